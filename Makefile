@@ -1,0 +1,36 @@
+# Everything a fresh Debian machine needs: `make run` and `make test` install what
+# is missing, configure, build and then run the screensaver or the tests.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+WERROR ?= OFF
+SANITIZE ?= OFF
+CTEST_FLAGS ?=
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DKV_WERROR=$(WERROR) -DKV_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
+
+configure: deps
+	cmake -S . -B $(BUILD) -DKV_WERROR=$(WERROR) -DKV_SANITIZE=$(SANITIZE) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+run: build
+	bash scripts/run.sh $(BUILD)
+
+bench: build
+	bash scripts/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

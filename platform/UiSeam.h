@@ -1,0 +1,82 @@
+#pragma once
+// Every message box, question, input box and file dialog of the suite goes through
+// this seam, so tests can answer them from a script instead of a person.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class QWidget;
+
+namespace kv {
+
+enum class MsgKind { Information, Warning, Error, Question };
+enum class Answer { Ok, Cancel, Yes, No };
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+    virtual void message(QWidget *parent, const QString &text, const QString &caption,
+                         MsgKind kind = MsgKind::Information) = 0;
+    // Yes/No (or Yes/No/Cancel when 'withCancel') question.
+    virtual Answer ask(QWidget *parent, const QString &text, const QString &caption,
+                       bool withCancel = false) = 0;
+    // Returns nullopt when cancelled.
+    virtual std::optional<QString> inputBox(QWidget *parent, const QString &caption,
+                                            const QString &prompt, const QString &value) = 0;
+    // 'filter' in Qt's form ("Projects (*.kvp);;All files (*)"); "" when cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+};
+
+// Real dialogs on Qt Widgets.
+class QtUi final : public Ui {
+public:
+    void message(QWidget *parent, const QString &text, const QString &caption, MsgKind kind) override;
+    Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override;
+    std::optional<QString> inputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                    const QString &value) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+};
+
+// A scripted stand-in for tests: records every message and question, answers from
+// queues (defaults: Yes, cancelled input, no file).
+class ScriptedUi final : public Ui {
+public:
+    struct Shown {
+        QString text;
+        QString caption;
+        MsgKind kind;
+    };
+    std::deque<Shown> shown;
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> inputs;
+    std::deque<QStringList> files;
+
+    void message(QWidget *parent, const QString &text, const QString &caption, MsgKind kind) override;
+    Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override;
+    std::optional<QString> inputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                    const QString &value) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+};
+
+// The seam in use: QtUi unless a test installed another.
+Ui &ui();
+// Installs 'u' (not owned); nullptr restores the real dialogs.
+void setUi(Ui *u);
+
+} // namespace kv
