@@ -1,0 +1,52 @@
+#pragma once
+// One living picture in memory: picture, area mask, wave parameters of the four
+// water areas, weather, eight sound slots, title, description and thumbnail.
+#include "engine/uCommonConst.h"
+
+#include <QImage>
+#include <QString>
+#include <array>
+
+class TProject {
+public:
+    TProject();
+    ~TProject();
+    TProject(const TProject &) = delete;
+    TProject &operator=(const TProject &) = delete;
+
+    bool Loaded = false;
+    QString FileName;
+    // Bitmaps are QImage::Format_RGB32; pixels compare by their low 24 bits (0x00RRGGBB).
+    QImage Picture;
+    QImage Thumbnail;
+    QImage Mask; // same size as Picture; MaskColors values, anything else is no area
+    std::array<TWaveParam, kAreaCount> WaveParams{};
+    TWeatherParam Weather{};
+    QString Title;
+    QString Description;
+    bool HasFile = false;
+    bool AddToPlaylist = false;
+    int32_t Speed = 100;
+    QString LegacySound;
+    std::array<TSoundRecord, kSoundSlots> Sounds{};
+    std::array<int32_t, kAreaCount> LoadedSpeeds{};
+
+    void CreateParts();
+    void FreeParts();
+
+    bool LoadFromFile(const QString &path);
+    bool LoadHeader(const QString &path);
+    void Save();
+    void SaveToFile(const QString &path);
+    void AddToCatalog();
+    TWaveParam &GetWaveParam(int area) { return WaveParams.at(area); }
+    const TWaveParam &GetWaveParam(int area) const { return WaveParams.at(area); }
+    void SetSpeed(int percent) { Speed = percent; }
+    int GetSoundCount() const;
+    static QString GetSoundPath(const QString &name);
+    void BuildExecutable(const QString &target, bool includeSounds);
+};
+
+// Sound slot name helpers (8-bit text in the record).
+QString SoundFileName(const TSoundRecord &rec);
+void SetSoundFileName(TSoundRecord &rec, const QString &name); // cut to 255 characters
