@@ -1,0 +1,35 @@
+// The class lists that skin windows are built with.
+#include "platform/ClassRegistry.h"
+#include "platform/ComponentStream.h"
+#include "platform/Error.h"
+#include "platform/VclControls.h"
+#include "skins/uSkinClasses.h"
+
+#include <gtest/gtest.h>
+
+TEST(SkinClasses, DesignerListHasTheJetButtonAndTheRuntimeListHasNot)
+{
+    EXPECT_EQ(kv::designerSkinClassNames().size(), 19);
+    EXPECT_EQ(kv::runtimeSkinClassNames().size(), 18);
+    kv::UnregisterAllClasses();
+    RegisterRuntimeSkinClasses();
+    EXPECT_TRUE(kv::IsClassRegistered(QStringLiteral("tpagecontrol")));
+    EXPECT_FALSE(kv::IsClassRegistered(QStringLiteral("TJetButton")));
+    RegisterSkinClasses();
+    RegisterSkinClasses(); // again: no effect
+    EXPECT_TRUE(kv::IsClassRegistered(QStringLiteral("TJetButton")));
+    EXPECT_EQ(kv::RegisteredClassNames().count(QStringLiteral("TForm")), 1);
+}
+
+TEST(SkinClasses, ListedClassNobodySuppliedFailsCleanly)
+{
+    kv::UnregisterAllClasses();
+    RegisterSkinClasses();
+    const QString text = QStringLiteral("object W: TForm\n  object S: TMyShape\n  end\nend\n");
+    try {
+        TextToComponent(text);
+        ADD_FAILURE() << "built a class nobody supplied";
+    } catch (const kv::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Class TMyShape not found"))) << e.message().toStdString();
+    }
+}
