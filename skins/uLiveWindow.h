@@ -10,6 +10,15 @@
 //   - TWindowBuilder (TKVForms::BuildWindow), which registers the program's classes
 //     and builds a live window from component text.
 // The designer's own behaviour comes in through the four hooks of TKVForms.
+//
+// A widget-based program wraps its top-level widget, for example:
+//   class TWidgetWindow : public TLiveWindow {
+//       std::unique_ptr<QWidget> m_widget;
+//       QString Name() const override { return m_widget->objectName(); }
+//       QString ComponentText() const override { return ComponentToText(m_widget.get()); }
+//   };
+// and sets TKVForms::BuildWindow to register its classes, call TextToComponent and wrap
+// the result.
 #include <QString>
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "support/Sandbox.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,8 +107,14 @@ public:
     FakeWindow(QString text, QStringList *log) : text(std::move(text)), log(log) {}
     ~FakeWindow() override { *log << "free " + Name(); }
     QString Name() const override { return nameOf(text); }
-    QString ComponentText() const override { return text; }
+    QString ComponentText() const override
+    {
+        if (failStore)
+            throw kv::Error("cannot stream");
+        return text;
+    }
     QString text;
+    bool failStore = false;
     QStringList *log;
 };
 
@@ -597,4 +604,29 @@ TEST_F(SkinModel, LoadAndClearDropTheOpenWindow)
     EXPECT_EQ(log, QStringList{"free MainWindow"});
     EXPECT_EQ(skin.Current, nullptr);
     EXPECT_EQ(names(skin), (QStringList{"MainWindow", "Options"}));
+}
+
+TEST_F(SkinModel, FailedStoreLosesNoLiveState)
+{
+    skin.OpenWindow("SubWindow1");
+    open().text = "object SubWindow1: TfmForm\r\n  Caption = 'Edited'\r\nend\r\n";
+    open().failStore = true;
+    log.clear();
+
+    // Saving restores the live window through OnAfterSave and writes no file.
+    const QString path = box.path("skin.kui");
+    EXPECT_THROW(skin.SaveToFile(path), kv::Error);
+    EXPECT_EQ(log, (QStringList{"before SubWindow1", "after SubWindow1"}));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // Closing, and the operations that close first, keep the window open and change nothing.
+    EXPECT_THROW(skin.CloseWindow(), kv::Error);
+    EXPECT_THROW(skin.DeleteWindow("SubWindow1"), kv::Error);
+    EXPECT_THROW(skin.NewWindow("Options"), kv::Error);
+    EXPECT_EQ(skin.Current, &skin.FindForm("SubWindow1"));
+    EXPECT_EQ(names(skin), (QStringList{"MainWindow", "SubWindow1"}));
+
+    open().failStore = false;
+    skin.CloseWindow();
+    EXPECT_EQ(skin.FindForm("SubWindow1").Text.at(1), "  Caption = 'Edited'");
 }
