@@ -240,7 +240,8 @@ void TKVForms::LoadFromFile(const QString &path)
     // The window count is trusted only as far as the lines go: each window is checked
     // as it is read and nothing is reserved for the count.
     for (int w = 0; w < count; ++w) {
-        const qsizetype textLines = readCount(QStringLiteral("line count of window %1").arg(w + 1), false);
+        const qsizetype textLines =
+            readCount(QStringLiteral("line count of window %1").arg(w + 1), false);
         const QString componentText = lines.mid(cursor, textLines).join(kCrLf);
         cursor += textLines;
 
