@@ -176,6 +176,15 @@ TEST_F(ContainerTest, AppendingKeepsTheTargetsPermissions)
     EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::ExeOwner);
 }
 
+TEST_F(ContainerTest, TargetListedAsItsOwnEntry)
+{
+    // The entry is the target as it was before this call; copying it must not chase
+    // the bytes being appended.
+    const QString target = write(QStringLiteral("self.res"), "before");
+    AppendFiles(QString(), target, {target});
+    EXPECT_EQ(read(target), QByteArray("before") + container({"before"}));
+}
+
 TEST_F(ContainerTest, FailedWriteLeavesThePreviousTargetIntact)
 {
     const QByteArray before = QByteArray("previous export") + container({"old"});
@@ -267,11 +276,11 @@ TEST_F(ContainerTest, FewerOrMoreTargetsThanEntries)
 TEST_F(ContainerTest, TargetThatCannotBeWrittenIsPassedOver)
 {
     const QString file = write(QStringLiteral("c.res"), container({"a", "bb", "ccc"}));
+    const QString first = box.path(QStringLiteral("x1"));
     const QString noFolder = box.path(QStringLiteral("no/such/folder/x.bin"));
-    const QStringList out{box.path(QStringLiteral("x1")), noFolder, QString(), };
     const QString last = box.path(QStringLiteral("x3"));
-    ASSERT_TRUE(ExtractFiles(file, {out[0], noFolder, last}));
-    EXPECT_EQ(read(out[0]), QByteArray("a"));
+    ASSERT_TRUE(ExtractFiles(file, {first, noFolder, last}));
+    EXPECT_EQ(read(first), QByteArray("a"));
     EXPECT_FALSE(QFileInfo::exists(noFolder));
     EXPECT_EQ(read(last), QByteArray("ccc")); // the third entry still goes to the third target
 
