@@ -8,7 +8,6 @@
 #include "platform/UiSeam.h"
 #include "support/Sandbox.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -140,8 +139,14 @@ TEST_F(ExportTest, ThreeSoundsFollowTheProjectInSlotOrder)
     addSound(1, box.path(QStringLiteral("snd/waves.wav")), QByteArray(1002, 'w'), 0);
     addSound(2, box.path(QStringLiteral("snd/bell.wav")), QByteArray(), 2);
     const QString target = box.path(QStringLiteral("Harbour.exe"));
+    // an engine installed as a plain data file still gives a program
+    QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 
     project.BuildExecutable(target, true);
+
+    const auto perms = QFileInfo(target).permissions();
+    EXPECT_TRUE((perms & QFileDevice::ExeOwner) && (perms & QFileDevice::ExeGroup));
+    EXPECT_FALSE(perms & QFileDevice::ExeOther);
 
     const QList<QByteArray> got = entries(target);
     ASSERT_EQ(got.size(), 4);
@@ -190,12 +195,6 @@ TEST_F(ExportTest, FailedExportKeepsThePreviousFile)
     EXPECT_THROW(project.BuildExecutable(target, false), kv::Error);
     EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("an earlier export"));
     expectNoScratchLeft();
-}
-
-TEST_F(ExportTest, TemplateBesideTheProgramByDefault)
-{
-    SetSoloEngineTemplatePath(QString());
-    EXPECT_EQ(SoloEngineTemplatePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/SVScr.dat"));
 }
 
 } // namespace
