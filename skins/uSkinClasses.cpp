@@ -1,6 +1,7 @@
 #include "skins/uSkinClasses.h"
 
 #include "platform/ClassRegistry.h"
+#include "platform/ComponentStream.h"
 #include "platform/VclControls.h"
 
 #include <QHash>
@@ -89,4 +90,34 @@ void RegisterSkinClasses()
 void RegisterRuntimeSkinClasses()
 {
     kv::registerList(kv::runtimeSkinClassNames());
+}
+
+TControlWindow::TControlWindow(std::unique_ptr<TControl> window) : m_window(std::move(window)) {}
+
+TControlWindow::~TControlWindow() = default;
+
+QString TControlWindow::Name() const
+{
+    return m_window->objectName();
+}
+
+QString TControlWindow::ComponentText() const
+{
+    return ComponentToText(m_window.get());
+}
+
+TWindowBuilder DesignerWindowBuilder()
+{
+    return [](const QString &text) -> std::unique_ptr<TLiveWindow> {
+        RegisterSkinClasses();
+        return std::make_unique<TControlWindow>(TextToComponent(text));
+    };
+}
+
+TWindowBuilder RuntimeWindowBuilder()
+{
+    return [](const QString &text) -> std::unique_ptr<TLiveWindow> {
+        RegisterRuntimeSkinClasses();
+        return std::make_unique<TControlWindow>(TextToComponent(text));
+    };
 }

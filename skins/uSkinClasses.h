@@ -7,10 +7,14 @@
 // the runtime window come from their own units, which make themselves known with
 // SetSkinClass; a listed class that nobody supplied is left out, so a text that
 // names it fails with "Class ... not found".
+#include "skins/uLiveWindow.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct QMetaObject;
+class TControl;
 
 // The designer's 19 classes, in order.
 void RegisterSkinClasses();
@@ -24,3 +28,21 @@ const QStringList &runtimeSkinClassNames();
 void SetSkinClass(const QString &name, const QMetaObject *meta);
 template <typename T> void SetSkinClass() { SetSkinClass(QString::fromLatin1(T::staticMetaObject.className()), &T::staticMetaObject); }
 } // namespace kv
+
+// A live window of the skin model that is a built control window.
+class TControlWindow : public TLiveWindow {
+public:
+    explicit TControlWindow(std::unique_ptr<TControl> window);
+    ~TControlWindow() override;
+    QString Name() const override;
+    QString ComponentText() const override;
+    TControl *Control() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<TControl> m_window;
+};
+
+// Window builders for TKVForms: register the designer's (or the runtime's) classes,
+// then build the window from its text.
+TWindowBuilder DesignerWindowBuilder();
+TWindowBuilder RuntimeWindowBuilder();

@@ -33,3 +33,21 @@ TEST(SkinClasses, ListedClassNobodySuppliedFailsCleanly)
         EXPECT_TRUE(e.message().contains(QStringLiteral("Class TMyShape not found"))) << e.message().toStdString();
     }
 }
+
+TEST(SkinClasses, WindowBuilderGivesALiveWindowThatWritesItsText)
+{
+    kv::UnregisterAllClasses();
+    const QString text = QStringLiteral("object MainWindow: TForm\r\n"
+                                        "  Caption = 'Settings'\r\n"
+                                        "  object Label1: TLabel\r\n"
+                                        "    Tag = 3\r\n"
+                                        "    AutoSize = False\r\n"
+                                        "  end\r\n"
+                                        "end\r\n");
+    std::unique_ptr<TLiveWindow> w = DesignerWindowBuilder()(text);
+    EXPECT_EQ(w->Name(), QStringLiteral("MainWindow"));
+    EXPECT_EQ(w->ComponentText(), text);
+    // The runtime builder has no JetButton.
+    kv::UnregisterAllClasses();
+    EXPECT_THROW(RuntimeWindowBuilder()(QStringLiteral("object B: TJetButton\nend")), kv::Error);
+}
