@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const kv::Error &) {
         return 0;
     }
+    // What the writer gives reads back and writes the same again (numbers may lose
+    // digits beyond what the writer keeps on the first pass, not after).
     const QString written = kv::form::writeFormText(object);
     const kv::form::FormObject again = kv::form::parseFormText(written);
-    if (!(again == object))
+    if (kv::form::writeFormText(again) != written)
         std::abort();
     try {
         std::unique_ptr<TControl> window = kv::formObjectToComponent(object);

@@ -817,18 +817,19 @@ QString writeFormValue(const FormValue &value, int level)
 
 QString formatFormFloat(double value)
 {
-    // Sixteen significant digits, then a fixed notation with 18 decimals.
+    // Fifteen significant digits (as many as survive a trip through a double), then a
+    // fixed notation with 18 decimals.
     if (value == 0)
         return QStringLiteral("0.000000000000000000");
-    const QString e = QString::number(value, 'e', 15); // [-]d.ddddddddddddddde[+-]XX
+    const QString e = QString::number(value, 'e', 14); // [-]d.dddddddddddddde[+-]XX
     const qsizetype ePos = e.indexOf(u'e');
     const int exponent = e.mid(ePos + 1).toInt();
-    if (exponent >= 16 || exponent < -18)
-        return QString::number(value, 'g', 16);
+    if (exponent >= 15 || exponent < -18)
+        return QString::number(value, 'g', 15);
     const bool negative = e.startsWith(u'-');
     QString digits = e.left(ePos);
     digits.remove(u'-');
-    digits.remove(u'.'); // 16 digits, the first before the point
+    digits.remove(u'.'); // 15 digits, the first before the point
     QString intPart;
     QString fracPart;
     if (exponent >= 0) {

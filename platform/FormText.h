@@ -101,7 +101,8 @@ QString writeFormText(const FormObject &object);
 // lines of long strings, lists and binary data are indented one level deeper).
 QString writeFormValue(const FormValue &value, int level = 0);
 
-// Text of a float the way the streaming writer gives it (18 decimals, 16 significant digits).
+// Text of a float the way the streaming writer gives it: 18 decimals, of which no more
+// than 15 significant digits ("1.500000000000000000").
 QString formatFormFloat(double value);
 
 } // namespace kv::form
