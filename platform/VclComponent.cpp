@@ -365,7 +365,7 @@ void TControl::setEventHandler(const QString &event, std::function<void(QObject 
         m_handlers.remove(event.toLower());
 }
 
-void TControl::fireEvent(const QString &event)
+void TControl::fireEvent(const QString &event, QMouseEvent *mouse)
 {
     kv::guarded("control event", [&] {
         if (auto it = m_handlers.constFind(event.toLower()); it != m_handlers.constEnd()) {
@@ -378,6 +378,15 @@ void TControl::fireEvent(const QString &event)
             return;
         TControl *r = root();
         const QMetaObject *meta = r->metaObject();
+        if (mouse) {
+            const QByteArray withMouse =
+                QMetaObject::normalizedSignature((name + QStringLiteral("(QObject*,QMouseEvent*)")).toLatin1());
+            if (meta->indexOfMethod(withMouse) >= 0) {
+                QMetaObject::invokeMethod(r, name.toLatin1().constData(), Qt::DirectConnection,
+                                          Q_ARG(QObject *, this), Q_ARG(QMouseEvent *, mouse));
+                return;
+            }
+        }
         const QByteArray withSender = QMetaObject::normalizedSignature((name + QStringLiteral("(QObject*)")).toLatin1());
         if (meta->indexOfMethod(withSender) >= 0) {
             QMetaObject::invokeMethod(r, name.toLatin1().constData(), Qt::DirectConnection,
@@ -453,13 +462,18 @@ void TControl::resizeEvent(QResizeEvent *event)
 void TControl::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
-    fireEvent(QStringLiteral("OnMouseDown"));
+    emit mousePressed(this, event);
+    fireEvent(QStringLiteral("OnMouseDown"), event);
 }
 
 void TControl::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    fireEvent(QStringLiteral("OnMouseUp"));
+    const QPointer<TControl> alive(this);
+    emit mouseReleased(this, event);
+    fireEvent(QStringLiteral("OnMouseUp"), event);
+    if (!alive)
+        return;
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
         fireEvent(QStringLiteral("OnClick"));

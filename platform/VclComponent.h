@@ -17,6 +17,8 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+class QMouseEvent;
 #include <functional>
 
 class TControl : public QWidget {
@@ -127,8 +129,9 @@ public:
     // A handler in code takes the place of a bound name.
     void setEventHandler(const QString &event, std::function<void(QObject *sender)> handler);
     // Runs the handler of the event: the one set in code, or else the root's method
-    // of the bound name ("Name(QObject*)" or "Name()"); failures are reported.
-    void fireEvent(const QString &event);
+    // of the bound name: for mouse events "Name(QObject*,QMouseEvent*)" when the root
+    // has it, else "Name(QObject*)" or "Name()". Failures are reported, never thrown.
+    void fireEvent(const QString &event, QMouseEvent *mouse = nullptr);
 
     // Lays out the controls with an Align inside this control's client area.
     void alignControls();
@@ -138,6 +141,8 @@ public:
 
 signals:
     void clicked();
+    void mousePressed(TControl *sender, QMouseEvent *event);
+    void mouseReleased(TControl *sender, QMouseEvent *event);
 
 protected:
     virtual void captionChanged() { update(); }

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -23,6 +25,10 @@ public:
     QStringList calls;
     Q_INVOKABLE void Button1Click(QObject *sender) { calls << QStringLiteral("Button1Click:") + sender->objectName(); }
     Q_INVOKABLE void Label1Click() { calls << QStringLiteral("Label1Click"); }
+    Q_INVOKABLE void BindResizer(QObject *sender, QMouseEvent *e)
+    {
+        calls << QStringLiteral("BindResizer:%1:%2,%3").arg(sender->objectName()).arg(e->position().x()).arg(e->position().y());
+    }
 };
 
 namespace {
@@ -479,6 +485,19 @@ TEST_F(ComponentStream, EventBindingsResolveByNameOnTheWindow)
     find<TButton>(w, "Button1")->setEventBinding(QStringLiteral("OnDblClick"), QStringLiteral("NoSuchHandler"));
     find<TButton>(w, "Button1")->fireEvent(QStringLiteral("OnDblClick"));
     EXPECT_EQ(w->calls.last(), QStringLiteral("code"));
+
+    // A press and release with the mouse: the mouse-down handler gets the press, the
+    // release inside the control clicks it.
+    w->calls.clear();
+    TLabel *label = find<TLabel>(w, "Label1");
+    label->setEventBinding(QStringLiteral("OnMouseDown"), QStringLiteral("BindResizer"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 6), label->mapToGlobal(QPointF(5, 6)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 6), label->mapToGlobal(QPointF(5, 6)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &release);
+    EXPECT_EQ(w->calls, (QStringList{"BindResizer:Label1:5,6", "Label1Click"}));
 }
 
 TEST_F(ComponentStream, BadTextsFailCleanly)
