@@ -187,7 +187,10 @@ void TControl::setBounds(int left, int top, int w, int h)
     const QRect r(left, top, qMax(0, w), qMax(0, h));
     if (r == geometry())
         return;
+    const bool resized = r.size() != size();
     setGeometry(r);
+    if (resized)
+        sizeChanged();
     realignParent();
 }
 
@@ -399,6 +402,16 @@ void TControl::fireEvent(const QString &event, QMouseEvent *mouse)
     });
 }
 
+void TControl::placeControl(TControl *control, const QRect &bounds)
+{
+    if (bounds == control->geometry())
+        return;
+    const bool resized = bounds.size() != control->size();
+    control->setGeometry(bounds);
+    if (resized)
+        control->sizeChanged();
+}
+
 QRect TControl::alignRect()
 {
     return clientWidget()->rect();
@@ -433,23 +446,23 @@ void TControl::alignControls()
         return list;
     };
     for (TControl *c : byPosition(A::alTop, [](TControl *c) { return c->y(); })) {
-        c->setGeometry(r.left(), r.top(), r.width(), c->height());
+        placeControl(c, QRect(r.left(), r.top(), r.width(), c->height()));
         r.setTop(r.top() + c->height());
     }
     for (TControl *c : byPosition(A::alBottom, [](TControl *c) { return -(c->y() + c->height()); })) {
-        c->setGeometry(r.left(), r.bottom() + 1 - c->height(), r.width(), c->height());
+        placeControl(c, QRect(r.left(), r.bottom() + 1 - c->height(), r.width(), c->height()));
         r.setBottom(r.bottom() - c->height());
     }
     for (TControl *c : byPosition(A::alLeft, [](TControl *c) { return c->x(); })) {
-        c->setGeometry(r.left(), r.top(), c->width(), qMax(0, r.height()));
+        placeControl(c, QRect(r.left(), r.top(), c->width(), qMax(0, r.height())));
         r.setLeft(r.left() + c->width());
     }
     for (TControl *c : byPosition(A::alRight, [](TControl *c) { return -(c->x() + c->width()); })) {
-        c->setGeometry(r.right() + 1 - c->width(), r.top(), c->width(), qMax(0, r.height()));
+        placeControl(c, QRect(r.right() + 1 - c->width(), r.top(), c->width(), qMax(0, r.height())));
         r.setRight(r.right() - c->width());
     }
     for (TControl *c : byPosition(A::alClient, [](TControl *c) { return c->x(); }))
-        c->setGeometry(r.left(), r.top(), qMax(0, r.width()), qMax(0, r.height()));
+        placeControl(c, QRect(r.left(), r.top(), qMax(0, r.width()), qMax(0, r.height())));
     m_aligning = false;
 }
 

@@ -135,6 +135,11 @@ public:
 
     // Lays out the controls with an Align inside this control's client area.
     void alignControls();
+    // Runs after every change of size (also while hidden, when Qt sends no resize
+    // event): lays out what the control holds.
+    virtual void sizeChanged() { alignControls(); }
+    // Gives a control new bounds from its container's layout.
+    static void placeControl(TControl *control, const QRect &bounds);
     virtual QRect alignRect();
     // Container font and colour changes reach children that take them over.
     void propagateParentFont();

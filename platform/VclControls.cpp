@@ -594,7 +594,13 @@ void TPageControl::layoutPages()
         m_tabBar->setGeometry(2, 0, width() - 4, tabH);
     const QRect r = pageRect();
     for (TTabSheet *p : std::as_const(m_pages))
-        p->setGeometry(r);
+        placeControl(p, r);
+}
+
+void TPageControl::sizeChanged()
+{
+    layoutPages();
+    TControl::sizeChanged();
 }
 
 void TPageControl::syncTabs()
@@ -630,7 +636,7 @@ void TPageControl::insertPage(TTabSheet *page, int index)
     m_pages.insert(index, page);
     page->m_pageControl = this;
     page->setParent(this);
-    page->setGeometry(pageRect());
+    placeControl(page, pageRect());
     page->QWidget::setVisible(false);
     m_tabBar->raise();
     if (!m_active)

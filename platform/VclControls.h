@@ -410,6 +410,7 @@ public:
 
     QList<TControl *> streamedChildren() const override;
     void loaded() override;
+    void sizeChanged() override;
     QTabBar *tabBar() const { return m_tabBar; }
     void updateTab(TTabSheet *page);
     QRect pageRect() const;
