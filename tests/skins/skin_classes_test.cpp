@@ -3,6 +3,7 @@
 #include "platform/ComponentStream.h"
 #include "platform/Error.h"
 #include "platform/VclControls.h"
+#include "skins/uKVForms.h"
 #include "skins/uSkinClasses.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +51,28 @@ TEST(SkinClasses, WindowBuilderGivesALiveWindowThatWritesItsText)
     // The runtime builder has no JetButton.
     kv::UnregisterAllClasses();
     EXPECT_THROW(RuntimeWindowBuilder()(QStringLiteral("object B: TJetButton\nend")), kv::Error);
+}
+
+TEST(SkinClasses, OpenWindowEditAndStoreThroughTheSkinModel)
+{
+    kv::UnregisterAllClasses();
+    TKVForms skin;
+    skin.BuildWindow = DesignerWindowBuilder();
+    skin.AddForm(QStringLiteral("object MainWindow: TForm\r\n"
+                                "  Caption = 'Settings'\r\n"
+                                "  object Label1: TLabel\r\n"
+                                "    Tag = 3\r\n"
+                                "    AutoSize = False\r\n"
+                                "    Caption = 'Old'\r\n"
+                                "  end\r\n"
+                                "end"),
+                 QString());
+    TLiveWindow *live = skin.OpenWindow(QStringLiteral("mainwindow"));
+    ASSERT_NE(live, nullptr);
+    auto *window = static_cast<TControlWindow *>(live)->Control();
+    auto *label = qobject_cast<TLabel *>(window->findComponent(QStringLiteral("Label1")));
+    ASSERT_NE(label, nullptr);
+    label->setCaption(QStringLiteral("New"));
+    skin.FindForm(QStringLiteral("MainWindow")).StoreWindow();
+    EXPECT_TRUE(skin.FindForm(QStringLiteral("MainWindow")).Text.contains(QStringLiteral("    Caption = 'New'")));
 }
