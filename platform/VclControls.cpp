@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -816,4 +817,135 @@ void TJetButton::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(Vcl::toQColor(getFont()->getColor()));
     p.drawText(rect(), Qt::AlignCenter, withoutAccel(getCaption()));
+}
+
+// ---------------------------------------------------------------------------
+// TBevel
+
+TBevel::TBevel(QWidget *parent) : TControl(parent)
+{
+    resize(50, 50);
+}
+
+void TBevel::paintEvent(QPaintEvent *)
+{
+    if (m_shape == Vcl::TBevelShape::bsSpacer)
+        return;
+    QPainter p(this);
+    const QColor light = Vcl::toQColor(Vcl::TColor::clBtnHighlight);
+    const QColor dark = Vcl::toQColor(Vcl::TColor::clBtnShadow);
+    const bool raised = m_style == Vcl::TBevelStyle::bsRaised;
+    const QColor first = raised ? light : dark;
+    const QColor second = raised ? dark : light;
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    switch (m_shape) {
+    case Vcl::TBevelShape::bsBox:
+        drawEdge(p, r, raised);
+        break;
+    case Vcl::TBevelShape::bsFrame:
+        p.setPen(first);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(second);
+        p.drawRect(r.adjusted(1, 1, 0, 0));
+        break;
+    case Vcl::TBevelShape::bsTopLine:
+        p.setPen(first);
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(second);
+        p.drawLine(0, 1, width(), 1);
+        break;
+    case Vcl::TBevelShape::bsBottomLine:
+        p.setPen(first);
+        p.drawLine(0, height() - 2, width(), height() - 2);
+        p.setPen(second);
+        p.drawLine(0, height() - 1, width(), height() - 1);
+        break;
+    case Vcl::TBevelShape::bsLeftLine:
+        p.setPen(first);
+        p.drawLine(0, 0, 0, height());
+        p.setPen(second);
+        p.drawLine(1, 0, 1, height());
+        break;
+    case Vcl::TBevelShape::bsRightLine:
+        p.setPen(first);
+        p.drawLine(width() - 2, 0, width() - 2, height());
+        p.setPen(second);
+        p.drawLine(width() - 1, 0, width() - 1, height());
+        break;
+    case Vcl::TBevelShape::bsSpacer:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TMemo
+
+TMemo::TMemo(QWidget *parent) : TControl(parent), m_edit(new QPlainTextEdit(this)), m_lines(new TStrings(this))
+{
+    setColorDefault(Vcl::TColor::clWindow);
+    resize(185, 89);
+    colorChanged();
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_lines, &TStrings::changed, this, [this] {
+        if (m_syncing)
+            return;
+        m_syncing = true;
+        m_edit->setPlainText(m_lines->getStrings().join(u'\n'));
+        m_syncing = false;
+    });
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_syncing)
+            return;
+        m_syncing = true;
+        const QString text = m_edit->toPlainText();
+        m_lines->setStrings(text.isEmpty() ? QStringList() : text.split(u'\n'));
+        m_syncing = false;
+        fireEvent(QStringLiteral("OnChange"));
+    });
+}
+
+void TMemo::setBorderStyle(Vcl::TBorderStyle v)
+{
+    m_borderStyle = v;
+    m_edit->setFrameShape(v == Vcl::TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+bool TMemo::getReadOnly() const
+{
+    return m_edit->isReadOnly();
+}
+
+void TMemo::setReadOnly(bool v)
+{
+    m_edit->setReadOnly(v);
+}
+
+void TMemo::setScrollBars(Vcl::TScrollStyle v)
+{
+    m_scrollBars = v;
+    const bool h = v == Vcl::TScrollStyle::ssHorizontal || v == Vcl::TScrollStyle::ssBoth;
+    const bool vert = v == Vcl::TScrollStyle::ssVertical || v == Vcl::TScrollStyle::ssBoth;
+    m_edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::setWordWrap(bool v)
+{
+    m_wordWrap = v;
+    m_edit->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::resizeEvent(QResizeEvent *event)
+{
+    TControl::resizeEvent(event);
+    fillInner(m_edit, this);
+}
+
+void TMemo::colorChanged()
+{
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, Vcl::toQColor(getColor()));
+    m_edit->setPalette(pal);
 }

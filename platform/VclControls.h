@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
 
@@ -481,4 +482,82 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A bevel: a framed box or a line (the base of the skin bevel).
+class TBevel : public TControl {
+    Q_OBJECT
+    Q_CLASSINFO("Streamed", "Tag,Left,Top,Width,Height,Cursor,Hint,Align,ParentShowHint,Shape,ShowHint,Style,Visible")
+    Q_PROPERTY(Vcl::TBevelShape Shape READ getShape WRITE setShape)
+    Q_PROPERTY(Vcl::TBevelStyle Style READ getStyle WRITE setStyle)
+public:
+    Q_INVOKABLE explicit TBevel(QWidget *parent = nullptr);
+    Vcl::TBevelShape getShape() const { return m_shape; }
+    void setShape(Vcl::TBevelShape v) { m_shape = v; update(); }
+    Vcl::TBevelStyle getStyle() const { return m_style; }
+    void setStyle(Vcl::TBevelStyle v) { m_style = v; update(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Vcl::TBevelShape m_shape = Vcl::TBevelShape::bsBox;
+    Vcl::TBevelStyle m_style = Vcl::TBevelStyle::bsLowered;
+};
+
+// A multi-line edit whose lines are written as "Lines.Strings" (the base of the skin memo).
+class TMemo : public TControl {
+    Q_OBJECT
+    Q_CLASSINFO("Streamed", "Tag,Left,Top,Width,Height,Cursor,Hint,Align,Alignment,BorderStyle,Color,Ctl3D,Enabled,"
+                            "Font,Lines,MaxLength,ParentColor,ParentCtl3D,ParentFont,ParentShowHint,ReadOnly,"
+                            "ScrollBars,ShowHint,TabOrder,Visible,WantReturns,WantTabs,WordWrap")
+    Q_PROPERTY(Vcl::TAlignment Alignment READ getAlignment WRITE setAlignment)
+    Q_PROPERTY(Vcl::TBorderStyle BorderStyle READ getBorderStyle WRITE setBorderStyle)
+    Q_PROPERTY(bool Ctl3D READ getCtl3D WRITE setCtl3D)
+    Q_PROPERTY(TStrings *Lines READ getLines)
+    Q_PROPERTY(int MaxLength READ getMaxLength WRITE setMaxLength)
+    Q_PROPERTY(bool ReadOnly READ getReadOnly WRITE setReadOnly)
+    Q_PROPERTY(Vcl::TScrollStyle ScrollBars READ getScrollBars WRITE setScrollBars)
+    Q_PROPERTY(bool WantReturns READ getWantReturns WRITE setWantReturns)
+    Q_PROPERTY(bool WantTabs READ getWantTabs WRITE setWantTabs)
+    Q_PROPERTY(bool WordWrap READ getWordWrap WRITE setWordWrap)
+public:
+    Q_INVOKABLE explicit TMemo(QWidget *parent = nullptr);
+    Vcl::TAlignment getAlignment() const { return m_alignment; }
+    void setAlignment(Vcl::TAlignment v) { m_alignment = v; }
+    Vcl::TBorderStyle getBorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(Vcl::TBorderStyle v);
+    bool getCtl3D() const { return m_ctl3D; }
+    void setCtl3D(bool v) { m_ctl3D = v; }
+    TStrings *getLines() const { return m_lines; }
+    int getMaxLength() const { return m_maxLength; }
+    void setMaxLength(int v) { m_maxLength = qMax(0, v); }
+    bool getReadOnly() const;
+    void setReadOnly(bool v);
+    Vcl::TScrollStyle getScrollBars() const { return m_scrollBars; }
+    void setScrollBars(Vcl::TScrollStyle v);
+    bool getWantReturns() const { return m_wantReturns; }
+    void setWantReturns(bool v) { m_wantReturns = v; }
+    bool getWantTabs() const { return m_wantTabs; }
+    void setWantTabs(bool v) { m_wantTabs = v; }
+    bool getWordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool v);
+    QPlainTextEdit *editor() const { return m_edit; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void colorChanged() override;
+
+private:
+    QPlainTextEdit *m_edit;
+    TStrings *m_lines;
+    bool m_syncing = false;
+    Vcl::TAlignment m_alignment = Vcl::TAlignment::taLeftJustify;
+    Vcl::TBorderStyle m_borderStyle = Vcl::TBorderStyle::bsSingle;
+    bool m_ctl3D = true;
+    int m_maxLength = 0;
+    Vcl::TScrollStyle m_scrollBars = Vcl::TScrollStyle::ssNone;
+    bool m_wantReturns = true;
+    bool m_wantTabs = false;
+    bool m_wordWrap = true;
 };

@@ -472,6 +472,33 @@ TEST_F(ComponentStream, UnknownPropertiesSurviveARoundTripInTheirPlace)
     EXPECT_EQ(ComponentToText(root.get()), QString(text).replace(QStringLiteral("Left = 1\r\n"), QStringLiteral("Left = 5\r\n")));
 }
 
+TEST_F(ComponentStream, MemoLinesAndBevelsRoundTrip)
+{
+    kv::RegisterClass<TMemo>();
+    kv::RegisterClass<TBevel>();
+    const QString text = QStringLiteral("object Form1: TForm\r\n"
+                                        "  object Memo1: TMemo\r\n"
+                                        "    Left = 8\r\n"
+                                        "    Lines.Strings = (\r\n"
+                                        "      'First line'\r\n"
+                                        "      ''\r\n"
+                                        "      'It'#39's the third')\r\n"
+                                        "    ReadOnly = True\r\n"
+                                        "    ScrollBars = ssVertical\r\n"
+                                        "    TabOrder = 0\r\n"
+                                        "  end\r\n"
+                                        "  object Bevel1: TBevel\r\n"
+                                        "    Shape = bsTopLine\r\n"
+                                        "    Style = bsRaised\r\n"
+                                        "  end\r\n"
+                                        "end\r\n");
+    std::unique_ptr<TControl> root = TextToComponent(text);
+    auto *memo = find<TMemo>(root.get(), "Memo1");
+    EXPECT_EQ(memo->getLines()->getStrings(), (QStringList{"First line", "", "It's the third"}));
+    EXPECT_EQ(find<TBevel>(root.get(), "Bevel1")->getShape(), Vcl::TBevelShape::bsTopLine);
+    EXPECT_EQ(ComponentToText(root.get()), text);
+}
+
 TEST_F(ComponentStream, EventBindingsResolveByNameOnTheWindow)
 {
     std::unique_ptr<TControl> root = TextToComponent(fixtureText());

@@ -3,6 +3,7 @@
 #include "platform/VclControls.h"
 
 #include <QBuffer>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -141,4 +142,15 @@ TEST(VclControls, FontFollowsTheContainerUntilSetItself)
     outer.getFont()->setName(QStringLiteral("Verdana"));
     EXPECT_EQ(inner->getFont()->getName(), QStringLiteral("Tahoma"));
     EXPECT_EQ(inner->getFont()->getSize(), 15);
+}
+
+TEST(VclControls, MemoLinesAndEditorStayInStep)
+{
+    TMemo memo;
+    memo.getLines()->setStrings({QStringLiteral("one"), QStringLiteral("two")});
+    EXPECT_EQ(memo.editor()->toPlainText(), QStringLiteral("one\ntwo"));
+    memo.editor()->setPlainText(QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(memo.getLines()->getStrings(), (QStringList{"a", "b", "c"}));
+    memo.editor()->setPlainText(QString());
+    EXPECT_TRUE(memo.getLines()->getStrings().isEmpty());
 }
