@@ -38,6 +38,8 @@ void setUp()
     kv::RegisterClass<TImage>();
     kv::RegisterClass<TCheckBox>();
     kv::RegisterClass<TJetButton>();
+    kv::RegisterClass<TMemo>();
+    kv::RegisterClass<TBevel>();
 }
 
 } // namespace
