@@ -1,4 +1,4 @@
-// Sound players against the private audio server: what they send to the null
+// A sound player against the private audio server: what it sends to the null
 // sink is recorded from its monitor and checked for length, tone and level.
 #include "platform/AudioProbe.h"
 #include "platform/SoundDevice.h"
@@ -6,47 +6,27 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using kvtest::Burst;
-using kvtest::SinkRecorder;
-
-namespace {
-
-class SoundDeviceAudio : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        QElapsedTimer t; t.start();
-        bool ok = recorder.start();
-        fprintf(stderr, "recorder start %lld\n", (long long)t.elapsed());
-        ASSERT_TRUE(ok) << "cannot record the null sink's monitor";
-    }
-    QString wave(const QString &name, double hz, int ms)
-    {
-        const QString p = dir.filePath(name);
-        kvtest::writeSineWave(p, hz, ms);
-        return p;
-    }
-    QTemporaryDir dir;
-    SinkRecorder recorder;
-};
-
-} // namespace
-
-TEST_F(SoundDeviceAudio, PlaysOnceForTheLengthOfTheSound)
+TEST(SoundDeviceAudio, PlaysOnceForTheLengthOfTheSoundAndReplays)
 {
-    QElapsedTimer t; t.start();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wave = dir.filePath(QStringLiteral("a.wav"));
+    kvtest::writeSineWave(wave, 440, 300);
+
     auto device = kv::systemSoundFactory().createDevice();
-    fprintf(stderr, "create %lld\n", (long long)t.elapsed());
     ASSERT_TRUE(device->initialised());
-    device->load(wave("a.wav", 440, 300));
-    device->play(false);
-    EXPECT_TRUE(device->isPlaying());
-    recorder.record(900);
-    EXPECT_FALSE(device->isPlaying());
-    const Burst b = recorder.stop();
-    fprintf(stderr, "burst start %d len %d hz %f peak %f\n", b.startMs, b.lengthMs, b.hz, b.peak);
-    EXPECT_NEAR(b.lengthMs, 300, 40);
-    EXPECT_NEAR(b.hz, 440, 15);
-    EXPECT_NEAR(b.peak, 0.5, 0.05);
+    device->load(wave);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        kvtest::SinkRecorder recorder;
+        ASSERT_TRUE(recorder.start()) << "cannot record the null sink's monitor";
+        device->play(false);
+        EXPECT_TRUE(device->isPlaying());
+        recorder.record(700);
+        EXPECT_FALSE(device->isPlaying());
+        const kvtest::Burst b = recorder.stop();
+        EXPECT_NEAR(b.lengthMs, 300, 40);
+        EXPECT_NEAR(b.hz, 440, 15);
+        EXPECT_NEAR(b.peak, 0.5, 0.03); // full volume after creation
+    }
 }
