@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -146,9 +147,11 @@ public:
     Burst analyse(double threshold) const
     {
         const qsizetype n = m_data.size() / 2;
-        auto sample = [&](qsizetype i) {
-            return qFromLittleEndian<qint16>(m_data.constData() + 2 * i) / 32768.0;
-        };
+        std::vector<qint16> pcm(size_t(n) + 1, 0);
+        if (n > 0)
+            std::memcpy(pcm.data(), m_data.constData(), size_t(n) * 2);
+        qFromLittleEndian<qint16>(pcm.data(), n, pcm.data());
+        auto sample = [&](qsizetype i) { return pcm[size_t(i)] / 32768.0; };
         Burst b;
         qsizetype first = -1, last = -1;
         for (qsizetype i = 0; i < n; ++i) {
