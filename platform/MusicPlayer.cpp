@@ -3,10 +3,12 @@
 #include "platform/Error.h"
 #include "platform/Guard.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +59,19 @@ struct MusicPlayer::Impl {
     QString lastError;
     bool atEnd = false;
     bool opening = false;
+
+    // Points the player at the current default output; false when there is
+    // none. The media backend must never be asked to play without an output
+    // (it crashes then).
+    bool useDefaultOutput()
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return false;
+        if (audio->device() != device)
+            audio->setDevice(device);
+        return true;
+    }
 
     void onStatus(QMediaPlayer::MediaStatus status)
     {
@@ -113,6 +128,10 @@ void MusicPlayer::open(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         throw Error(QStringLiteral("The music file \"%1\" cannot be found.").arg(path));
+    if (!d->useDefaultOutput()) {
+        d->lastError = QStringLiteral("there is no audio output");
+        throw Error(QStringLiteral("The music file \"%1\" cannot be played: %2").arg(path, d->lastError));
+    }
 
     d->opening = true;
     d->player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
@@ -165,6 +184,10 @@ void MusicPlayer::play()
 {
     if (d->mode == MusicMode::NotOpen)
         throw Error(QStringLiteral("No music file is open."));
+    if (!d->useDefaultOutput()) {
+        d->lastError = QStringLiteral("there is no audio output");
+        throw Error(QStringLiteral("The music file \"%1\" cannot be played: %2").arg(d->path, d->lastError));
+    }
     if (d->atEnd) {
         d->atEnd = false;
         d->player->setPosition(0);
@@ -185,6 +208,10 @@ void MusicPlayer::resume()
 {
     if (d->mode != MusicMode::Paused)
         return;
+    if (!d->useDefaultOutput()) {
+        d->lastError = QStringLiteral("there is no audio output");
+        throw Error(QStringLiteral("The music file \"%1\" cannot be played: %2").arg(d->path, d->lastError));
+    }
     d->mode = MusicMode::Playing;
     d->player->play();
 }

@@ -30,14 +30,15 @@ public:
 
     // Opens a music file, closing any open one first. Throws kv::Error naming
     // the file when it does not exist or cannot be played (no decoder for it,
-    // no sound in it); nothing is open then.
+    // no sound in it, no audio output to play it on); nothing is open then.
     virtual void open(const QString &path) = 0;
     // Stops and forgets the open file; nothing when none is open.
     virtual void close() = 0;
     // Plays from the current position (from the start after the end of the
-    // track). Throws kv::Error when no file is open.
+    // track). Throws kv::Error when no file is open or no audio output exists.
     virtual void play() = 0;
-    // Pauses a playing track; resume() goes on from where it paused.
+    // Pauses a playing track; resume() goes on from where it paused (and
+    // throws like play() when the audio output is gone).
     virtual void pause() = 0;
     virtual void resume() = 0;
     // Stops playing and goes back to the start of the track; it stays open.
