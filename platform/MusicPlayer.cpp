@@ -10,20 +10,8 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
-
-#if defined(__SANITIZE_ADDRESS__)
-// Qt's FFmpeg media plugin leaves the option dictionaries of the decoders it
-// opens unfreed; the leak checker of sanitizer builds is told to pass over them.
-// (Its quick stack walk stops inside the FFmpeg libraries, which this program
-// reaches only through that plugin.)
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libffmpegmediaplugin.so\nleak:libavutil.so\n";
-}
-#endif
 
 namespace kv {
 
