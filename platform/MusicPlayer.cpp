@@ -123,13 +123,15 @@ void MusicPlayer::open(const QString &path)
 
     d->opening = true;
     d->player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    // The backend may read the header in the background: wait for it, without
-    // taking user input meanwhile.
+    // A backend that reads the header in the background is waited for, without
+    // taking user input meanwhile. (The FFmpeg backend reads it at once: its
+    // streams and length are known on return, only the status follows later.)
     QElapsedTimer timer;
     timer.start();
     auto status = d->player->mediaStatus();
     while ((status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia)
-           && d->player->error() == QMediaPlayer::NoError && timer.elapsed() < kOpenTimeoutMs) {
+           && !d->player->hasAudio() && d->player->error() == QMediaPlayer::NoError
+           && timer.elapsed() < kOpenTimeoutMs) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         QObject::connect(d->player.get(), &QMediaPlayer::mediaStatusChanged, &loop, &QEventLoop::quit);
@@ -143,7 +145,7 @@ void MusicPlayer::open(const QString &path)
     if (d->player->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia)
         why = d->player->errorString().isEmpty() ? QStringLiteral("the file format is not supported")
                                                  : d->player->errorString();
-    else if (status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia)
+    else if ((status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::NoMedia) && !d->player->hasAudio())
         why = QStringLiteral("the file could not be read in time");
     else if (!d->player->hasAudio())
         why = QStringLiteral("the file holds no sound");
