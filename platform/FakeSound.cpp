@@ -3,6 +3,8 @@
 #include "platform/Error.h"
 #include "platform/FilePaths.h"
 
+#include <algorithm>
+
 namespace kv {
 
 // ---------------------------------------------------------------------------

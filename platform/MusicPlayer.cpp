@@ -12,6 +12,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace kv {
 
