@@ -52,6 +52,11 @@ function(kv_tests)
     if(_labels)
       list(APPEND _props LABELS "${_labels}")
     endif()
+    if(_servers)
+      # Timing-sensitive tests against real servers run alone, not beside a
+      # machine full of other tests.
+      list(APPEND _props RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
   endforeach()
 endfunction()
