@@ -68,6 +68,15 @@ int runShow()
 {
     TfmScrSvr w;
     w.Tag = kTagScreensaver;
+    // Measurements ask to hear when the first frame is on the screen, and then
+    // after every 100 frames.
+    if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
+        w.OnFrame = [](qint64 frames) {
+            if (frames == 1)
+                QTextStream(stdout) << "first frame" << Qt::endl;
+            else if (frames % 100 == 0)
+                QTextStream(stdout) << "frames " << frames << Qt::endl;
+        };
     if (!w.Start() && !w.isVisible())
         return 1;
     const int rc = QApplication::exec();

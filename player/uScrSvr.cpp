@@ -430,8 +430,9 @@ void TfmScrSvr::DrawFrame()
     if (HelpOn && Tag < kTagStudioPreview)
         DrawHelpOverlay(outputImage(), Tag);
     PresentBitmap(pos.x(), pos.y(), Generator->GetOutput());
-    if (++m_framesShown == 1 && OnFirstFrame)
-        OnFirstFrame();
+    ++m_framesShown;
+    if (OnFrame)
+        OnFrame(m_framesShown);
 }
 
 void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)

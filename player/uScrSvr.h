@@ -98,8 +98,8 @@ public:
     // The application should end with a failure code (the show could not run).
     bool Failed() const { return m_failed; }
 
-    // Called once after the first frame was presented (measurements).
-    std::function<void()> OnFirstFrame;
+    // Called after each presented frame with the number of frames so far.
+    std::function<void(qint64 frames)> OnFrame;
 
     // Transitions, music and the sound schedule. Until they exist a picture change
     // fills the window black and music and sounds stay silent.
