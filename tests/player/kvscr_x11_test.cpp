@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -59,6 +60,11 @@ class KVScrX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Sanitizer builds: a buffer the desktop bus library never frees is not ours.
+        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+            qputenv("LSAN_OPTIONS",
+                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                        "/lsan.supp");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(kvscr())) << kvscr().toStdString();
     }
@@ -205,6 +211,7 @@ TEST_F(KVScrX11, StillPreviewStaysOnAForeignWindow)
 TEST_F(KVScrX11, PreviewEndsCleanlyOnBadOrVanishingWindows)
 {
     QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(kvscr(), {QStringLiteral("/p"), QStringLiteral("notanumber")});
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -219,6 +226,7 @@ TEST_F(KVScrX11, PreviewEndsCleanlyOnBadOrVanishingWindows)
                       scr->root_visual, 0, nullptr);
     xcb_flush(win.c);
     QProcess waiting;
+    waiting.setProcessChannelMode(QProcess::ForwardedChannels);
     waiting.start(kvscr(), {QStringLiteral("-P"), QString::number(id)});
     ASSERT_TRUE(waiting.waitForStarted(5000));
     EXPECT_FALSE(waiting.waitForFinished(300));
