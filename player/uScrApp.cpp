@@ -118,6 +118,9 @@ int RunKVScr(int argc, char **argv)
         // No private temporary folder: the start goes on unguarded.
     }
 
+    if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
+        return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
