@@ -57,8 +57,8 @@ void TRain::Step()
         const int64_t ym = RoundSat(y0 + 2 * static_cast<double>(ye - y0) / 3);
         const uint32_t dark = static_cast<uint32_t>(g - 60) * 0x010101u;
         const uint32_t light = static_cast<uint32_t>(g) * 0x010101u;
-        DrawLine(*Target, x0, y0, xm, ym, dark);
-        DrawLine(*Target, xm, ym, xe, ye, light);
+        DrawLine(*Target, x0, y0, xm, ym, dark, DrawnPixels);
+        DrawLine(*Target, xm, ym, xe, ye, light, DrawnPixels);
     }
 }
 
@@ -77,7 +77,8 @@ int64_t roundDiv(__int128 a, __int128 n)
 
 } // namespace
 
-void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb)
+void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb,
+                     std::vector<size_t> *drawn)
 {
     if (image.depth() != 32)
         return;
@@ -117,5 +118,7 @@ void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t 
         if (x < 0 || x >= w || y < 0 || y >= h)
             continue;
         reinterpret_cast<uint32_t *>(image.scanLine(static_cast<int>(y)))[x] = value;
+        if (drawn)
+            drawn->push_back(static_cast<size_t>(y * w + x));
     }
 }

@@ -51,10 +51,10 @@ void TSnow::Step()
             f.Y = 0;
     }
     for (const TFlake &f : Flakes)
-        DrawFlake(*Target, RoundSat(f.X), RoundSat(f.Y), f.Size);
+        DrawFlake(*Target, RoundSat(f.X), RoundSat(f.Y), f.Size, DrawnPixels);
 }
 
-void TSnow::DrawFlake(QImage &image, int64_t x, int64_t y, int size)
+void TSnow::DrawFlake(QImage &image, int64_t x, int64_t y, int size, std::vector<size_t> *drawn)
 {
     // The pixels a one-pixel pen and a solid brush leave for the tiny ellipses
     // a flake can be: 'o' outline, 'f' fill, '.' untouched.
@@ -80,6 +80,8 @@ void TSnow::DrawFlake(QImage &image, int64_t x, int64_t y, int size)
             if (px < 0 || px >= w || c == '.')
                 continue;
             line[px] = 0xFF000000u | (c == 'o' ? OutlineColor : FillColor);
+            if (drawn)
+                drawn->push_back(static_cast<size_t>(py * w + px));
         }
     }
 }

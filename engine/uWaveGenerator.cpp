@@ -97,6 +97,7 @@ void TWaveGenerator::Prepare()
         throw kv::Error(QStringLiteral("No project is attached to the animation"));
     if (!Picture->isNull() && Picture->depth() != 32)
         throw kv::Error(QStringLiteral("The picture is not a 32-bit bitmap"));
+    m_weatherInStep = false;
     Width = Picture->width();
     Height = Picture->height();
     Output = QImage(Width, Height, QImage::Format_RGB32);
@@ -214,6 +215,7 @@ void TWaveGenerator::Reset()
 {
     if (!Picture)
         return;
+    m_weatherInStep = false;
     Output = copy32(*Picture);
     if (Reflect) {
         Reflected = copy32(*Picture);
@@ -285,6 +287,8 @@ void TWaveGenerator::NextFrame()
             }
         }
     }
+    bool weatherCopied = false;
+    bool restoreOverlay = false;
     PhaseAngle = 0;
     if (Height > 0)
         PhaseAngle = std::abs(Phase[3] % 360);
@@ -309,7 +313,26 @@ void TWaveGenerator::NextFrame()
                 hRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Horizontal ? RowH[i] : 0;
             }
         }
-        renderFast(vRows, hRows);
+        // While weather is on, the bands also copy the frame into WeatherOutput:
+        // all of it, or only the rows this frame may write when the last frame's
+        // copy is still in place.
+        const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32;
+        restoreOverlay = copyHere && weatherInStep();
+        int copyFirst = 0;
+        int copyLast = Height - 1;
+        if (restoreOverlay) {
+            copyFirst = Height;
+            copyLast = -1;
+            for (size_t i = 0; i < kAreaCount; ++i) {
+                if (FirstRow[i] > LastRow[i])
+                    continue;
+                // A pixel is written only into a row where its own area is.
+                copyFirst = std::min(copyFirst, FirstRow[i]);
+                copyLast = std::max(copyLast, std::min(LastRow[i], Height - 1));
+            }
+        }
+        renderFast(vRows, hRows, copyHere ? &WeatherOutput : nullptr, copyFirst, copyLast);
+        weatherCopied = copyHere;
     }
 
     for (size_t i = 0; i < kAreaCount; ++i) {
@@ -320,7 +343,7 @@ void TWaveGenerator::NextFrame()
     }
 
     if (WeatherOn)
-        weatherStep();
+        weatherStep(weatherCopied, restoreOverlay);
 }
 
 void TWaveGenerator::RenderRow(int y)
@@ -365,10 +388,13 @@ void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn
         fn(std::max<int64_t>(it->x0, a), std::min<int64_t>(it->x1, b));
 }
 
-void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows)
+void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
+                                QImage *copyTo, int copyFirstRow, int copyLastRow)
 {
     if (Width <= 0 || Height <= 0)
         return;
+    uint32_t *copy = copyTo ? reinterpret_cast<uint32_t *>(copyTo->bits()) : nullptr;
+    const size_t copyStride = copyTo ? static_cast<size_t>(copyTo->bytesPerLine()) / 4 : 0;
     const QImage &source = sourceImage();
     const auto *src = reinterpret_cast<const uint32_t *>(source.constBits());
     const size_t srcStride = static_cast<size_t>(source.bytesPerLine()) / 4;
@@ -382,8 +408,18 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         bands = pixels < 300000 ? 1 : std::min(cores, 8);
     }
     bands = std::clamp(bands, 1, std::max(1, Width / 16));
+    // A band renders its columns, then copies them to the weather frame.
+    const auto band = [&](int bx0, int bx1) {
+        renderBand(bx0, bx1, vRows, hRows, src, srcStride, out, outStride);
+        if (!copy)
+            return;
+        const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
+        for (int y = std::max(copyFirstRow, 0); y <= std::min(copyLastRow, Height - 1); ++y)
+            std::memcpy(copy + static_cast<size_t>(y) * copyStride + bx0, out + static_cast<size_t>(y) * outStride + bx0,
+                        bytes);
+    };
     if (bands == 1) {
-        renderBand(0, Width, vRows, hRows, src, srcStride, out, outStride);
+        band(0, Width);
         return;
     }
     // Each column's writes depend only on that column's pixels, so bands of
@@ -393,11 +429,11 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         const int bx0 = static_cast<int>(static_cast<int64_t>(Width) * b / bands);
         const int bx1 = static_cast<int>(static_cast<int64_t>(Width) * (b + 1) / bands);
         renderPool().start([&, bx0, bx1] {
-            renderBand(bx0, bx1, vRows, hRows, src, srcStride, out, outStride);
+            band(bx0, bx1);
             done.count_down();
         });
     }
-    renderBand(0, static_cast<int>(Width / bands), vRows, hRows, src, srcStride, out, outStride);
+    band(0, static_cast<int>(Width / bands));
     done.wait();
 }
 
@@ -473,36 +509,68 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     }
 }
 
-void TWaveGenerator::weatherStep()
+bool TWaveGenerator::weatherInStep() const
 {
-    if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {
+    return m_weatherInStep && Output.cacheKey() == m_outputKey && WeatherOutput.cacheKey() == m_weatherKey;
+}
+
+void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
+{
+    m_weatherInStep = false;
+    if (copied) {
+        // The renderer has copied the frame (or the rows it wrote); put back the
+        // pixels under the last frame's overlay.
+        if (restoreOverlay) {
+            const size_t w = static_cast<size_t>(Width);
+            const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+            const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
+            const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
+            auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
+            for (size_t index : m_overlayPixels) {
+                const size_t y = index / w;
+                const size_t x = index % w;
+                weather[y * weatherStride + x] = out[y * outStride + x];
+            }
+        }
+    } else if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {
         WeatherOutput = copy32(Output);
     } else {
         const size_t rowBytes = static_cast<size_t>(Width) * 4;
         for (int y = 0; y < Output.height(); ++y)
             std::memcpy(WeatherOutput.scanLine(y), Output.constScanLine(y), rowBytes);
     }
-    if (!Project)
-        return;
-    const TWeatherParam &weather = Project->Weather;
-    if (weather.Kind == 1 && Snow) {
-        Snow->Target = &WeatherOutput;
-        Snow->Speed = Speed;
-        Snow->SpeedIndex = weather.Speed;
-        Snow->Step();
-    } else if (weather.Kind == 2 && Rain) {
-        Rain->Target = &WeatherOutput;
-        Rain->Speed = Speed;
-        Rain->SpeedIndex = weather.Speed;
-        Rain->Length = weather.Length;
-        Rain->Angle = 180 - weather.Wind;
-        Rain->Step();
+    m_overlayPixels.clear();
+    if (Project) {
+        const TWeatherParam &weather = Project->Weather;
+        if (weather.Kind == 1 && Snow) {
+            Snow->Target = &WeatherOutput;
+            Snow->Speed = Speed;
+            Snow->SpeedIndex = weather.Speed;
+            Snow->DrawnPixels = &m_overlayPixels;
+            Snow->Step();
+            Snow->DrawnPixels = nullptr;
+        } else if (weather.Kind == 2 && Rain) {
+            Rain->Target = &WeatherOutput;
+            Rain->Speed = Speed;
+            Rain->SpeedIndex = weather.Speed;
+            Rain->Length = weather.Length;
+            Rain->Angle = 180 - weather.Wind;
+            Rain->DrawnPixels = &m_overlayPixels;
+            Rain->Step();
+            Rain->DrawnPixels = nullptr;
+        }
     }
+    // Overlays that cover much of the frame are cheaper to copy over whole.
+    const size_t pixels = static_cast<size_t>(std::max(Width, 0)) * static_cast<size_t>(std::max(Height, 0));
+    m_weatherInStep = !UseReferenceRenderer && m_overlayPixels.size() <= pixels / 4;
+    m_outputKey = Output.cacheKey();
+    m_weatherKey = WeatherOutput.cacheKey();
 }
 
 void TWaveGenerator::SetWeather(bool on)
 {
     WeatherOn = on;
+    m_weatherInStep = false;
     WeatherOutput = QImage();
     Snow.reset();
     Rain.reset();
