@@ -1,4 +1,4 @@
-// KVScr's show on an X display (run under tests/support/with-servers.sh x11, a
+// KVScr's show on an X display (make bench runs it under a private
 // 1920 x 1080 Xvfb): time from the process start to the first presented frame,
 // processor use of the running show (fraction of one core over 10 s) and peak
 // memory, for a 1920 x 1080 picture with one water area, without and with snow,
@@ -81,7 +81,7 @@ void BM_KVScrShow(benchmark::State &state)
     const bool snow = state.range(0) != 0;
     const bool scaledDisplay = state.range(1) != 0;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (tests/support/with-servers.sh x11 ...)");
+        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
         return;
     }
     QTemporaryDir dir;
