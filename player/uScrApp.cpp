@@ -1,7 +1,9 @@
 #include "player/uScrApp.h"
 
+#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "player/uAbout.h"
+#include "player/uInstallSamples.h"
 #include "player/uInstanceLock.h"
 #include "player/uScrCommandLine.h"
 #include "player/uScrPreview.h"
@@ -28,9 +30,17 @@ int runSettingsWindow()
     return notAvailableYet(QStringLiteral("the settings window"));
 }
 
+// "/INSTALL": seeds the settings without any window; a failure is reported on
+// standard error and in the exit code, so the setup that ran it can tell.
 int runInstallSamples()
 {
-    return notAvailableYet(QStringLiteral("installing the sample pictures (/INSTALL)"));
+    try {
+        InstallSamples();
+        return 0;
+    } catch (const kv::Error &e) {
+        QTextStream(stderr) << "KVScr: " << e.message() << "\n";
+        return 1;
+    }
 }
 
 int runPackageInstaller(const QString &package)
