@@ -332,17 +332,19 @@ void streakCloud(Canvas &c, std::mt19937 &rng, QPointF at, float length, float t
     std::uniform_real_distribution<float> u(-1, 1);
     PicPainter p(c);
     p.setPen(Qt::NoPen);
-    for (int i = 0; i < 14; ++i) {
-        const float w = length * (0.25f + 0.2f * (u(rng) + 1));
-        const float h = thickness * (0.5f + 0.3f * (u(rng) + 1));
-        const QPointF cc = at + QPointF(u(rng) * length * 0.4f, u(rng) * thickness * 0.6f);
+    for (int i = 0; i < 44; ++i) {
+        // wisps: many thin strands, longer in the middle of the cloud
+        const float along = u(rng);
+        const float w = length * (0.08f + 0.14f * (u(rng) + 1)) * (1 - 0.5f * std::fabs(along));
+        const float h = thickness * (0.25f + 0.25f * (u(rng) + 1));
+        const QPointF cc = at + QPointF(along * length * 0.45f, u(rng) * thickness * (1.2f - std::fabs(along)));
         QLinearGradient g(cc - QPointF(0, h), cc + QPointF(0, h));
         g.setColorAt(0, qcol(top, 0));
         g.setColorAt(0.35, qcol(top, alpha));
         g.setColorAt(0.8, qcol(bottom, alpha));
         g.setColorAt(1, qcol(bottom, 0));
         p.setBrush(g);
-        p.setOpacity(0.55);
+        p.setOpacity(0.32);
         p.drawEllipse(cc, w / 2, h);
     }
 }
@@ -398,7 +400,7 @@ void conifer(Canvas &c, std::mt19937 &rng, QPointF base, float height, const For
 {
     std::uniform_real_distribution<float> u(0, 1);
     const float width = height * (0.30f + 0.08f * u(rng));
-    const int tiers = std::clamp(int(height / 9), 3, 9 + int(height / 60));
+    const int tiers = std::clamp(int(height / 9), 3, 9 + int(height / 100));
     const float topY = float(base.y()) - height;
     const float trunkH = height * 0.08f;
     QPainterPath right, left;
@@ -409,10 +411,22 @@ void conifer(Canvas &c, std::mt19937 &rng, QPointF base, float height, const For
         const float half = width * (0.15f + 0.85f * t1) * (0.75f + 0.45f * u(rng));
         const float inner = width * (0.15f + 0.85f * t0) * 0.45f;
         const float yIn = topY + (height - trunkH) * t0 + (height / float(tiers)) * 0.35f;
-        rightPts.push_back({base.x() + inner, yIn});
-        rightPts.push_back({base.x() + half, yTip});
-        leftPts.push_back({base.x() - inner, yIn});
-        leftPts.push_back({base.x() - half, yTip + height * 0.01f * u(rng)});
+        // each side: from the trunk out along the upper edge of the branch, with
+        // ragged clumps of needles on big trees, to a drooping tip
+        for (int side = 1; side >= -1; side -= 2) {
+            std::vector<QPointF> &pts = side > 0 ? rightPts : leftPts;
+            const float h = half * (0.9f + 0.2f * u(rng));
+            const float droop = height / float(tiers) * 0.15f * u(rng);
+            pts.push_back({base.x() + side * inner, yIn});
+            const int clumps = height > 120 ? 4 : 0;
+            for (int k = 1; k <= clumps; ++k) {
+                const float f = float(k) / float(clumps + 1);
+                const float jx = (u(rng) - 0.3f) * h * 0.12f;
+                const float jy = (u(rng) - 0.5f) * height / float(tiers) * 0.35f;
+                pts.push_back({base.x() + side * (inner + (h - inner) * f + jx), yIn + (yTip - yIn) * f * f + jy});
+            }
+            pts.push_back({base.x() + side * h, yTip + droop});
+        }
     }
     QPainterPath tree;
     tree.moveTo(base.x(), topY);
@@ -435,23 +449,36 @@ void conifer(Canvas &c, std::mt19937 &rng, QPointF base, float height, const For
         PicPainter p(c);
         p.fillPath(tree, g);
         if (st.snow > 0) {
-            // snow lying on the tiers
+            // snow lying in clumps on the upper side of the branches
             p.setPen(Qt::NoPen);
             for (int i = 0; i < tiers; ++i) {
                 const float t1 = float(i + 1) / float(tiers);
                 const float yTip = topY + (height - trunkH) * t1;
                 const float half = width * (0.15f + 0.85f * t1) * 0.8f;
-                QPainterPath s;
-                const float yTop = yTip - height / float(tiers) * 0.55f;
-                s.moveTo(base.x() - half * 0.2f, yTop);
-                s.quadTo(base.x() + half * 0.5f, yTop + 1, base.x() + half, yTip - 1);
-                s.lineTo(base.x() + half * 0.6f, yTip - height * 0.015f);
-                s.quadTo(base.x(), yTop + height / float(tiers) * 0.3f, base.x() - half * 0.9f, yTip - 1);
-                s.closeSubpath();
-                p.setBrush(qcol(mix({175, 190, 215}, {250, 250, 255}, 0.5f + 0.5f * u(rng)), int(255 * st.snow)));
-                p.drawPath(s);
+                const float yTop = yTip - height / float(tiers) * 0.7f;
+                const int clumps = 2 + int(half / 6);
+                for (int k = 0; k < clumps; ++k) {
+                    if (u(rng) > 0.75f)
+                        continue;
+                    const float f = u(rng) * 2 - 1; // -1 left tip .. 1 right tip
+                    const float cx = float(base.x()) + f * half * 0.95f;
+                    const float cy = yTop + (yTip - yTop) * std::fabs(f) * 0.9f;
+                    const float rx = half * (0.08f + 0.12f * u(rng)) + 1.0f;
+                    const float ry = rx * (0.3f + 0.2f * u(rng));
+                    p.setBrush(qcol(mix(st.snowShade, st.snowLit, 0.4f + 0.6f * u(rng)), int(255 * st.snow)));
+                    p.drawEllipse(QPointF(cx, cy), rx, ry);
+                }
             }
         }
+    }
+    if (height > 150) {
+        // needles: fine streaks that follow the drooping branches
+        Noise n(uint32_t(base.x() * 7 + base.y() * 3));
+        c.shadePath(tree, [&](int x, int y, C3 old) {
+            const float dx = float(x) - float(base.x());
+            const float streak = n.fbm(dx * 0.08f, (float(y) - std::fabs(dx) * 0.35f) * 0.18f, 3);
+            return scale(old, 0.75f + 0.5f * streak);
+        });
     }
     c.occlude(tree);
 }

@@ -120,6 +120,7 @@ struct ForestStyle {
     float minH = 20, maxH = 60; // tree heights
     float spacing = 8;
     float snow = 0; // 0..1 snow on the branches
+    C3 snowShade = {175, 190, 215}, snowLit = {250, 250, 255};
     float sunFromLeft = 1;
     int alpha = 255;
 };

@@ -238,9 +238,9 @@ Sample snowyMountainLake()
     mountains(c, peakRidge, horizon, peaks);
 
     MountainStyle mid = peaks;
-    mid.lit = {92, 98, 92};
-    mid.shade = {44, 54, 66};
-    mid.hazeTop = 0.22f;
+    mid.lit = {80, 98, 86};
+    mid.shade = {32, 46, 58};
+    mid.hazeTop = 0.15f;
     mid.hazeBottom = 0.42f;
     mid.snowLine = 500;
     mid.snowRagged = 25;
@@ -353,9 +353,9 @@ Sample winterLake()
     hills.snowLine = 2000; // all snow
     hills.snowLit = {190, 202, 230};
     hills.snowShade = {80, 95, 140};
-    hills.texture = 0.15f;
+    hills.texture = 0.08f;
     hills.seed = 14;
-    mountains(c, ridgeLine(Noise(51), 470, 90, 380, 5, 0.3f), horizon, hills);
+    mountains(c, ridgeLine(Noise(57), 450, 110, 240, 6, 0.5f), horizon, hills);
     MountainStyle nearHills = hills;
     nearHills.hazeTop = 0.12f;
     nearHills.hazeBottom = 0.25f;
@@ -370,6 +370,8 @@ Sample winterLake()
     pines.maxH = 56;
     pines.spacing = 7;
     pines.snow = 0.55f;
+    pines.snowShade = {95, 110, 155};
+    pines.snowLit = {185, 198, 228};
     pines.sunFromLeft = -1;
     conifers(c, rng, nearRidge, 0, 700, pines);
     conifers(c, rng, nearRidge, 1500, 1930, pines);
@@ -492,14 +494,14 @@ void palm(Canvas &c, std::mt19937 &rng, QPointF base, QPointF crown, float size)
     // fronds
     QPainterPath leaves;
     PicPainter p(c);
-    const int fronds = 11;
+    const int fronds = 13;
     for (int f = 0; f < fronds; ++f) {
         const float a = float(f) / float(fronds) * 6.2832f + u(rng) * 0.3f;
         const float len = size * (0.45f + 0.2f * u(rng));
         const QPointF dir(std::cos(a), std::sin(a) * 0.45f - 0.25f);
         const QPointF tip = crown + dir * len + QPointF(0, len * 0.45f); // droop
         const QPointF mid = crown + dir * len * 0.55f + QPointF(0, -len * 0.12f);
-        const int leaflets = 26;
+        const int leaflets = 34;
         const C3 green = mix({40, 95, 40}, {110, 160, 60}, u(rng));
         for (int i = 0; i < leaflets; ++i) {
             const float t = float(i) / float(leaflets);
@@ -512,8 +514,11 @@ void palm(Canvas &c, std::mt19937 &rng, QPointF base, QPointF crown, float size)
                 QPainterPath leaf;
                 const QPointF end = pt + nrm * l * float(side) + QPointF(0, l * 0.7f);
                 leaf.moveTo(pt);
-                leaf.quadTo((pt + end) / 2 + nrm * 2.5 * float(side), end);
-                leaf.quadTo((pt + end) / 2 - nrm * 2.5 * float(side), pt);
+                const QPointF along = (end - pt) / std::max(1.0, std::hypot((end - pt).x(), (end - pt).y()));
+                const QPointF across(-along.y(), along.x());
+                const float wdt = std::max(2.0f, l * 0.12f);
+                leaf.quadTo((pt + end) / 2 + across * wdt, end);
+                leaf.quadTo((pt + end) / 2 - across * wdt, pt);
                 p.fillPath(leaf, qcol(scale(green, side > 0 ? 1.0f : 0.75f)));
                 leaves.addPath(leaf);
             }
@@ -648,21 +653,73 @@ Sample whiteSandyBeach()
 
 // ---- rock faces for the waterfalls ------------------------------------------------
 
-// A wall of layered rock inside the path, lit from the left, with moss on ledges.
+// Stacked blocks of stone: the nearest two of a jittered grid of points give each
+// pixel its block (shade) and the cracks between blocks (dark lines).
+struct Blocks {
+    float cell;   // block size in pixels
+    float squash; // >1 makes the blocks wider than tall
+    uint32_t seed;
+    struct Hit {
+        float f1, f2;  // distances to the nearest and second nearest point
+        float shade;   // 0..1, one value per block
+        float dx, dy;  // from the block's point to the pixel, in cells
+    };
+    Hit at(float x, float y) const
+    {
+        const float u = x / (cell * squash), v = y / cell;
+        const int cx = int(std::floor(u)), cy = int(std::floor(v));
+        Hit h{1e9f, 1e9f, 0, 0, 0};
+        for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+                uint32_t k = uint32_t(cx + i) * 0x8DA6B343u ^ uint32_t(cy + j) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+                k ^= k >> 13;
+                k *= 0x5BD1E995u;
+                k ^= k >> 15;
+                const float px = float(cx + i) + float(k & 0xFF) / 255.0f * 0.8f + 0.1f;
+                const float py = float(cy + j) + float((k >> 8) & 0xFF) / 255.0f * 0.8f + 0.1f;
+                const float ddx = u - px, ddy = v - py;
+                const float d = std::sqrt(ddx * ddx + ddy * ddy);
+                if (d < h.f1) {
+                    h.f2 = h.f1;
+                    h.f1 = d;
+                    h.shade = float((k >> 16) & 0xFF) / 255.0f;
+                    h.dx = ddx;
+                    h.dy = ddy;
+                } else if (d < h.f2) {
+                    h.f2 = d;
+                }
+            }
+        }
+        return h;
+    }
+};
+
+// A wall of blocky rock inside the path, lit from the upper left, with moss on the
+// tops of the blocks.
 void rockFace(Canvas &c, const QPainterPath &face, C3 lit, C3 shade, C3 moss, float mossAmount, uint32_t seed)
 {
-    Noise n(seed), n2(seed + 1), n3(seed + 2);
+    Noise n(seed), n3(seed + 2);
+    const Blocks big{95, 2.3f, seed}, small{26, 1.6f, seed + 7};
     c.shadePath(face, [&](int x, int y, C3) {
-        // strata: horizontal layers that wander a little
-        const float layer = n.fbm(float(x) * 0.004f, float(y) * 0.035f, 4);
-        const float blocks = n2.fbm(float(x) * 0.02f, float(y) * 0.02f, 5);
-        float light = clamp01(0.25f + layer * 0.6f + (blocks - 0.5f) * 0.9f);
-        // dark cracks between layers
-        const float crack = std::fabs(std::sin(float(y) * 0.09f + layer * 9.0f));
-        light *= 0.65f + 0.35f * smoothstep(0.0f, 0.25f, crack);
-        C3 col = mix(shade, lit, light);
-        const float m = n3.fbm(float(x) * 0.01f, float(y) * 0.02f, 4);
-        col = mix(col, scale(moss, 0.7f + 0.5f * blocks), smoothstep(0.55f, 0.7f, m) * mossAmount * (crack < 0.4f ? 1.0f : 0.7f));
+        const float wx = float(x) + (n.fbm(float(x) * 0.01f, float(y) * 0.01f, 3) - 0.5f) * 40;
+        const float wy = float(y) + (n.fbm(float(x) * 0.01f + 9, float(y) * 0.01f, 3) - 0.5f) * 30;
+        const Blocks::Hit b = big.at(wx, wy);
+        const Blocks::Hit s = small.at(wx, wy);
+        // each block is lit on its upper-left side and shaded below
+        float light = 0.35f + 0.45f * b.shade + 0.5f * (-b.dy * 0.8f - b.dx * 0.3f);
+        light += (s.shade - 0.5f) * 0.25f;
+        light += (n.at(float(x) * 0.3f, float(y) * 0.3f) - 0.5f) * 0.15f;
+        // not every joint is a visible crack: the rock reads as one mass with fissures
+        const float fissure = smoothstep(0.35f, 0.6f, n3.fbm(float(x) * 0.008f + 40, float(y) * 0.008f, 3));
+        const float crack = 1 - (1 - smoothstep(0.01f, 0.09f, b.f2 - b.f1)) * (0.3f + 0.7f * fissure);
+        const float fine = smoothstep(0.0f, 0.08f, s.f2 - s.f1);
+        light = clamp01(light) * (0.25f + 0.75f * crack) * (0.8f + 0.2f * fine);
+        C3 col = mix(shade, lit, clamp01(light));
+        // moss grows on block tops and where it is damp
+        const float m = n3.fbm(float(x) * 0.012f, float(y) * 0.02f, 4);
+        const float top = smoothstep(0.1f, -0.35f, b.dy);
+        col = mix(col, scale(moss, 0.45f + 0.5f * clamp01(light + 0.2f)),
+                  clamp01(smoothstep(0.5f, 0.7f, m) * (0.3f + 0.7f * top) * mossAmount * 0.9f));
         return col;
     });
     c.occlude(face);
@@ -742,7 +799,7 @@ Sample cascadingWaterfall()
     c.markWater(top, 2);
 
     // upper falls: one broad sheet
-    const QPainterPath f1 = fallShape(710, 1250, lip1, 690, 1270, pool1 + 8, 44, 8);
+    const QPainterPath f1 = fallShape(760, 1190, lip1, 700, 1260, pool1 + 8, 44, 14);
     fallingWater(c, f1, {});
     c.markWater(f1, 1);
     // middle pool
@@ -755,8 +812,8 @@ Sample cascadingWaterfall()
     poolWater(c, p1, {70, 95, 92}, {230, 240, 238}, 45);
     c.markWater(p1, 2);
     // lower falls: two sheets split by a rock
-    const QPainterPath f2 = fallShape(580, 910, lip2, 540, 930, basin + 10, 46, 10);
-    const QPainterPath f3 = fallShape(1010, 1360, lip2, 990, 1400, basin + 10, 47, 10);
+    const QPainterPath f2 = fallShape(620, 900, lip2, 560, 930, basin + 10, 46, 16);
+    const QPainterPath f3 = fallShape(1020, 1320, lip2, 995, 1390, basin + 10, 47, 16);
     fallingWater(c, f2, {{238, 244, 248}, {84, 110, 122}, 0.09f, 12});
     fallingWater(c, f3, {{238, 244, 248}, {84, 110, 122}, 0.11f, 13});
     c.markWater(f2, 1);
@@ -1056,32 +1113,27 @@ Sample tranquilGarden()
     pines.shade = {25, 55, 40};
     conifer(c, rng, {1480, 560}, 300, pines);
     conifer(c, rng, {560, 570}, 250, pines);
-    // hedge along the back
+    // hedge along the back: small leaf clumps, darker below
     {
         PicPainter p(c);
         p.setPen(Qt::NoPen);
         std::uniform_real_distribution<float> u(0, 1);
-        for (int i = 0; i < 200; ++i) {
-            const QPointF at(u(rng) * kWidth, 560 + u(rng) * 30);
-            const float r = 20 + 25 * u(rng);
-            QRadialGradient g(at + QPointF(-r * 0.3, -r * 0.4), r * 1.2);
-            g.setColorAt(0, QColor(110, 160, 80));
-            g.setColorAt(1, QColor(40, 80, 40));
-            p.setBrush(g);
-            p.drawEllipse(at, r * 1.3, r);
+        for (int i = 0; i < 5000; ++i) {
+            const float y = 550 + u(rng) * 60;
+            const QPointF at(u(rng) * kWidth, y + 8 * std::sin(u(rng) * 6.28f));
+            const float r = 5 + 9 * u(rng);
+            const float lightness = clamp01(1 - (y - 550) / 60 + (u(rng) - 0.5f) * 0.6f);
+            p.setBrush(qcol(mix({30, 66, 32}, {120, 170, 80}, lightness)));
+            p.drawEllipse(at, r * 1.2, r);
         }
     }
-    // the brook comes down the stones at the back left
-    QPainterPath stones;
-    stones.moveTo(230, 640);
-    stones.cubicTo(260, 560, 420, 540, 520, 580);
-    stones.cubicTo(560, 620, 560, 680, 540, 700);
-    stones.lineTo(240, 700);
-    stones.closeSubpath();
-    rockFace(c, stones, {170, 165, 150}, {70, 70, 65}, {90, 130, 60}, 0.8f, 83);
-    const QPainterPath trickle = fallShape(350, 420, 590, 330, 440, 700, 84, 4);
+    // the brook comes down between stones below the cherry tree
+    rock(c, rng, {775, 610}, 230, 80, {185, 180, 165}, {80, 80, 72}, 1, {95, 135, 60});
+    const QPainterPath trickle = fallShape(745, 805, 598, 728, 822, 690, 84, 4);
     fallingWater(c, trickle, {{240, 246, 250}, {90, 120, 130}, 0.15f, 85});
     c.markWater(trickle, 2);
+    rock(c, rng, {665, 655}, 150, 95, {185, 180, 165}, {75, 75, 68}, 1, {95, 135, 60});
+    rock(c, rng, {895, 660}, 170, 90, {185, 180, 165}, {75, 75, 68}, 1, {95, 135, 60});
 
     // the pond
     QPainterPath pond;
@@ -1152,13 +1204,15 @@ Sample tranquilGarden()
         rail.quadTo(1380, 608, 1190, 726);
         rail.closeSubpath();
         c.fillSolid(rail, QColor(200, 50, 35));
+        auto quad = [](QPointF a, QPointF ctl, QPointF b, float t) {
+            return (1 - t) * (1 - t) * a + 2 * (1 - t) * t * ctl + t * t * b;
+        };
         for (int i = 0; i <= 8; ++i) {
             const float t = float(i) / 8;
-            const float x = 1190 + 380 * t;
-            const float yTop = float(720 - 4 * 120 * t * (1 - t) * 1.6) + 3;
-            const float yDeck = float(770 - 4 * 95 * t * (1 - t) * 1.1);
+            const QPointF top = quad({1190, 720}, {1380, 600}, {1570, 700}, t);
+            const QPointF foot = quad({1180, 760}, {1380, 640}, {1580, 740}, t);
             QPainterPath post;
-            post.addRect(QRectF(x - 3, yTop, 6, yDeck - yTop));
+            post.addRect(QRectF(top.x() - 3, top.y(), 6, foot.y() - top.y() + 4));
             c.fillSolid(post, QColor(160, 35, 28));
         }
         QPainterPath pillars;
@@ -1168,7 +1222,7 @@ Sample tranquilGarden()
     }
     lantern(c, {1740, 880}, 230);
     // the maple that leans over the pond, and stepping stones on the lawn
-    leafTree(c, rng, {200, 960}, 760, maple, {70, 40, 30});
+    leafTree(c, rng, {110, 1000}, 680, maple, {70, 40, 30});
     rock(c, rng, {760, 1040}, 130, 40, {190, 185, 175}, {90, 90, 85});
     rock(c, rng, {960, 1060}, 120, 36, {190, 185, 175}, {90, 90, 85});
     rock(c, rng, {1170, 1045}, 130, 40, {190, 185, 175}, {90, 90, 85});
