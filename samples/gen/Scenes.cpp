@@ -924,12 +924,16 @@ Sample waterfallPond()
     backTrees.lit = {45, 80, 50};
     backTrees.shade = {18, 40, 30};
     conifers(c, rng, backRidge, 0, 1930, backTrees);
+    // the clearing's floor, then the cliff standing on it
+    QPainterPath bankBack;
+    bankBack.addRect(0, 650, kWidth, kHeight - 650);
+    ground(c, bankBack, {40, 75, 30}, {80, 120, 55}, 650, kHeight, 0.4f, 74);
     // the cliff: a ragged outline of rock
     Noise cn(64);
     std::vector<QPointF> outline;
     for (int i = 0; i <= 24; ++i) { // left flank, up
         const float t = float(i) / 24;
-        outline.push_back({470 + 190 * std::pow(t, 1.5f) + (cn.at1(t * 6) - 0.5f) * 70, 770 - 570 * t});
+        outline.push_back({470 + 190 * std::pow(t, 1.5f) + (cn.at1(t * 6) - 0.5f) * 70, 790 - 590 * t});
     }
     for (int i = 1; i < 12; ++i) { // the top
         const float t = float(i) / 12;
@@ -937,7 +941,7 @@ Sample waterfallPond()
     }
     for (int i = 0; i <= 24; ++i) { // right flank, down
         const float t = float(i) / 24;
-        outline.push_back({1260 + 200 * std::pow(t, 1.5f) + (cn.at1(t * 6 + 40) - 0.5f) * 70, 200 + 570 * t});
+        outline.push_back({1260 + 200 * std::pow(t, 1.5f) + (cn.at1(t * 6 + 40) - 0.5f) * 70, 200 + 590 * t});
     }
     QPainterPath cliff;
     cliff.moveTo(outline.front());
@@ -957,7 +961,7 @@ Sample waterfallPond()
     leafTree(c, rng, {700, 230}, 260, crownLight, {90, 70, 50});
     leafTree(c, rng, {1210, 240}, 240, crownLight, {90, 70, 50});
     // the falls
-    const float lip = 212, foot = 748;
+    const float lip = 212, foot = 716;
     {
         QPainterPath notch; // the dark channel the water has cut
         notch.addRoundedRect(QRectF(860, lip - 6, 210, foot - lip), 40, 40);
@@ -970,19 +974,12 @@ Sample waterfallPond()
     // the pond
     QPainterPath pond;
     pond.moveTo(240, 800);
-    pond.cubicTo(420, 740, 700, 745, 960, 745);
-    pond.cubicTo(1250, 745, 1520, 740, 1720, 800);
+    pond.cubicTo(420, 730, 700, 712, 960, 712);
+    pond.cubicTo(1250, 712, 1520, 730, 1720, 800);
     pond.cubicTo(1880, 860, 1800, 980, 1580, 1010);
     pond.cubicTo(1200, 1060, 700, 1060, 380, 1010);
     pond.cubicTo(150, 970, 100, 860, 240, 800);
     pond.closeSubpath();
-    // banks around it first so the reflection mirrors them
-    QPainterPath bankBack;
-    bankBack.addRect(0, 650, kWidth, kHeight - 650);
-    ground(c, bankBack, {40, 75, 30}, {80, 120, 55}, 650, kHeight, 0.4f, 74);
-    // a rim of rock behind the pond, cliff foot
-    rock(c, rng, {620, 760}, 300, 120, {150, 140, 120}, {50, 50, 45}, 1, {90, 135, 55});
-    rock(c, rng, {1300, 760}, 320, 110, {150, 140, 120}, {50, 50, 45}, 1, {90, 135, 55});
     leafTree(c, rng, {180, 800}, 760, crownDark, {70, 55, 40});
     leafTree(c, rng, {1760, 800}, 740, crownDark, {70, 55, 40});
     leafTree(c, rng, {420, 720}, 420, crownLight, {90, 70, 50});
@@ -997,12 +994,24 @@ Sample waterfallPond()
         ws.wobble = 4;
         ws.rippleColor = {200, 230, 215};
         ws.rippleLines = 0.6f;
-        reflectWater(c, pond, 748, ws);
+        reflectWater(c, pond, 712, ws);
     }
     c.markWater(pond, 2);
     std::mt19937 rr(3);
-    foam(c, rr, {962, 770}, 300, 60, 220);
-    foam(c, rr, {962, 800}, 520, 70, 120);
+    foam(c, rr, {962, 735}, 300, 50, 220);
+    foam(c, rr, {962, 770}, 520, 70, 120);
+    // boulders along the far shore, leaving the fall's plunge pool open
+    {
+        std::uniform_real_distribution<float> u(0, 1);
+        for (float x = 300; x < 1680; x += 60 + 50 * u(rng)) {
+            if (x > 820 && x < 1100)
+                continue;
+            const float t = (x - 240) / 1480;
+            const float shore = 712 + 88 * std::pow(std::fabs(2 * t - 1), 2.5f);
+            rock(c, rng, {x, shore + 4}, 90 + 70 * u(rng), 44 + 30 * u(rng), {160, 150, 130}, {50, 50, 45}, 1,
+                 {80, 125, 50});
+        }
+    }
     // light shafts through the canopy
     {
         PicPainter p(c);
