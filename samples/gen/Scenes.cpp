@@ -798,10 +798,20 @@ Sample cascadingWaterfall()
     poolWater(c, top, {60, 85, 80}, {220, 235, 230}, 43);
     c.markWater(top, 2);
 
-    // upper falls: one broad sheet
-    const QPainterPath f1 = fallShape(760, 1190, lip1, 700, 1260, pool1 + 8, 44, 14);
-    fallingWater(c, f1, {});
-    c.markWater(f1, 1);
+    // upper falls: strands of different width between stones on the lip
+    const float upper[][2] = {{740, 880}, {905, 1085}, {1110, 1200}};
+    uint32_t strandSeed = 44;
+    for (const auto &st : upper) {
+        const float spread = (st[1] - st[0]) * 0.12f;
+        const QPainterPath f = fallShape(st[0], st[1], lip1, st[0] - spread, st[1] + spread, pool1 + 8, strandSeed, 10);
+        fallingWater(c, f, {{240, 246, 250}, {86, 114, 126}, 0.08f + 0.01f * float(strandSeed % 4), strandSeed});
+        c.markWater(f, 1);
+        ++strandSeed;
+    }
+    rock(c, rng, {892, lip1 + 4}, 46, 34, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
+    rock(c, rng, {1098, lip1 + 6}, 40, 30, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
+    rock(c, rng, {728, lip1 + 20}, 60, 60, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
+    rock(c, rng, {1215, lip1 + 24}, 56, 70, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
     // middle pool
     QPainterPath p1;
     p1.moveTo(560, pool1 + 2);
@@ -812,12 +822,16 @@ Sample cascadingWaterfall()
     poolWater(c, p1, {70, 95, 92}, {230, 240, 238}, 45);
     c.markWater(p1, 2);
     // lower falls: two sheets split by a rock
-    const QPainterPath f2 = fallShape(620, 900, lip2, 560, 930, basin + 10, 46, 16);
-    const QPainterPath f3 = fallShape(1020, 1320, lip2, 995, 1390, basin + 10, 47, 16);
-    fallingWater(c, f2, {{238, 244, 248}, {84, 110, 122}, 0.09f, 12});
-    fallingWater(c, f3, {{238, 244, 248}, {84, 110, 122}, 0.11f, 13});
-    c.markWater(f2, 1);
-    c.markWater(f3, 1);
+    const float lower[][2] = {{600, 700}, {715, 905}, {1015, 1240}, {1260, 1340}};
+    for (const auto &st : lower) {
+        const float spread = (st[1] - st[0]) * 0.15f;
+        const QPainterPath f = fallShape(st[0], st[1], lip2, st[0] - spread, st[1] + spread, basin + 10, strandSeed, 12);
+        fallingWater(c, f, {{238, 244, 248}, {84, 110, 122}, 0.08f + 0.012f * float(strandSeed % 4), strandSeed});
+        c.markWater(f, 1);
+        ++strandSeed;
+    }
+    rock(c, rng, {708, lip2 + 10}, 34, 40, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
+    rock(c, rng, {1250, lip2 + 12}, 30, 44, {150, 145, 125}, {45, 45, 40}, 1, {80, 125, 50});
     std::mt19937 rr(7);
     foam(c, rr, {980, pool1 + 6}, 760, 40, 140);
 
