@@ -14,6 +14,7 @@ work="$3"
 settle="${KV_CAPTURE_SETTLE:-3}"
 
 rm -rf "$work"
+mkdir -p "$frames"
 mkdir -p "$work"
 export KV_WINDOWS_DIR="$work"
 "$scr" /INSTALL
@@ -58,10 +59,15 @@ for sample in "${samples[@]}"; do
   fi
   sleep "$settle"
   import -window root "$frames/$name-1.png"
-  sleep 0.5
-  import -window root "$frames/$name-2.png"
+  # the second frame half a second later; should the show have been busy (no new
+  # frame yet), look again a little later
+  for _ in 1 2 3; do
+    sleep 0.5
+    import -window root "$frames/$name-2.png"
+    changed="$(compare -metric AE "$frames/$name-1.png" "$frames/$name-2.png" null: 2>&1 || true)"
+    [ "$changed" != "0" ] && break
+  done
   stop_show
-  changed="$(compare -metric AE "$frames/$name-1.png" "$frames/$name-2.png" null: 2>&1 || true)"
   echo "capture: $name: $frames/$name-1.png, $frames/$name-2.png ($changed pixels differ)"
   saved+=("$frames/$name-1.png")
 done
