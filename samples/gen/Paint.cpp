@@ -403,7 +403,6 @@ void conifer(Canvas &c, std::mt19937 &rng, QPointF base, float height, const For
     const int tiers = std::clamp(int(height / 9), 3, 9 + int(height / 100));
     const float topY = float(base.y()) - height;
     const float trunkH = height * 0.08f;
-    QPainterPath right, left;
     std::vector<QPointF> rightPts, leftPts;
     for (int i = 0; i < tiers; ++i) {
         const float t0 = float(i) / float(tiers), t1 = float(i + 1) / float(tiers);
@@ -521,7 +520,7 @@ void leafTree(Canvas &c, std::mt19937 &rng, QPointF base, float height, const st
     // the crown is built of leaf clusters: dark ones at the back and bottom, lighter
     // ones on top and towards the light; each cluster is a clump of small blobs
     const size_t layers = crown.size();
-    const int clusters = 40;
+    const int clusters = 70;
     for (size_t layer = 0; layer < layers; ++layer) {
         const float lift = float(layer) / float(layers);
         for (int i = 0; i < clusters; ++i) {
@@ -529,11 +528,11 @@ void leafTree(Canvas &c, std::mt19937 &rng, QPointF base, float height, const st
             const float d = std::sqrt(u(rng)) * (1 - lift * 0.35f);
             const QPointF cc = crownC + QPointF(std::cos(a) * d * crownR * 1.05f - sunFromLeft * lift * crownR * 0.15f,
                                                 std::sin(a) * d * crownR * 0.8f - lift * crownR * 0.2f);
-            const float r = crownR * (0.10f + 0.08f * u(rng));
+            const float r = crownR * (0.08f + 0.07f * u(rng));
             const C3 base = scale(crown[layer], 0.9f + 0.2f * u(rng));
-            for (int k = 0; k < 9; ++k) {
+            for (int k = 0; k < 14; ++k) {
                 const QPointF bc = cc + QPointF(nd(rng) * r * 0.7f, nd(rng) * r * 0.5f);
-                const float br = r * (0.35f + 0.4f * u(rng));
+                const float br = r * (0.22f + 0.3f * u(rng));
                 // blobs on the lit upper side of a cluster are lighter
                 const float side = float((bc - cc).x()) * -sunFromLeft + float(cc.y() - bc.y());
                 const C3 col = scale(base, 0.88f + 0.22f * clamp01(0.5f + side / (r * 2)));
@@ -544,6 +543,13 @@ void leafTree(Canvas &c, std::mt19937 &rng, QPointF base, float height, const st
         }
     }
     p.end();
+    // leafy grain over the whole crown
+    Noise n(uint32_t(base.x() * 5 + base.y() * 11));
+    c.shadePath(all, [&](int x, int y, C3 old) {
+        const float fine = n.at(float(x) * 0.35f, float(y) * 0.35f);
+        const float clump = n.fbm(float(x) * 0.06f, float(y) * 0.06f, 2);
+        return scale(old, 0.72f + 0.3f * fine + 0.25f * clump);
+    });
     c.occlude(all);
 }
 

@@ -94,7 +94,7 @@ void sky(Canvas &c, const std::vector<SkyStop> &stops, int bottom);
 void glow(Canvas &c, QPointF centre, float radius, C3 color, float strength);
 void disc(Canvas &c, QPointF centre, float radius, C3 inner, C3 outer);
 void stars(Canvas &c, std::mt19937 &rng, int count, int bottom);
-// Cumulus heaps between the rows y0 and y1.
+// A heap of cumulus puffs around 'at', lit from above.
 void cumulus(Canvas &c, std::mt19937 &rng, QPointF at, float size, C3 lit, C3 shade, int alpha = 255);
 // Long thin evening clouds.
 void streakCloud(Canvas &c, std::mt19937 &rng, QPointF at, float length, float thickness, C3 top, C3 bottom,
