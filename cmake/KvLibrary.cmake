@@ -48,8 +48,10 @@ function(kv_tests)
         CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh;${_servers}")
       list(APPEND _labels servers)
     endif()
-    gtest_discover_tests(${_target}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${_labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR};${KV_ENV}")
+    set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR};${KV_ENV}")
+    if(_labels)
+      list(APPEND _props LABELS "${_labels}")
+    endif()
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
   endforeach()
 endfunction()

@@ -87,6 +87,8 @@ int32_t TMyStream::ReadInteger()
 
 QByteArray TMyStream::ReadMagic(int count)
 {
+    if (count < 0 || count > Remaining())
+        throw readPastEnd(m_name);
     QByteArray bytes(count, '\0');
     ReadBuffer(bytes.data(), count);
     return bytes;

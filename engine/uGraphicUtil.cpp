@@ -82,6 +82,12 @@ bool setDesktopBackground(const QString &path)
                             QStringLiteral("picture-uri-dark"), uri});
         return ok;
     }
+    if (desktopIs(desktops, {"KDE"}))
+        return run(QStringLiteral("plasma-apply-wallpaperimage"), {path}).has_value();
+    if (desktopIs(desktops, {"LXQt"}))
+        return run(QStringLiteral("pcmanfm-qt"), {QStringLiteral("--set-wallpaper"), path}).has_value();
+    if (desktopIs(desktops, {"LXDE"}))
+        return run(QStringLiteral("pcmanfm"), {QStringLiteral("--set-wallpaper"), path}).has_value();
     if (desktopIs(desktops, {"XFCE"})) {
         const QString xfconf = QStringLiteral("xfconf-query");
         const std::optional<QByteArray> list = run(xfconf, {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),

@@ -13,7 +13,8 @@ class QPaintDevice;
 // errors propagate as kv::Error), stores "TileWallpaper" = "0" under the desktop
 // key of the registry store and makes the file the desktop background where the
 // running desktop offers a way (GNOME, Unity, Budgie, Cinnamon, MATE: gsettings;
-// Xfce: xfconf-query). Returns true when the background was set; otherwise, and
+// Xfce: xfconf-query; KDE Plasma: plasma-apply-wallpaperimage; LXQt, LXDE: pcmanfm).
+// The programs are started from argument lists. Returns true when the background was set; otherwise, and
 // when 'note' is given, it says that only the file was written.
 bool SetWallpaper(const QImage &bitmap, const QString &fileName, QString *note = nullptr);
 

@@ -97,6 +97,7 @@ void TWaveGenerator::Prepare()
         throw kv::Error(QStringLiteral("No project is attached to the animation"));
     if (!Picture->isNull() && Picture->depth() != 32)
         throw kv::Error(QStringLiteral("The picture is not a 32-bit bitmap"));
+    m_weatherInStep = false;
     Width = Picture->width();
     Height = Picture->height();
     Output = QImage(Width, Height, QImage::Format_RGB32);
@@ -124,6 +125,7 @@ void TWaveGenerator::BuildAreaMap()
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
     AreaMap.assign(w * h, int16_t(-1));
+    m_areaPixels.fill(0);
     for (int k = 0; k < kAreaCount; ++k) {
         m_spans[static_cast<size_t>(k)].clear();
         m_rowStart[static_cast<size_t>(k)].assign(h + 1, 0);
@@ -155,8 +157,10 @@ void TWaveGenerator::BuildAreaMap()
             size_t e = x + 1;
             while (e < w && row[e] == k)
                 ++e;
-            if (k >= 0)
+            if (k >= 0) {
                 m_spans[static_cast<size_t>(k)].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
+                m_areaPixels[static_cast<size_t>(k)] += static_cast<int64_t>(e - x);
+            }
             x = e;
         }
         for (int k = 0; k < kAreaCount; ++k)
@@ -171,12 +175,13 @@ void TWaveGenerator::InitDistortion()
         const int32_t range = WaveParams[k] ? WaveParams[k]->Distortion : 0;
         std::vector<int32_t> &offsets = ColumnOffsets[k];
         offsets.assign(w, 0);
-        bool any = false;
+        int32_t largest = 0;
         for (size_t x = 0; x < w; ++x) {
             offsets[x] = Random(range);
-            any = any || offsets[x] != 0;
+            largest = std::max(largest, offsets[x]);
         }
-        m_hasOffsets[k] = any;
+        m_hasOffsets[k] = largest > 0;
+        m_maxOffset[k] = largest;
     }
 }
 
@@ -214,6 +219,7 @@ void TWaveGenerator::Reset()
 {
     if (!Picture)
         return;
+    m_weatherInStep = false;
     Output = copy32(*Picture);
     if (Reflect) {
         Reflected = copy32(*Picture);
@@ -285,6 +291,8 @@ void TWaveGenerator::NextFrame()
             }
         }
     }
+    bool weatherCopied = false;
+    bool restoreOverlay = false;
     PhaseAngle = 0;
     if (Height > 0)
         PhaseAngle = std::abs(Phase[3] % 360);
@@ -309,7 +317,26 @@ void TWaveGenerator::NextFrame()
                 hRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Horizontal ? RowH[i] : 0;
             }
         }
-        renderFast(vRows, hRows);
+        // While weather is on, the bands also copy the frame into WeatherOutput:
+        // all of it, or only the rows this frame may write when the last frame's
+        // copy is still in place.
+        const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32;
+        restoreOverlay = copyHere && weatherInStep();
+        int copyFirst = 0;
+        int copyLast = Height - 1;
+        if (restoreOverlay) {
+            copyFirst = Height;
+            copyLast = -1;
+            for (size_t i = 0; i < kAreaCount; ++i) {
+                if (FirstRow[i] > LastRow[i])
+                    continue;
+                // A pixel is written only into a row where its own area is.
+                copyFirst = std::min(copyFirst, FirstRow[i]);
+                copyLast = std::max(copyLast, std::min(LastRow[i], Height - 1));
+            }
+        }
+        renderFast(vRows, hRows, copyHere ? &WeatherOutput : nullptr, copyFirst, copyLast);
+        weatherCopied = copyHere;
     }
 
     for (size_t i = 0; i < kAreaCount; ++i) {
@@ -320,7 +347,7 @@ void TWaveGenerator::NextFrame()
     }
 
     if (WeatherOn)
-        weatherStep();
+        weatherStep(weatherCopied, restoreOverlay);
 }
 
 void TWaveGenerator::RenderRow(int y)
@@ -365,10 +392,23 @@ void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn
         fn(std::max<int64_t>(it->x0, a), std::min<int64_t>(it->x1, b));
 }
 
-void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows)
+const TWaveGenerator::Span *TWaveGenerator::spanAt(int k, int row, int64_t column) const
+{
+    const std::vector<Span> &spans = m_spans[static_cast<size_t>(k)];
+    const std::vector<uint32_t> &starts = m_rowStart[static_cast<size_t>(k)];
+    const Span *first = spans.data() + starts[static_cast<size_t>(row)];
+    const Span *last = spans.data() + starts[static_cast<size_t>(row) + 1];
+    const Span *it = std::upper_bound(first, last, column, [](int64_t v, const Span &sp) { return v < sp.x1; });
+    return (it != last && it->x0 <= column) ? it : nullptr;
+}
+
+void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
+                                QImage *copyTo, int copyFirstRow, int copyLastRow)
 {
     if (Width <= 0 || Height <= 0)
         return;
+    uint32_t *copy = copyTo ? reinterpret_cast<uint32_t *>(copyTo->bits()) : nullptr;
+    const size_t copyStride = copyTo ? static_cast<size_t>(copyTo->bytesPerLine()) / 4 : 0;
     const QImage &source = sourceImage();
     const auto *src = reinterpret_cast<const uint32_t *>(source.constBits());
     const size_t srcStride = static_cast<size_t>(source.bytesPerLine()) / 4;
@@ -377,13 +417,34 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
 
     int bands = RenderThreads;
     if (bands <= 0) {
-        const int64_t pixels = static_cast<int64_t>(Width) * Height;
+        // Rows that move whole are copied faster than threads wake up; only
+        // pixel-by-pixel work on many pixels is worth spreading.
+        int64_t perPixel = 0;
+        for (size_t k = 0; k < kAreaCount; ++k)
+            if (m_hasOffsets[k])
+                perPixel += m_areaPixels[k];
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        bands = pixels < 300000 ? 1 : std::min(cores, 8);
+        bands = perPixel < 250000 ? 1 : std::min(cores, 8);
     }
     bands = std::clamp(bands, 1, std::max(1, Width / 16));
+    // A band renders its columns, then copies them to the weather frame.
+    const auto band = [&](int bx0, int bx1) {
+        // Areas whose rows move whole first, then those with column offsets (whose
+        // pixels land in rows above their own, so they come last in row order
+        // either way), these in narrow tiles that keep the rows they touch in
+        // the cache.
+        renderBand(bx0, bx1, false, vRows, hRows, src, srcStride, out, outStride);
+        for (int t = bx0; t < bx1; t += 256)
+            renderBand(t, std::min(t + 256, bx1), true, vRows, hRows, src, srcStride, out, outStride);
+        if (!copy)
+            return;
+        const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
+        for (int y = std::max(copyFirstRow, 0); y <= std::min(copyLastRow, Height - 1); ++y)
+            std::memcpy(copy + static_cast<size_t>(y) * copyStride + bx0, out + static_cast<size_t>(y) * outStride + bx0,
+                        bytes);
+    };
     if (bands == 1) {
-        renderBand(0, Width, vRows, hRows, src, srcStride, out, outStride);
+        band(0, Width);
         return;
     }
     // Each column's writes depend only on that column's pixels, so bands of
@@ -393,15 +454,15 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         const int bx0 = static_cast<int>(static_cast<int64_t>(Width) * b / bands);
         const int bx1 = static_cast<int>(static_cast<int64_t>(Width) * (b + 1) / bands);
         renderPool().start([&, bx0, bx1] {
-            renderBand(bx0, bx1, vRows, hRows, src, srcStride, out, outStride);
+            band(bx0, bx1);
             done.count_down();
         });
     }
-    renderBand(0, static_cast<int>(Width / bands), vRows, hRows, src, srcStride, out, outStride);
+    band(0, static_cast<int>(Width / bands));
     done.wait();
 }
 
-void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vRows,
+void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                                 const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
                                 uint32_t *out, size_t outStride) const
 {
@@ -412,7 +473,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     int rowFrom = Height;
     int rowTo = -1;
     for (size_t k = 0; k < kAreaCount; ++k) {
-        if (FirstRow[k] > LastRow[k])
+        if (FirstRow[k] > LastRow[k] || m_hasOffsets[k] != withOffsets)
             continue;
         rowFrom = std::min(rowFrom, FirstRow[k]);
         rowTo = std::max(rowTo, std::min(LastRow[k], Height - 1));
@@ -420,15 +481,16 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     for (int y = rowFrom; y <= rowTo; ++y) {
         for (int k = 0; k < kAreaCount; ++k) {
             const size_t ki = static_cast<size_t>(k);
-            if (y < FirstRow[ki] || y > LastRow[ki])
+            if (y < FirstRow[ki] || y > LastRow[ki] || m_hasOffsets[ki] != withOffsets)
                 continue;
             const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int16_t area = static_cast<int16_t>(k);
             if (m_hasOffsets[ki]) {
-                // Random column offsets move every pixel to its own row: pixel by pixel.
+                // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
-                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                const int64_t maxO = m_maxOffset[ki];
+                const auto pixelByPixel = [&](int64_t x0, int64_t x1) {
                     for (int64_t x = x0; x < x1; ++x) {
                         const int64_t yo = y - static_cast<int64_t>(offsets[x]);
                         const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
@@ -437,6 +499,47 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
                         if (map[d * mapStride + c] == area && map[s * mapStride + c] == area)
                             out[d * outStride + static_cast<size_t>(x)] = src[s * srcStride + c];
                     }
+                };
+                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                    // Columns whose source column lies inside the area in every row
+                    // a pixel of this row can be written to (y - maxO .. y) or read
+                    // from (the same shifted by vOff), with no row clamped: there
+                    // every pixel passes the checks and needs no clamping.
+                    int64_t lo = std::max<int64_t>(x0 + hOff, 0);
+                    int64_t hi = std::min<int64_t>(x1 + hOff, w);
+                    if (maxO > 64 || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
+                        hi = lo;
+                    const int64_t mid = lo + (hi - lo) / 2;
+                    const auto narrow = [&](int64_t r0, int64_t r1) {
+                        for (int64_t r = r0; r <= r1 && lo < hi; ++r) {
+                            const Span *sp = spanAt(k, static_cast<int>(r), mid);
+                            if (!sp) {
+                                hi = lo;
+                                return;
+                            }
+                            lo = std::max<int64_t>(lo, sp->x0);
+                            hi = std::min<int64_t>(hi, sp->x1);
+                        }
+                    };
+                    if (lo < hi) {
+                        narrow(y - maxO, y);
+                        narrow(y - maxO + vOff, y + vOff);
+                    }
+                    if (lo >= hi) {
+                        pixelByPixel(x0, x1);
+                        return;
+                    }
+                    const int64_t fa = lo - hOff;
+                    const int64_t fb = hi - hOff;
+                    pixelByPixel(x0, fa);
+                    uint32_t *outY = out + static_cast<size_t>(y) * outStride;
+                    const uint32_t *srcY = src + static_cast<size_t>(y + vOff) * srcStride + hOff;
+                    for (int64_t x = fa; x < fb; ++x) {
+                        const size_t o = static_cast<size_t>(offsets[x]);
+                        outY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * outStride)] =
+                            srcY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * srcStride)];
+                    }
+                    pixelByPixel(fb, x1);
                 });
                 continue;
             }
@@ -473,36 +576,69 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     }
 }
 
-void TWaveGenerator::weatherStep()
+bool TWaveGenerator::weatherInStep() const
 {
-    if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {
+    return m_weatherInStep && Output.cacheKey() == m_outputKey && WeatherOutput.cacheKey() == m_weatherKey;
+}
+
+void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
+{
+    m_weatherInStep = false;
+    if (copied) {
+        // The renderer has copied the frame (or the rows it wrote); put back the
+        // pixels under the last frame's overlay.
+        if (restoreOverlay) {
+            const size_t w = static_cast<size_t>(Width);
+            const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+            const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
+            const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
+            auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
+            std::sort(m_overlayPixels.begin(), m_overlayPixels.end()); // in memory order
+            for (size_t index : m_overlayPixels) {
+                const size_t y = index / w;
+                const size_t x = index % w;
+                weather[y * weatherStride + x] = out[y * outStride + x];
+            }
+        }
+    } else if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {
         WeatherOutput = copy32(Output);
     } else {
         const size_t rowBytes = static_cast<size_t>(Width) * 4;
         for (int y = 0; y < Output.height(); ++y)
             std::memcpy(WeatherOutput.scanLine(y), Output.constScanLine(y), rowBytes);
     }
-    if (!Project)
-        return;
-    const TWeatherParam &weather = Project->Weather;
-    if (weather.Kind == 1 && Snow) {
-        Snow->Target = &WeatherOutput;
-        Snow->Speed = Speed;
-        Snow->SpeedIndex = weather.Speed;
-        Snow->Step();
-    } else if (weather.Kind == 2 && Rain) {
-        Rain->Target = &WeatherOutput;
-        Rain->Speed = Speed;
-        Rain->SpeedIndex = weather.Speed;
-        Rain->Length = weather.Length;
-        Rain->Angle = 180 - weather.Wind;
-        Rain->Step();
+    m_overlayPixels.clear();
+    if (Project) {
+        const TWeatherParam &weather = Project->Weather;
+        if (weather.Kind == 1 && Snow) {
+            Snow->Target = &WeatherOutput;
+            Snow->Speed = Speed;
+            Snow->SpeedIndex = weather.Speed;
+            Snow->DrawnPixels = &m_overlayPixels;
+            Snow->Step();
+            Snow->DrawnPixels = nullptr;
+        } else if (weather.Kind == 2 && Rain) {
+            Rain->Target = &WeatherOutput;
+            Rain->Speed = Speed;
+            Rain->SpeedIndex = weather.Speed;
+            Rain->Length = weather.Length;
+            Rain->Angle = 180 - weather.Wind;
+            Rain->DrawnPixels = &m_overlayPixels;
+            Rain->Step();
+            Rain->DrawnPixels = nullptr;
+        }
     }
+    // Overlays that cover much of the frame are cheaper to copy over whole.
+    const size_t pixels = static_cast<size_t>(std::max(Width, 0)) * static_cast<size_t>(std::max(Height, 0));
+    m_weatherInStep = !UseReferenceRenderer && m_overlayPixels.size() <= pixels / 4;
+    m_outputKey = Output.cacheKey();
+    m_weatherKey = WeatherOutput.cacheKey();
 }
 
 void TWaveGenerator::SetWeather(bool on)
 {
     WeatherOn = on;
+    m_weatherInStep = false;
     WeatherOutput = QImage();
     Snow.reset();
     Rain.reset();

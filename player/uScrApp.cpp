@@ -30,8 +30,8 @@ int runSettingsWindow()
     return notAvailableYet(QStringLiteral("the settings window"));
 }
 
-// "/INSTALL": seeds the settings without any window; a failure is reported on
-// standard error and in the exit code, so the setup that ran it can tell.
+// "/INSTALL": seeds the shared settings without any window, regardless of the
+// guard; a failure is reported on standard error and in the exit code.
 int runInstallSamples()
 {
     try {
@@ -78,6 +78,15 @@ int runShow()
 {
     TfmScrSvr w;
     w.Tag = kTagScreensaver;
+    // Measurements ask to hear when the first frame is on the screen, and then
+    // after every 100 frames.
+    if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
+        w.OnFrame = [](qint64 frames) {
+            if (frames == 1)
+                QTextStream(stdout) << "first frame" << Qt::endl;
+            else if (frames % 100 == 0)
+                QTextStream(stdout) << "frames " << frames << Qt::endl;
+        };
     if (!w.Start() && !w.isVisible())
         return 1;
     const int rc = QApplication::exec();
@@ -97,11 +106,9 @@ int RunKVScr(int argc, char **argv)
     switch (d.Mode) {
     case TScrMode::InstallSamples:
         return runInstallSamples();
-    case TScrMode::InstallPackage: {
-        QApplication app(argc, argv);
-        QApplication::setApplicationDisplayName(kInstallerTitle);
+    case TScrMode::InstallPackage:
+        // Runs regardless of the single-instance guard, titled kInstallerTitle.
         return runPackageInstaller(args.value(0));
-    }
     case TScrMode::ChangePassword:
         // The screensaver password exists only on Windows 9x: nothing to change here.
         return 0;
@@ -118,6 +125,9 @@ int RunKVScr(int argc, char **argv)
     } catch (...) {
         // No private temporary folder: the start goes on unguarded.
     }
+
+    if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
+        return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kAppTitle);

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <map>
@@ -43,6 +44,17 @@ QByteArray jpegOf(int w, int h, QRgb colour)
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPEG", 100);
+    return bytes;
+}
+
+QByteArray jpegAt(const QImage &img, int quality)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "JPEG");
+    writer.setQuality(quality);
+    writer.write(img);
     return bytes;
 }
 
@@ -555,6 +567,9 @@ TEST_F(ProjectFile, WriterOutputFollowsTheLayout)
     QImage thumb;
     ASSERT_TRUE(thumb.loadFromData(b.mid(at + 4, thumbSize), "JPEG"));
     EXPECT_EQ(thumb.size(), QSize(80, 60));
+    QImage flatThumb(80, 60, QImage::Format_RGB32); // a 4:3 picture of one colour fills the box
+    flatThumb.fill(qRgb(200, 100, 50));
+    EXPECT_EQ(b.mid(at + 4, thumbSize), jpegAt(flatThumb, 50)) << "thumbnail at quality 50";
     at += 4 + thumbSize;
     ASSERT_EQ(get32(b, at), 4);
     at += 4;
@@ -575,6 +590,7 @@ TEST_F(ProjectFile, WriterOutputFollowsTheLayout)
     EXPECT_EQ(get32(b, at + 16), 1 + 10 * 40);
     at += 20;
     const int32_t picSize = get32(b, at);
+    EXPECT_EQ(b.mid(at + 4, picSize), jpegAt(p.Picture, 90)) << "picture at quality 90";
     QImage pic;
     ASSERT_TRUE(pic.loadFromData(b.mid(at + 4, picSize), "JPEG"));
     EXPECT_EQ(pic.size(), QSize(40, 30));

@@ -539,4 +539,56 @@ TEST(WaveGeneratorRenderers, StudioRebuildsTheAreaMapAndDistortionAlone)
     kv::setClock(nullptr);
 }
 
+// With weather on, the fast generator copies only the rows a frame may write and
+// puts back the pixels under the last overlay; every weather frame must still be
+// the plain generator's, also after outside writes, Reset and a change of kind.
+TEST(WaveGeneratorRenderers, WeatherFramesEqualPlainOnes)
+{
+    kv::FakeClock clock;
+    kv::setClock(&clock);
+    std::mt19937 rng(77);
+    for (int n = 0; n < 24; ++n) {
+        TProject p;
+        const int w = 40 + n * 7, h = 30 + n * 5;
+        randomMask(rng, p, w, h);
+        if (n % 3 == 0) // areas only in the lower half: the upper rows are not copied
+            for (int y = 0; y < h / 2; ++y)
+                for (int x = 0; x < w; ++x)
+                    setPx(p.Mask, y, x, 0xFF000000u);
+        randomWaves(rng, p);
+        for (TWaveParam &wp : p.WaveParams)
+            wp.Ripple = wp.Ripple == 0 ? 360 : wp.Ripple;
+        const TWeatherParam weather{1 + n % 2, 50 + 40 * n, n % 21, 30 + n * 5, 5 + n, 0};
+        SCOPED_TRACE(testing::Message() << "case " << n << " kind " << weather.Kind);
+        clock.advance(5);
+        std::vector<QImage> frames[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            p.Weather = weather;
+            TWaveGenerator gen;
+            gen.UseReferenceRenderer = fast == 0;
+            gen.RenderThreads = 1 + n % 4;
+            gen.SetProject(&p);
+            gen.Prepare(); // same clock, same seed: the same particles and offsets
+            gen.SetWeather(true);
+            for (int frame = 0; frame < 10; ++frame) {
+                if (frame == 4) // written from outside, also in rows no area touches
+                    for (int y = 0; y < h; ++y)
+                        setPx(gen.Output, y, y % w, 0xFF0000FEu);
+                if (frame == 5)
+                    for (int y = 0; y < h; ++y)
+                        setPx(gen.WeatherOutput, y, (y * 3) % w, 0xFF00FE00u);
+                if (frame == 6)
+                    gen.Reset();
+                if (frame == 8)
+                    p.Weather.Kind = 0; // the overlay stays but nothing is drawn
+                gen.NextFrame();
+                frames[fast].push_back(gen.GetOutput().copy());
+            }
+        }
+        for (size_t f = 0; f < frames[0].size(); ++f)
+            ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
+    }
+    kv::setClock(nullptr);
+}
+
 } // namespace

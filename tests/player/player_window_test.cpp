@@ -332,7 +332,7 @@ TEST_F(PlayerWindow, CloseDuringAStepWaitsForItsEnd)
     settings({a}, kPlain);
     TfmScrSvr w;
     bool sawProject = true;
-    w.OnFirstFrame = [&] {
+    w.OnFrame = [&](qint64) {
         w.RequestClose(); // inside the frame step
         sawProject = w.Project != nullptr && w.Generator != nullptr;
     };
