@@ -18,7 +18,7 @@ build="$(cd "$build" && pwd)"
 source "$here/kv-folders.sh"
 export KV_WINDOWS_DIR="$windows" KV_PROGRAM_FILES_DIR="$programs"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KV_HEADLESS:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ -z "${KV_HEADLESS:-}" ]; then
   echo "run: starting the show; press a key or click to end it"
   exec "$windows/kelvara.scr" /S
 fi
