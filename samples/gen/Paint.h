@@ -84,7 +84,7 @@ public:
     explicit PicPainter(Canvas &c);
 };
 
-// ---- scene pieces -----------------------------------------------------------
+// ---- scene elements --------------------------------------------------------
 
 struct SkyStop {
     float at;

@@ -11,7 +11,7 @@
 
 namespace samplegen {
 
-struct SoundSpec {
+struct SoundSlot {
     QString file; // bare name of a file in the shared sounds folder
     int mode = 0; // 0 looped, 1 random interval, 2 every MinDelay seconds
     int minDelay = 0;
@@ -26,7 +26,7 @@ struct Sample {
     QImage mask;
     std::array<TWaveParam, kAreaCount> waves{};
     TWeatherParam weather{};
-    std::vector<SoundSpec> sounds;
+    std::vector<SoundSlot> sounds;
 };
 
 // File name stems in the order the playlist is seeded.

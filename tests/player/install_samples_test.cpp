@@ -294,7 +294,7 @@ TEST(SampleContent, EverySampleLoadsAnimatesAndFindsItsSounds)
 TEST(SampleContent, TheSettingsTestSoundAndTheDefaultMusicAreBuilt)
 {
     EXPECT_TRUE(isPcm16Wave(builtSamples() + QStringLiteral("Sounds/Bird1.wav")));
-    // the music is encoded from a calm piece of more than a minute
+    // the music is encoded from a calm tune of more than a minute
     const QFileInfo wav(builtSamples() + QStringLiteral("music.wav"));
     ASSERT_TRUE(wav.exists());
     EXPECT_GT(wav.size(), 60LL * 44100 * 2 * 2);
