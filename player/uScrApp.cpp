@@ -1,7 +1,9 @@
 #include "player/uScrApp.h"
 
+#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "player/uAbout.h"
+#include "player/uInstallSamples.h"
 #include "player/uInstanceLock.h"
 #include "player/uScrCommandLine.h"
 #include "player/uScrPreview.h"
@@ -28,10 +30,17 @@ int runSettingsWindow()
     return notAvailableYet(QStringLiteral("the settings window"));
 }
 
-// Seeds the shared settings after installation; runs regardless of the guard.
+// "/INSTALL": seeds the shared settings without any window, regardless of the
+// guard; a failure is reported on standard error and in the exit code.
 int runInstallSamples()
 {
-    return notAvailableYet(QStringLiteral("installing the sample pictures (/INSTALL)"));
+    try {
+        InstallSamples();
+        return 0;
+    } catch (const kv::Error &e) {
+        QTextStream(stderr) << "KVScr: " << e.message() << "\n";
+        return 1;
+    }
 }
 
 int runPackageInstaller(const QString &package)

@@ -40,8 +40,9 @@ TEST(KVScrProgram, ModesOfLaterReleasesSayNotAvailableAndFail)
 {
     kvtest::Sandbox box;
     ASSERT_TRUE(QFile::exists(kvscr()));
-    for (const QStringList &args : {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}, QStringList{"/install"},
-                                    QStringList{box.path("pack.kvi")}}) {
+    // ("/install" seeds the settings: install_samples_test.cpp)
+    for (const QStringList &args :
+         {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}, QStringList{box.path("pack.kvi")}}) {
         const Outcome r = run(args);
         EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
         EXPECT_NE(r.code, -2) << args.join(' ').toStdString();

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Lays the built suite out as the product's setup does, in this system's stand-ins
+# for the Windows and Program Files folders, then seeds the shared settings:
+#   <Windows>/kelvara.scr                         the screensaver (KVScr)
+#   <Program Files>/Quorvel/Common/Files/*.kvp    the sample projects
+#   <Program Files>/Quorvel/Common/Sounds/*.wav   the sound effects
+#   <Program Files>/Quorvel/Common/music.mp3      the default music
+#   <Program Files>/Quorvel/<product>/...         each other program in its folder
+#   kelvara.scr /INSTALL                          music list and sample playlist
+# The folders are those the programs use: KV_WINDOWS_DIR and KV_PROGRAM_FILES_DIR
+# when set (the registry store's ProgramFilesDir wins over the latter, as in the
+# programs), else the defaults below $XDG_DATA_HOME/kelvara.
+#   usage: install-local.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+
+build="${1:-build}"
+if [ ! -d "$build" ]; then
+  echo "install-local: no build folder '$build'; build first (make build)" >&2
+  exit 1
+fi
+build="$(cd "$build" && pwd)"
+bin="$build/bin"
+samples="$build/samples"
+
+# shellcheck source=scripts/kv-folders.sh
+source "$(dirname "${BASH_SOURCE[0]}")/kv-folders.sh"
+maker="$programs/Quorvel"
+common="$maker/Common"
+
+for need in "$bin/KVScr" "$samples/music.mp3" "$samples/Files" "$samples/Sounds"; do
+  if [ ! -e "$need" ]; then
+    echo "install-local: '$need' is missing; build first (make build)" >&2
+    exit 1
+  fi
+done
+
+echo "install-local: Windows folder:       $windows"
+echo "install-local: Program Files folder: $programs"
+mkdir -p "$windows" "$common/Files" "$common/Sounds" "$maker/Kelvara"
+
+# The screensaver lives in the Windows folder under the name the studio looks for.
+install -m 0755 "$bin/KVScr" "$windows/kelvara.scr"
+
+# Shared content of the maker's common folder.
+install -m 0644 "$samples"/Files/*.kvp "$common/Files/"
+install -m 0644 "$samples"/Sounds/*.wav "$common/Sounds/"
+install -m 0644 "$samples/music.mp3" "$common/music.mp3"
+
+# The other programs, each in its product folder, with the engine copies they
+# ship beside them. A program that is not built yet is left out.
+put() { # put PROGRAM TARGET
+  if [ -x "$bin/$1" ]; then
+    mkdir -p "$(dirname "$2")"
+    install -m 0755 "$bin/$1" "$2"
+    echo "install-local: $1 -> $2"
+  fi
+}
+put SylvarnStudio "$maker/SylvarnStudio/SylvarnStudio"
+put SoloScr "$maker/SylvarnStudio/SVScr.dat"
+put KVCreatorPro "$maker/KVCreatorPro/KVCreatorPro"
+put KVCSaver "$maker/KVCreatorPro/KVCreatorPro.dat"
+put GuiForge "$maker/KVCreatorPro/KVCreator.dat"
+put GuiForge "$maker/GuiForge/GuiForge"
+if [ -d "$maker/KVCreatorPro" ]; then
+  mkdir -p "$maker/KVCreatorPro/GUI" "$maker/KVCreatorPro/Templates" "$maker/KVCreatorPro/sounds"
+  install -m 0644 "$samples/Sounds/Bird1.wav" "$maker/KVCreatorPro/sounds/default.wav"
+fi
+
+# Seed the shared settings exactly as the setup does.
+KV_WINDOWS_DIR="$windows" KV_PROGRAM_FILES_DIR="$programs" "$windows/kelvara.scr" /INSTALL
+echo "install-local: samples and music added to $windows/Kelvara.ini"
