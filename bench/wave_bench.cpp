@@ -1,0 +1,98 @@
+// Frame rendering of the ripple generator against a plain memcpy of one frame
+// (the baseline the figures are read against), at 1920x1080 and 3840x2160:
+//   A: one area over the lower half, no distortion;
+//   B: four areas with distortion 10, perspective and reflection;
+//   C: A with 1000 snow flakes;
+//   APlain: A rendered by the plain per-pixel renderer.
+#include "engine/uKVProject.h"
+#include "engine/uWaveGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+enum class Scene { A, B, C };
+
+std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
+{
+    auto p = std::make_unique<TProject>();
+    p->Picture = QImage(w, h, QImage::Format_RGB32);
+    p->Mask = QImage(w, h, QImage::Format_RGB32);
+    std::mt19937 rng(5);
+    for (int y = 0; y < h; ++y) {
+        auto *pic = reinterpret_cast<uint32_t *>(p->Picture.scanLine(y));
+        auto *mask = reinterpret_cast<uint32_t *>(p->Mask.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            pic[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+            int area = 0;
+            if (y >= h / 2)
+                area = scene == Scene::B ? 1 + x * 4 / w : 1;
+            mask[x] = 0xFF000000u | (area ? MaskColors[static_cast<size_t>(area - 1)] : 0u);
+        }
+    }
+    for (TWaveParam &wp : p->WaveParams) {
+        wp.Amplitude = 10;
+        wp.Frequency = 12;
+        wp.Speed = 5;
+        wp.Direction = 0;
+        wp.Vertical = 1;
+        wp.Horizontal = 1;
+        wp.Ripple = 360;
+        if (scene == Scene::B) {
+            wp.Distortion = 10;
+            wp.Perspective = 1;
+            wp.Reflection = 1;
+        }
+    }
+    if (scene == Scene::C)
+        p->Weather = TWeatherParam{qEnvironmentVariableIntValue("KVK"), 1000, 2, 70, 10, 0};
+    return p;
+}
+
+void BM_MemcpyFrame(benchmark::State &state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1)) * 4;
+    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void runFrames(benchmark::State &state, Scene scene, bool plain)
+{
+    auto project = makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scene);
+    TWaveGenerator gen;
+    gen.UseReferenceRenderer = plain;
+    gen.SetProject(project.get());
+    gen.Prepare();
+    gen.SetWeather(project->Weather.Kind > 0);
+    gen.NextFrame();
+    for (auto _ : state) {
+        gen.NextFrame();
+        benchmark::DoNotOptimize(gen.GetOutput().constBits());
+    }
+}
+
+void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
+void BM_NextFrameB(benchmark::State &state) { runFrames(state, Scene::B, false); }
+void BM_NextFrameC(benchmark::State &state) { runFrames(state, Scene::C, false); }
+void BM_NextFrameAPlain(benchmark::State &state) { runFrames(state, Scene::A, true); }
+
+#define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
+
+BENCHMARK(BM_MemcpyFrame) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameA) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameB) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameC) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameAPlain) KV_FRAME_SIZES;
+
+} // namespace
+
+BENCHMARK_MAIN();

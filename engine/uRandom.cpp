@@ -1,0 +1,49 @@
+#include "engine/uRandom.h"
+
+#include "platform/Clock.h"
+
+namespace {
+
+uint32_t g_seed = 0;
+
+// One step of a 32-bit linear congruential generator (full period 2^32).
+uint32_t nextState()
+{
+    g_seed = g_seed * 0x08088405u + 1u;
+    return g_seed;
+}
+
+} // namespace
+
+void Randomize()
+{
+    kv::Clock &c = kv::clock();
+    const uint64_t ms = static_cast<uint64_t>(c.now().toMSecsSinceEpoch());
+    const uint64_t tick = static_cast<uint64_t>(c.tickMs());
+    const uint64_t mixed = ms ^ (tick * 0x9E3779B97F4A7C15ull);
+    g_seed = static_cast<uint32_t>(mixed ^ (mixed >> 32));
+}
+
+void SetRandSeed(uint32_t seed)
+{
+    g_seed = seed;
+}
+
+uint32_t GetRandSeed()
+{
+    return g_seed;
+}
+
+int Random(int range)
+{
+    const uint32_t r = nextState();
+    if (range <= 0)
+        return 0;
+    // The high bits of the state are the well-mixed ones: scale them into the range.
+    return static_cast<int>((static_cast<uint64_t>(r) * static_cast<uint32_t>(range)) >> 32);
+}
+
+double RandomFloat()
+{
+    return static_cast<double>(nextState()) / 4294967296.0;
+}

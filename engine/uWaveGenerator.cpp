@@ -1,0 +1,607 @@
+#include "engine/uWaveGenerator.h"
+
+#include "engine/uKVProject.h"
+#include "engine/uRandom.h"
+#include "engine/uWaveMath.h"
+#include "engine/uWaveUtil.h"
+#include "platform/Error.h"
+
+#include <QThreadPool>
+#include <algorithm>
+#include <cstring>
+#include <latch>
+#include <numbers>
+#include <thread>
+
+double CosDeg(double degrees)
+{
+    return std::cos(degrees * std::numbers::pi / 180);
+}
+
+namespace {
+
+constexpr int32_t kNoRow = 50000; // FirstRow of an area that does not occur
+
+// CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
+// Ripple for ripples up to 360; the values are those CosDeg returns.
+const std::array<double, 720> &cosTable()
+{
+    static const std::array<double, 720> table = [] {
+        std::array<double, 720> t{};
+        for (int i = 0; i < 720; ++i)
+            t[static_cast<size_t>(i)] = CosDeg(static_cast<double>(i - 359));
+        return t;
+    }();
+    return table;
+}
+
+inline double cosOfDegrees(int64_t degrees)
+{
+    if (degrees >= -359 && degrees <= 360)
+        return cosTable()[static_cast<size_t>(degrees + 359)];
+    return CosDeg(static_cast<double>(degrees));
+}
+
+// A Format_RGB32 copy of a 32-bit image with its pixel values unchanged.
+QImage copy32(const QImage &image)
+{
+    QImage out(image.width(), image.height(), QImage::Format_RGB32);
+    if (out.isNull())
+        return QImage();
+    const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
+    return out;
+}
+
+// The pool that renders column bands; created once, never destroyed (its idle
+// threads expire on their own).
+QThreadPool &renderPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+TWaveGenerator::TWaveGenerator()
+    : Output(0, 0, QImage::Format_RGB32), Reflected(0, 0, QImage::Format_RGB32)
+{
+}
+
+TWaveGenerator::~TWaveGenerator() = default;
+
+void TWaveGenerator::SetProject(TProject *project)
+{
+    Project = project;
+    if (!project) {
+        Picture = nullptr;
+        Mask = nullptr;
+        WaveParams = {};
+        return;
+    }
+    Picture = &project->Picture;
+    Mask = &project->Mask;
+    for (int i = 0; i < kAreaCount; ++i)
+        WaveParams[static_cast<size_t>(i)] = &project->WaveParams[static_cast<size_t>(i)];
+    Speed = project->Speed;
+}
+
+void TWaveGenerator::Prepare()
+{
+    if (!Project || !Picture)
+        throw kv::Error(QStringLiteral("No project is attached to the animation"));
+    if (!Picture->isNull() && Picture->depth() != 32)
+        throw kv::Error(QStringLiteral("The picture is not a 32-bit bitmap"));
+    m_weatherInStep = false;
+    Width = Picture->width();
+    Height = Picture->height();
+    Output = QImage(Width, Height, QImage::Format_RGB32);
+    Randomize();
+    Phase = {};
+    Reflect = false;
+    for (const TWaveParam *wp : WaveParams)
+        Reflect = Reflect || wp->Reflection != 0;
+    if (Reflect) {
+        Reflected = copy32(*Picture);
+        BuildReflection();
+    } else {
+        Reflected = QImage(0, 0, QImage::Format_RGB32);
+    }
+    BuildAreaMap();
+    InitDistortion();
+    NextFrame();
+    Output = copy32(*Picture);
+}
+
+void TWaveGenerator::BuildAreaMap()
+{
+    FirstRow.fill(kNoRow);
+    LastRow.fill(0);
+    const size_t w = static_cast<size_t>(std::max(Width, 0));
+    const size_t h = static_cast<size_t>(std::max(Height, 0));
+    AreaMap.assign(w * h, int16_t(-1));
+    for (int k = 0; k < kAreaCount; ++k) {
+        m_spans[static_cast<size_t>(k)].clear();
+        m_rowStart[static_cast<size_t>(k)].assign(h + 1, 0);
+    }
+    if (!Mask || Mask->isNull())
+        return;
+    // A mask of another size than the picture contributes where the two overlap.
+    const QImage mask = Mask->depth() == 32 ? *Mask : Mask->convertToFormat(QImage::Format_RGB32);
+    const int mw = std::min<int>(static_cast<int>(w), mask.width());
+    const int mh = std::min<int>(static_cast<int>(h), mask.height());
+    for (int y = 0; y < mh; ++y) {
+        const auto *line = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
+        int16_t *row = AreaMap.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < mw; ++x) {
+            const int code = MaskColorToArea(line[x]);
+            row[x] = static_cast<int16_t>(code - 1);
+            if (code >= 1) {
+                FirstRow[static_cast<size_t>(code - 1)] = std::min(FirstRow[static_cast<size_t>(code - 1)], y);
+                LastRow[static_cast<size_t>(code - 1)] = std::max(LastRow[static_cast<size_t>(code - 1)], y);
+            }
+        }
+    }
+    // Runs of each area per row, for the span renderer.
+    for (size_t y = 0; y < h; ++y) {
+        const int16_t *row = AreaMap.data() + y * w;
+        size_t x = 0;
+        while (x < w) {
+            const int16_t k = row[x];
+            size_t e = x + 1;
+            while (e < w && row[e] == k)
+                ++e;
+            if (k >= 0)
+                m_spans[static_cast<size_t>(k)].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
+            x = e;
+        }
+        for (int k = 0; k < kAreaCount; ++k)
+            m_rowStart[static_cast<size_t>(k)][y + 1] = static_cast<uint32_t>(m_spans[static_cast<size_t>(k)].size());
+    }
+}
+
+void TWaveGenerator::InitDistortion()
+{
+    const size_t w = static_cast<size_t>(std::max(Width, 0));
+    for (size_t k = 0; k < kAreaCount; ++k) {
+        const int32_t range = WaveParams[k] ? WaveParams[k]->Distortion : 0;
+        std::vector<int32_t> &offsets = ColumnOffsets[k];
+        offsets.assign(w, 0);
+        bool any = false;
+        for (size_t x = 0; x < w; ++x) {
+            offsets[x] = Random(range);
+            any = any || offsets[x] != 0;
+        }
+        m_hasOffsets[k] = any;
+    }
+}
+
+void TWaveGenerator::BuildReflection()
+{
+    if (!Picture || Picture->width() != Width || Picture->height() != Height || Picture->depth() != 32)
+        return;
+    if (Reflected.width() != Width || Reflected.height() != Height)
+        Reflected = copy32(*Picture);
+    if (!Mask || Mask->isNull())
+        return;
+    const QImage mask = Mask->depth() == 32 ? *Mask : Mask->convertToFormat(QImage::Format_RGB32);
+    const int mw = std::min(Width, mask.width());
+    const int mh = std::min(Height, mask.height());
+    std::array<int, kAreaCount> top{-1, -1, -1, -1};
+    for (int y = 0; y < mh; ++y) {
+        const auto *line = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
+        auto *out = reinterpret_cast<uint32_t *>(Reflected.scanLine(y));
+        for (int x = 0; x < mw; ++x) {
+            const int code = MaskColorToArea(line[x]);
+            if (code < 1 || !WaveParams[static_cast<size_t>(code - 1)] ||
+                !WaveParams[static_cast<size_t>(code - 1)]->Reflection)
+                continue;
+            int &areaTop = top[static_cast<size_t>(code - 1)];
+            if (areaTop < 0)
+                areaTop = y;
+            const int r = 2 * areaTop - y - 1;
+            if (r >= 0)
+                out[x] = reinterpret_cast<const uint32_t *>(Picture->constScanLine(r))[x];
+        }
+    }
+}
+
+void TWaveGenerator::Reset()
+{
+    if (!Picture)
+        return;
+    m_weatherInStep = false;
+    Output = copy32(*Picture);
+    if (Reflect) {
+        Reflected = copy32(*Picture);
+        BuildReflection();
+    }
+}
+
+const QImage &TWaveGenerator::sourceImage() const
+{
+    return Reflect ? Reflected : *Picture;
+}
+
+void TWaveGenerator::checkPicture() const
+{
+    if (!Project || !Picture)
+        throw kv::Error(QStringLiteral("No project is attached to the animation"));
+    const auto sized = [this](const QImage &img) {
+        return img.width() == Width && img.height() == Height && (img.depth() == 32 || img.isNull());
+    };
+    const size_t pixels = static_cast<size_t>(std::max(Width, 0)) * static_cast<size_t>(std::max(Height, 0));
+    if (!sized(*Picture) || !sized(Output) || (Reflect && !sized(Reflected)) || AreaMap.size() != pixels ||
+        m_rowStart[0].size() != static_cast<size_t>(std::max(Height, 0)) + 1 ||
+        ColumnOffsets[0].size() != static_cast<size_t>(std::max(Width, 0)))
+        throw kv::Error(QStringLiteral("The picture has changed since the animation was prepared"));
+}
+
+void TWaveGenerator::computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
+                                       const std::array<double, kAreaCount> &da,
+                                       const std::array<double, kAreaCount> &df)
+{
+    for (size_t i = 0; i < kAreaCount; ++i) {
+        if (y < FirstRow[i] || y > LastRow[i])
+            continue;
+        const TWaveParam &wp = *WaveParams[i];
+        if (wp.Perspective) {
+            a[i] = a[i] + da[i];
+            f[i] = f[i] - 0.8 * df[i];
+        }
+        const int64_t t = RoundSat((static_cast<double>(Height - y) * f[i]) * 360 / Height + Phase[i]);
+        RowV[i] = RoundSat(cosOfDegrees(t % wp.Ripple) * a[i]);
+        RowH[i] = RoundSat(cosOfDegrees(t % 360) * a[i]);
+    }
+}
+
+void TWaveGenerator::NextFrame()
+{
+    checkPicture();
+    for (size_t i = 0; i < kAreaCount; ++i)
+        if (FirstRow[i] <= LastRow[i] && WaveParams[i]->Ripple == 0)
+            throw kv::Error(QStringLiteral("Division by zero: water area %1 has a ripple of 0").arg(i + 1));
+
+    std::array<double, kAreaCount> a{};
+    std::array<double, kAreaCount> f{};
+    std::array<double, kAreaCount> da{};
+    std::array<double, kAreaCount> df{};
+    for (size_t i = 0; i < kAreaCount; ++i) {
+        const TWaveParam &wp = *WaveParams[i];
+        a[i] = wp.Amplitude;
+        f[i] = wp.Frequency / (360.0 / wp.Ripple);
+        if (wp.Perspective) {
+            a[i] = 0;
+            const int32_t n = LastRow[i] - FirstRow[i];
+            if (n != 0) {
+                da[i] = static_cast<double>(wp.Amplitude) / n;
+                df[i] = f[i] / n;
+            } else {
+                da[i] = wp.Amplitude;
+                df[i] = f[i];
+            }
+        }
+    }
+    bool weatherCopied = false;
+    bool restoreOverlay = false;
+    PhaseAngle = 0;
+    if (Height > 0)
+        PhaseAngle = std::abs(Phase[3] % 360);
+
+    if (UseReferenceRenderer) {
+        for (int y = 0; y < Height; ++y) {
+            computeRowOffsets(y, a, f, da, df);
+            RenderRow(y);
+        }
+    } else {
+        // Offsets of every row first (they build on each other from row to row),
+        // with the wave flags applied, then the pixels.
+        const size_t h = static_cast<size_t>(Height);
+        std::vector<int64_t> vRows(kAreaCount * h, 0);
+        std::vector<int64_t> hRows(kAreaCount * h, 0);
+        for (int y = 0; y < Height; ++y) {
+            computeRowOffsets(y, a, f, da, df);
+            for (size_t i = 0; i < kAreaCount; ++i) {
+                if (y < FirstRow[i] || y > LastRow[i])
+                    continue;
+                vRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Vertical ? RowV[i] : 0;
+                hRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Horizontal ? RowH[i] : 0;
+            }
+        }
+        // While weather is on, the bands also copy the frame into WeatherOutput:
+        // all of it, or only the rows this frame may write when the last frame's
+        // copy is still in place.
+        const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32;
+        restoreOverlay = copyHere && weatherInStep();
+        int copyFirst = 0;
+        int copyLast = Height - 1;
+        if (restoreOverlay) {
+            copyFirst = Height;
+            copyLast = -1;
+            for (size_t i = 0; i < kAreaCount; ++i) {
+                if (FirstRow[i] > LastRow[i])
+                    continue;
+                // A pixel is written only into a row where its own area is.
+                copyFirst = std::min(copyFirst, FirstRow[i]);
+                copyLast = std::max(copyLast, std::min(LastRow[i], Height - 1));
+            }
+        }
+        renderFast(vRows, hRows, copyHere ? &WeatherOutput : nullptr, copyFirst, copyLast);
+        weatherCopied = copyHere;
+    }
+
+    for (size_t i = 0; i < kAreaCount; ++i) {
+        const TWaveParam &wp = *WaveParams[i];
+        const uint32_t step = static_cast<uint32_t>(RoundSat(wp.Speed * (Speed / 100.0)));
+        const uint32_t phase = static_cast<uint32_t>(Phase[i]);
+        Phase[i] = static_cast<int32_t>(wp.Direction == 0 ? phase - step : phase + step);
+    }
+
+    if (WeatherOn)
+        weatherStep(weatherCopied, restoreOverlay);
+}
+
+void TWaveGenerator::RenderRow(int y)
+{
+    if (y < 0 || y >= Height)
+        return;
+    const QImage &source = sourceImage();
+    uint32_t *out = reinterpret_cast<uint32_t *>(Output.bits());
+    const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+    const auto *src = reinterpret_cast<const uint32_t *>(source.constBits());
+    const size_t srcStride = static_cast<size_t>(source.bytesPerLine()) / 4;
+    for (int x = 0; x < Width; ++x) {
+        const int k = AreaAt(y, x);
+        if (k < 0)
+            continue;
+        const TWaveParam &wp = *WaveParams[static_cast<size_t>(k)];
+        const int64_t o = ColumnOffsets[static_cast<size_t>(k)][static_cast<size_t>(x)];
+        int64_t s = y - o;
+        if (wp.Vertical)
+            s += RowV[static_cast<size_t>(k)];
+        s = ClampTo(s, 0, Height - 1);
+        const int64_t d = ClampTo(y - o, 0, Height - 1);
+        int64_t c = x;
+        if (wp.Horizontal)
+            c = ClampTo(x + RowH[static_cast<size_t>(k)], 0, Width - 1);
+        if (AreaAt(static_cast<int>(d), static_cast<int>(c)) == k && AreaAt(static_cast<int>(s), static_cast<int>(c)) == k)
+            out[static_cast<size_t>(d) * outStride + static_cast<size_t>(x)] =
+                src[static_cast<size_t>(s) * srcStride + static_cast<size_t>(c)];
+    }
+}
+
+template <typename F>
+void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const
+{
+    const std::vector<Span> &spans = m_spans[static_cast<size_t>(k)];
+    const std::vector<uint32_t> &starts = m_rowStart[static_cast<size_t>(k)];
+    const Span *first = spans.data() + starts[static_cast<size_t>(row)];
+    const Span *last = spans.data() + starts[static_cast<size_t>(row) + 1];
+    // First span that ends after a.
+    const Span *it = std::upper_bound(first, last, a, [](int64_t v, const Span &s) { return v < s.x1; });
+    for (; it != last && it->x0 < b; ++it)
+        fn(std::max<int64_t>(it->x0, a), std::min<int64_t>(it->x1, b));
+}
+
+void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
+                                QImage *copyTo, int copyFirstRow, int copyLastRow)
+{
+    if (Width <= 0 || Height <= 0)
+        return;
+    uint32_t *copy = copyTo ? reinterpret_cast<uint32_t *>(copyTo->bits()) : nullptr;
+    const size_t copyStride = copyTo ? static_cast<size_t>(copyTo->bytesPerLine()) / 4 : 0;
+    const QImage &source = sourceImage();
+    const auto *src = reinterpret_cast<const uint32_t *>(source.constBits());
+    const size_t srcStride = static_cast<size_t>(source.bytesPerLine()) / 4;
+    uint32_t *out = reinterpret_cast<uint32_t *>(Output.bits());
+    const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+
+    int bands = RenderThreads;
+    if (bands <= 0) {
+        const int64_t pixels = static_cast<int64_t>(Width) * Height;
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        bands = pixels < 300000 ? 1 : std::min(cores, 8);
+    }
+    bands = std::clamp(bands, 1, std::max(1, Width / 16));
+    // A band renders its columns, then copies them to the weather frame.
+    const auto band = [&](int bx0, int bx1) {
+        renderBand(bx0, bx1, vRows, hRows, src, srcStride, out, outStride);
+        if (!copy)
+            return;
+        const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
+        for (int y = std::max(copyFirstRow, 0); y <= std::min(copyLastRow, Height - 1); ++y)
+            std::memcpy(copy + static_cast<size_t>(y) * copyStride + bx0, out + static_cast<size_t>(y) * outStride + bx0,
+                        bytes);
+    };
+    if (bands == 1) {
+        band(0, Width);
+        return;
+    }
+    // Each column's writes depend only on that column's pixels, so bands of
+    // columns render independently and give the same frame in any order.
+    std::latch done(bands - 1);
+    for (int b = 1; b < bands; ++b) {
+        const int bx0 = static_cast<int>(static_cast<int64_t>(Width) * b / bands);
+        const int bx1 = static_cast<int>(static_cast<int64_t>(Width) * (b + 1) / bands);
+        renderPool().start([&, bx0, bx1] {
+            band(bx0, bx1);
+            done.count_down();
+        });
+    }
+    band(0, static_cast<int>(Width / bands));
+    done.wait();
+}
+
+void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vRows,
+                                const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
+                                uint32_t *out, size_t outStride) const
+{
+    const int64_t w = Width;
+    const int64_t h = Height;
+    const int16_t *map = AreaMap.data();
+    const size_t mapStride = static_cast<size_t>(Width);
+    int rowFrom = Height;
+    int rowTo = -1;
+    for (size_t k = 0; k < kAreaCount; ++k) {
+        if (FirstRow[k] > LastRow[k])
+            continue;
+        rowFrom = std::min(rowFrom, FirstRow[k]);
+        rowTo = std::max(rowTo, std::min(LastRow[k], Height - 1));
+    }
+    for (int y = rowFrom; y <= rowTo; ++y) {
+        for (int k = 0; k < kAreaCount; ++k) {
+            const size_t ki = static_cast<size_t>(k);
+            if (y < FirstRow[ki] || y > LastRow[ki])
+                continue;
+            const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
+            const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
+            const int16_t area = static_cast<int16_t>(k);
+            if (m_hasOffsets[ki]) {
+                // Random column offsets move every pixel to its own row: pixel by pixel.
+                const int32_t *offsets = ColumnOffsets[ki].data();
+                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                    for (int64_t x = x0; x < x1; ++x) {
+                        const int64_t yo = y - static_cast<int64_t>(offsets[x]);
+                        const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
+                        const size_t s = static_cast<size_t>(ClampTo(yo + vOff, 0, h - 1));
+                        const size_t c = static_cast<size_t>(ClampTo(x + hOff, 0, w - 1));
+                        if (map[d * mapStride + c] == area && map[s * mapStride + c] == area)
+                            out[d * outStride + static_cast<size_t>(x)] = src[s * srcStride + c];
+                    }
+                });
+                continue;
+            }
+            // Whole rows move: the target row is y, the source row s, and column x
+            // reads column x + hOff (clamped at the picture's edges).
+            const int64_t s = ClampTo(y + vOff, 0, h - 1);
+            uint32_t *outRow = out + static_cast<size_t>(y) * outStride;
+            const uint32_t *srcRow = src + static_cast<size_t>(s) * srcStride;
+            const int16_t *mapY = map + static_cast<size_t>(y) * mapStride;
+            const int16_t *mapS = map + static_cast<size_t>(s) * mapStride;
+            const int64_t leftEnd = -hOff;    // x below this reads column 0
+            const int64_t rightStart = w - hOff; // x from this on reads column w - 1
+            forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                // Columns clamped to an edge read one pixel.
+                const auto fillEdge = [&](int64_t from, int64_t to, int64_t c) {
+                    if (from >= to || mapY[c] != area || mapS[c] != area)
+                        return;
+                    std::fill(outRow + from, outRow + to, srcRow[c]);
+                };
+                fillEdge(x0, std::min(x1, leftEnd), 0);
+                fillEdge(std::max(x0, rightStart), x1, w - 1);
+                const int64_t m0 = std::max(x0, leftEnd);
+                const int64_t m1 = std::min(x1, rightStart);
+                if (m0 >= m1)
+                    return;
+                // Source columns that lie in the area both in row y and in row s.
+                forEachAreaRun(k, y, m0 + hOff, m1 + hOff, [&](int64_t c0, int64_t c1) {
+                    forEachAreaRun(k, static_cast<int>(s), c0, c1, [&](int64_t q0, int64_t q1) {
+                        std::memcpy(outRow + (q0 - hOff), srcRow + q0, static_cast<size_t>(q1 - q0) * 4);
+                    });
+                });
+            });
+        }
+    }
+}
+
+bool TWaveGenerator::weatherInStep() const
+{
+    return m_weatherInStep && Output.cacheKey() == m_outputKey && WeatherOutput.cacheKey() == m_weatherKey;
+}
+
+void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
+{
+    m_weatherInStep = false;
+    if (copied) {
+        // The renderer has copied the frame (or the rows it wrote); put back the
+        // pixels under the last frame's overlay.
+        if (restoreOverlay) {
+            const size_t w = static_cast<size_t>(Width);
+            const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+            const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
+            const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
+            auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
+            for (size_t index : m_overlayPixels) {
+                const size_t y = index / w;
+                const size_t x = index % w;
+                weather[y * weatherStride + x] = out[y * outStride + x];
+            }
+        }
+    } else if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {
+        WeatherOutput = copy32(Output);
+    } else {
+        const size_t rowBytes = static_cast<size_t>(Width) * 4;
+        for (int y = 0; y < Output.height(); ++y)
+            std::memcpy(WeatherOutput.scanLine(y), Output.constScanLine(y), rowBytes);
+    }
+    m_overlayPixels.clear();
+    if (Project) {
+        const TWeatherParam &weather = Project->Weather;
+        if (weather.Kind == 1 && Snow) {
+            Snow->Target = &WeatherOutput;
+            Snow->Speed = Speed;
+            Snow->SpeedIndex = weather.Speed;
+            Snow->DrawnPixels = &m_overlayPixels;
+            Snow->Step();
+            Snow->DrawnPixels = nullptr;
+        } else if (weather.Kind == 2 && Rain) {
+            Rain->Target = &WeatherOutput;
+            Rain->Speed = Speed;
+            Rain->SpeedIndex = weather.Speed;
+            Rain->Length = weather.Length;
+            Rain->Angle = 180 - weather.Wind;
+            Rain->DrawnPixels = &m_overlayPixels;
+            Rain->Step();
+            Rain->DrawnPixels = nullptr;
+        }
+    }
+    // Overlays that cover much of the frame are cheaper to copy over whole.
+    const size_t pixels = static_cast<size_t>(std::max(Width, 0)) * static_cast<size_t>(std::max(Height, 0));
+    m_weatherInStep = !UseReferenceRenderer && m_overlayPixels.size() <= pixels / 4;
+    m_outputKey = Output.cacheKey();
+    m_weatherKey = WeatherOutput.cacheKey();
+}
+
+void TWaveGenerator::SetWeather(bool on)
+{
+    WeatherOn = on;
+    m_weatherInStep = false;
+    WeatherOutput = QImage();
+    Snow.reset();
+    Rain.reset();
+    if (!on)
+        return;
+    // Until the first frame the overlay shows the current frame without weather.
+    WeatherOutput = copy32(Output);
+    if (!Project)
+        return;
+    const TWeatherParam &weather = Project->Weather;
+    if (weather.Kind == 1) {
+        Snow = std::make_unique<TSnow>();
+        Snow->Target = &WeatherOutput;
+        Snow->SetCount(weather.Count);
+        Snow->Initialize();
+    } else if (weather.Kind == 2) {
+        Rain = std::make_unique<TRain>();
+        Rain->Length = 10;
+        Rain->Target = &WeatherOutput;
+        Rain->SetCount(weather.Count);
+        Rain->Initialize();
+    }
+}
+
+void TWaveGenerator::SetSpeed(int percent)
+{
+    Speed = percent;
+    if (!WeatherOn || !Project)
+        return;
+    if (Project->Weather.Kind == 1 && Snow)
+        Snow->Speed = percent;
+    else if (Project->Weather.Kind == 2 && Rain)
+        Rain->Speed = percent;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The ripple generator: animates one project. Every NextFrame renders the next
+// frame of the picture with its water areas rippling (each row of an area is
+// displaced by a vertical and a horizontal cosine offset whose phase depends on
+// the row and on a per-area phase that advances every frame) and, while weather
+// is on, a copy of that frame with snow or rain drawn on it.
+//
+// Calling order: SetProject, Prepare, SetWeather(true) when the project's weather
+// kind is above 0, then NextFrame and GetOutput once per frame. Wave parameters
+// (amplitude, frequency, speed, direction, the three wave flags, ripple) are read
+// every frame; Prepare must be repeated after the picture or an area's reflection
+// changes. GUI thread only.
+#include "engine/uCommonConst.h"
+#include "engine/uRain.h"
+#include "engine/uSnow.h"
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TProject;
+
+// Cosine of an angle in degrees: cos(degrees x pi / 180).
+double CosDeg(double degrees);
+
+class TWaveGenerator {
+public:
+    TWaveGenerator();
+    ~TWaveGenerator();
+    TWaveGenerator(const TWaveGenerator &) = delete;
+    TWaveGenerator &operator=(const TWaveGenerator &) = delete;
+
+    // Attaches the project (not owned; it must outlive the generator or be
+    // detached with SetProject(nullptr)) and takes its speed.
+    void SetProject(TProject *project);
+    // Builds everything that depends on the picture and the mask, reseeds the
+    // random generator from the clock, renders one trial frame (so the phases
+    // have made one step) and resets Output to the picture.
+    void Prepare();
+    // Area of every pixel from the mask, and each area's first and last row.
+    void BuildAreaMap();
+    // A fresh random row offset 0..Distortion-1 for every column of every area.
+    void InitDistortion();
+    // Reflected := the picture with every reflecting area showing the rows above
+    // its top row mirrored.
+    void BuildReflection();
+    // Renders the next frame. Throws kv::Error when a painted area has Ripple 0
+    // (before anything is drawn or any phase moves) or when the project's picture
+    // no longer has the size it had at Prepare.
+    void NextFrame();
+    // Renders row y with the offsets of the row being rendered (the plain
+    // per-pixel form; NextFrame uses it when UseReferenceRenderer is set).
+    void RenderRow(int y);
+    // WeatherOutput while weather is on, else Output.
+    const QImage &GetOutput() const { return WeatherOn ? WeatherOutput : Output; }
+    // Output := the picture again (mirrored copy rebuilt when an area reflects).
+    void Reset();
+    void SetWeather(bool on);
+    void SetSpeed(int percent);
+
+    // The project's picture and mask (not owned; null before SetProject).
+    const QImage *Picture = nullptr;
+    const QImage *Mask = nullptr;
+    TProject *Project = nullptr;
+    std::array<TWaveParam *, kAreaCount> WaveParams{};
+
+    int32_t Height = 0;
+    int32_t Width = 0;
+    std::array<int32_t, kAreaCount> Phase{}; // degrees; wraps at 32 bits
+    QImage Output;        // the rippled frame (Format_RGB32)
+    QImage Reflected;     // the picture with reflecting areas mirrored
+    QImage WeatherOutput; // Output with snow or rain, while weather is on
+    int32_t Speed = 100;  // animation speed in percent
+    std::vector<int16_t> AreaMap; // Height rows of Width: area 0..3, -1 outside
+    std::array<std::vector<int32_t>, kAreaCount> ColumnOffsets; // per area and column
+    std::array<int32_t, kAreaCount> FirstRow{50000, 50000, 50000, 50000};
+    std::array<int32_t, kAreaCount> LastRow{};
+    std::unique_ptr<TSnow> Snow;
+    std::unique_ptr<TRain> Rain;
+    bool WeatherOn = false;
+    int32_t PhaseAngle = 0; // |phase of the fourth area mod 360| before its last step
+    bool Reflect = false;   // at least one area reflects
+
+    // Offsets of the row being rendered (per area): vertical and horizontal.
+    std::array<int64_t, kAreaCount> RowV{};
+    std::array<int64_t, kAreaCount> RowH{};
+
+    // Renders with RenderRow, pixel by pixel, instead of the fast span renderer.
+    // Both give the same pixels; the plain one is kept as the reference.
+    bool UseReferenceRenderer = false;
+    // Column bands the fast renderer splits a frame into: 0 chooses by picture
+    // size and processor count, 1 renders on the calling thread only.
+    int RenderThreads = 0;
+
+    int16_t AreaAt(int y, int x) const { return AreaMap[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+
+private:
+    struct Span {
+        int32_t x0; // first column
+        int32_t x1; // one past the last column
+    };
+    struct FrameRows; // per-row offsets of one frame
+
+    const QImage &sourceImage() const;
+    void checkPicture() const;
+    void computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
+                           const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
+    void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *copyTo,
+                    int copyFirstRow, int copyLastRow);
+    void renderBand(int bx0, int bx1, const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
+                    const uint32_t *src, size_t srcStride, uint32_t *out, size_t outStride) const;
+    template <typename F>
+    void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
+    void weatherStep(bool copied, bool restoreOverlay);
+    bool weatherInStep() const;
+
+    // Spans of each area per row: m_spans[k][m_rowStart[k][y] .. m_rowStart[k][y + 1]).
+    std::array<std::vector<Span>, kAreaCount> m_spans;
+    std::array<std::vector<uint32_t>, kAreaCount> m_rowStart;
+    std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
+    // WeatherOutput equals Output except for the overlay pixels listed, as long
+    // as neither image changed since (their cache keys): then a frame copies
+    // only the rows it may have written and puts back the listed pixels.
+    bool m_weatherInStep = false;
+    qint64 m_outputKey = 0;
+    qint64 m_weatherKey = 0;
+    std::vector<size_t> m_overlayPixels;
+};
