@@ -50,7 +50,7 @@ std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
         }
     }
     if (scene == Scene::C)
-        p->Weather = TWeatherParam{qEnvironmentVariableIntValue("KVK"), 1000, 2, 70, 10, 0};
+        p->Weather = TWeatherParam{1, 1000, 2, 70, 10, 0};
     return p;
 }
 

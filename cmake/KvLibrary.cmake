@@ -5,6 +5,8 @@
 function(kv_library)
   cmake_parse_arguments(KV "" "NAME" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A program's main lives beside its subsystem but is not part of the library.
+  list(FILTER _src EXCLUDE REGEX "/[^/]*Main\\.cpp$")
   add_library(${KV_NAME} STATIC ${_src})
   target_include_directories(${KV_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${KV_NAME} PUBLIC ${KV_DEPS})
@@ -18,14 +20,14 @@ function(kv_program)
   set_target_properties(${KV_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
-# kv_tests(DEPS <libs...> [LABELS <labels>] [ENV <VAR=value...>])
+# kv_tests(DEPS <libs...> [LABELS <labels>])
 # Every *_test.cpp in the calling folder becomes one test program; its cases are
 # registered with CTest one by one. Tests run on Qt's offscreen platform, except:
 #   *_x11_test.cpp    run under a private Xvfb (DISPLAY set, Qt on xcb)
 #   *_audio_test.cpp  run with a private PulseAudio null sink (PULSE_SERVER set)
 #   *_av_test.cpp     both
 function(kv_tests)
-  cmake_parse_arguments(KV "" "" "DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(KV "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" _prefix "${_rel}")
@@ -48,10 +50,22 @@ function(kv_tests)
         CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh;${_servers}")
       list(APPEND _labels servers)
     endif()
-    set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR};${KV_ENV}")
+    # The test main (tests/support/TestMain.cpp) puts KV_SOURCE_DIR and KV_BINARY_DIR
+    # into the environment and picks Qt's platform: offscreen unless a private X
+    # server was started.
+    set(_props "")
     if(_labels)
       list(APPEND _props LABELS "${_labels}")
     endif()
-    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    if(_servers)
+      # Timing-sensitive tests against real servers run alone, not beside a
+      # machine full of other tests.
+      list(APPEND _props RUN_SERIAL TRUE)
+    endif()
+    if(_props)
+      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    else()
+      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60)
+    endif()
   endforeach()
 endfunction()

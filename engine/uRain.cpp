@@ -75,15 +75,9 @@ int64_t roundDiv(__int128 a, __int128 n)
     return static_cast<int64_t>(q);
 }
 
-} // namespace
-
-void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb,
-                     std::vector<size_t> *drawn)
+void drawLine(uint32_t *bits, size_t stride, int64_t w, int64_t h, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+              uint32_t rgb, std::vector<size_t> *drawn)
 {
-    if (image.depth() != 32)
-        return;
-    const int64_t w = image.width();
-    const int64_t h = image.height();
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
     const int64_t n = std::max(std::llabs(dx), std::llabs(dy));
@@ -117,8 +111,20 @@ void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t 
         }
         if (x < 0 || x >= w || y < 0 || y >= h)
             continue;
-        reinterpret_cast<uint32_t *>(image.scanLine(static_cast<int>(y)))[x] = value;
+        bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
         if (drawn)
             drawn->push_back(static_cast<size_t>(y * w + x));
     }
 }
+
+} // namespace
+
+void TRain::DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb,
+                     std::vector<size_t> *drawn)
+{
+    if (image.depth() != 32 || image.isNull())
+        return;
+    drawLine(reinterpret_cast<uint32_t *>(image.bits()), static_cast<size_t>(image.bytesPerLine()) / 4, image.width(),
+             image.height(), x0, y0, x1, y1, rgb, drawn);
+}
+

@@ -30,6 +30,54 @@ void TSnow::Initialize()
     }
 }
 
+namespace {
+
+// The pixels of a 32-bit image, taken once for a whole step.
+struct Surface {
+    uint32_t *bits = nullptr;
+    size_t stride = 0; // in pixels
+    int64_t w = 0;
+    int64_t h = 0;
+};
+
+Surface surfaceOf(QImage &image)
+{
+    if (image.depth() != 32 || image.isNull())
+        return {};
+    return {reinterpret_cast<uint32_t *>(image.bits()), static_cast<size_t>(image.bytesPerLine()) / 4,
+            image.width(), image.height()};
+}
+
+void drawFlake(const Surface &sf, int64_t x, int64_t y, int size, std::vector<size_t> *drawn)
+{
+    // The pixels a one-pixel pen and a solid brush leave for the tiny ellipses
+    // a flake can be: 'o' outline, 'f' fill, '.' untouched.
+    static const char *const shape2[] = {"oo", "oo"};
+    static const char *const shape3[] = {".o.", "ofo", ".o."};
+    static const char *const shape4[] = {".oo.", "offo", "offo", ".oo."};
+    const char *const *shape = size <= 2 ? shape2 : (size == 3 ? shape3 : shape4);
+    const int n = size <= 2 ? 2 : (size == 3 ? 3 : 4);
+    if (!sf.bits || x >= sf.w || y >= sf.h || x + n <= 0 || y + n <= 0)
+        return;
+    for (int dy = 0; dy < n; ++dy) {
+        const int64_t py = y + dy;
+        if (py < 0 || py >= sf.h)
+            continue;
+        uint32_t *line = sf.bits + static_cast<size_t>(py) * sf.stride;
+        for (int dx = 0; dx < n; ++dx) {
+            const int64_t px = x + dx;
+            const char c = shape[dy][dx];
+            if (px < 0 || px >= sf.w || c == '.')
+                continue;
+            line[px] = 0xFF000000u | (c == 'o' ? TSnow::OutlineColor : TSnow::FillColor);
+            if (drawn)
+                drawn->push_back(static_cast<size_t>(py * sf.w + px));
+        }
+    }
+}
+
+} // namespace
+
 void TSnow::Step()
 {
     if (!Target)
@@ -50,38 +98,22 @@ void TSnow::Step()
         if (f.Y > h - 1)
             f.Y = 0;
     }
+    const Surface sf = surfaceOf(*Target);
+    if (!sf.bits)
+        return;
+    // The flakes lie all over the frame: ask for their rows ahead of drawing.
+    for (const TFlake &f : Flakes) {
+        const int64_t x = std::clamp<int64_t>(RoundSat(f.X), 0, sf.w - 1);
+        const int64_t y = RoundSat(f.Y);
+        for (int dy = 0; dy < f.Size; ++dy)
+            if (y + dy >= 0 && y + dy < sf.h)
+                __builtin_prefetch(sf.bits + static_cast<size_t>(y + dy) * sf.stride + x, 1);
+    }
     for (const TFlake &f : Flakes)
-        DrawFlake(*Target, RoundSat(f.X), RoundSat(f.Y), f.Size, DrawnPixels);
+        drawFlake(sf, RoundSat(f.X), RoundSat(f.Y), f.Size, DrawnPixels);
 }
 
 void TSnow::DrawFlake(QImage &image, int64_t x, int64_t y, int size, std::vector<size_t> *drawn)
 {
-    // The pixels a one-pixel pen and a solid brush leave for the tiny ellipses
-    // a flake can be: 'o' outline, 'f' fill, '.' untouched.
-    static const char *const shape2[] = {"oo", "oo"};
-    static const char *const shape3[] = {".o.", "ofo", ".o."};
-    static const char *const shape4[] = {".oo.", "offo", "offo", ".oo."};
-    const char *const *shape = size <= 2 ? shape2 : (size == 3 ? shape3 : shape4);
-    const int n = size <= 2 ? 2 : (size == 3 ? 3 : 4);
-    if (image.depth() != 32)
-        return;
-    const int64_t w = image.width();
-    const int64_t h = image.height();
-    if (x >= w || y >= h || x + n <= 0 || y + n <= 0)
-        return;
-    for (int dy = 0; dy < n; ++dy) {
-        const int64_t py = y + dy;
-        if (py < 0 || py >= h)
-            continue;
-        auto *line = reinterpret_cast<uint32_t *>(image.scanLine(static_cast<int>(py)));
-        for (int dx = 0; dx < n; ++dx) {
-            const int64_t px = x + dx;
-            const char c = shape[dy][dx];
-            if (px < 0 || px >= w || c == '.')
-                continue;
-            line[px] = 0xFF000000u | (c == 'o' ? OutlineColor : FillColor);
-            if (drawn)
-                drawn->push_back(static_cast<size_t>(py * w + px));
-        }
-    }
+    drawFlake(surfaceOf(image), x, y, size, drawn);
 }

@@ -125,6 +125,7 @@ void TWaveGenerator::BuildAreaMap()
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
     AreaMap.assign(w * h, int16_t(-1));
+    m_areaPixels.fill(0);
     for (int k = 0; k < kAreaCount; ++k) {
         m_spans[static_cast<size_t>(k)].clear();
         m_rowStart[static_cast<size_t>(k)].assign(h + 1, 0);
@@ -156,8 +157,10 @@ void TWaveGenerator::BuildAreaMap()
             size_t e = x + 1;
             while (e < w && row[e] == k)
                 ++e;
-            if (k >= 0)
+            if (k >= 0) {
                 m_spans[static_cast<size_t>(k)].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
+                m_areaPixels[static_cast<size_t>(k)] += static_cast<int64_t>(e - x);
+            }
             x = e;
         }
         for (int k = 0; k < kAreaCount; ++k)
@@ -172,12 +175,13 @@ void TWaveGenerator::InitDistortion()
         const int32_t range = WaveParams[k] ? WaveParams[k]->Distortion : 0;
         std::vector<int32_t> &offsets = ColumnOffsets[k];
         offsets.assign(w, 0);
-        bool any = false;
+        int32_t largest = 0;
         for (size_t x = 0; x < w; ++x) {
             offsets[x] = Random(range);
-            any = any || offsets[x] != 0;
+            largest = std::max(largest, offsets[x]);
         }
-        m_hasOffsets[k] = any;
+        m_hasOffsets[k] = largest > 0;
+        m_maxOffset[k] = largest;
     }
 }
 
@@ -388,6 +392,16 @@ void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn
         fn(std::max<int64_t>(it->x0, a), std::min<int64_t>(it->x1, b));
 }
 
+const TWaveGenerator::Span *TWaveGenerator::spanAt(int k, int row, int64_t column) const
+{
+    const std::vector<Span> &spans = m_spans[static_cast<size_t>(k)];
+    const std::vector<uint32_t> &starts = m_rowStart[static_cast<size_t>(k)];
+    const Span *first = spans.data() + starts[static_cast<size_t>(row)];
+    const Span *last = spans.data() + starts[static_cast<size_t>(row) + 1];
+    const Span *it = std::upper_bound(first, last, column, [](int64_t v, const Span &sp) { return v < sp.x1; });
+    return (it != last && it->x0 <= column) ? it : nullptr;
+}
+
 void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
                                 QImage *copyTo, int copyFirstRow, int copyLastRow)
 {
@@ -403,14 +417,25 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
 
     int bands = RenderThreads;
     if (bands <= 0) {
-        const int64_t pixels = static_cast<int64_t>(Width) * Height;
+        // Rows that move whole are copied faster than threads wake up; only
+        // pixel-by-pixel work on many pixels is worth spreading.
+        int64_t perPixel = 0;
+        for (size_t k = 0; k < kAreaCount; ++k)
+            if (m_hasOffsets[k])
+                perPixel += m_areaPixels[k];
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        bands = pixels < 300000 ? 1 : std::min(cores, 8);
+        bands = perPixel < 250000 ? 1 : std::min(cores, 8);
     }
     bands = std::clamp(bands, 1, std::max(1, Width / 16));
     // A band renders its columns, then copies them to the weather frame.
     const auto band = [&](int bx0, int bx1) {
-        renderBand(bx0, bx1, vRows, hRows, src, srcStride, out, outStride);
+        // Areas whose rows move whole first, then those with column offsets (whose
+        // pixels land in rows above their own, so they come last in row order
+        // either way), these in narrow tiles that keep the rows they touch in
+        // the cache.
+        renderBand(bx0, bx1, false, vRows, hRows, src, srcStride, out, outStride);
+        for (int t = bx0; t < bx1; t += 256)
+            renderBand(t, std::min(t + 256, bx1), true, vRows, hRows, src, srcStride, out, outStride);
         if (!copy)
             return;
         const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
@@ -437,7 +462,7 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     done.wait();
 }
 
-void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vRows,
+void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                                 const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
                                 uint32_t *out, size_t outStride) const
 {
@@ -448,7 +473,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     int rowFrom = Height;
     int rowTo = -1;
     for (size_t k = 0; k < kAreaCount; ++k) {
-        if (FirstRow[k] > LastRow[k])
+        if (FirstRow[k] > LastRow[k] || m_hasOffsets[k] != withOffsets)
             continue;
         rowFrom = std::min(rowFrom, FirstRow[k]);
         rowTo = std::max(rowTo, std::min(LastRow[k], Height - 1));
@@ -456,15 +481,16 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
     for (int y = rowFrom; y <= rowTo; ++y) {
         for (int k = 0; k < kAreaCount; ++k) {
             const size_t ki = static_cast<size_t>(k);
-            if (y < FirstRow[ki] || y > LastRow[ki])
+            if (y < FirstRow[ki] || y > LastRow[ki] || m_hasOffsets[ki] != withOffsets)
                 continue;
             const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int16_t area = static_cast<int16_t>(k);
             if (m_hasOffsets[ki]) {
-                // Random column offsets move every pixel to its own row: pixel by pixel.
+                // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
-                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                const int64_t maxO = m_maxOffset[ki];
+                const auto pixelByPixel = [&](int64_t x0, int64_t x1) {
                     for (int64_t x = x0; x < x1; ++x) {
                         const int64_t yo = y - static_cast<int64_t>(offsets[x]);
                         const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
@@ -473,6 +499,47 @@ void TWaveGenerator::renderBand(int bx0, int bx1, const std::vector<int64_t> &vR
                         if (map[d * mapStride + c] == area && map[s * mapStride + c] == area)
                             out[d * outStride + static_cast<size_t>(x)] = src[s * srcStride + c];
                     }
+                };
+                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                    // Columns whose source column lies inside the area in every row
+                    // a pixel of this row can be written to (y - maxO .. y) or read
+                    // from (the same shifted by vOff), with no row clamped: there
+                    // every pixel passes the checks and needs no clamping.
+                    int64_t lo = std::max<int64_t>(x0 + hOff, 0);
+                    int64_t hi = std::min<int64_t>(x1 + hOff, w);
+                    if (maxO > 64 || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
+                        hi = lo;
+                    const int64_t mid = lo + (hi - lo) / 2;
+                    const auto narrow = [&](int64_t r0, int64_t r1) {
+                        for (int64_t r = r0; r <= r1 && lo < hi; ++r) {
+                            const Span *sp = spanAt(k, static_cast<int>(r), mid);
+                            if (!sp) {
+                                hi = lo;
+                                return;
+                            }
+                            lo = std::max<int64_t>(lo, sp->x0);
+                            hi = std::min<int64_t>(hi, sp->x1);
+                        }
+                    };
+                    if (lo < hi) {
+                        narrow(y - maxO, y);
+                        narrow(y - maxO + vOff, y + vOff);
+                    }
+                    if (lo >= hi) {
+                        pixelByPixel(x0, x1);
+                        return;
+                    }
+                    const int64_t fa = lo - hOff;
+                    const int64_t fb = hi - hOff;
+                    pixelByPixel(x0, fa);
+                    uint32_t *outY = out + static_cast<size_t>(y) * outStride;
+                    const uint32_t *srcY = src + static_cast<size_t>(y + vOff) * srcStride + hOff;
+                    for (int64_t x = fa; x < fb; ++x) {
+                        const size_t o = static_cast<size_t>(offsets[x]);
+                        outY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * outStride)] =
+                            srcY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * srcStride)];
+                    }
+                    pixelByPixel(fb, x1);
                 });
                 continue;
             }
@@ -526,6 +593,7 @@ void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
             const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
             const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
             auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
+            std::sort(m_overlayPixels.begin(), m_overlayPixels.end()); // in memory order
             for (size_t index : m_overlayPixels) {
                 const size_t y = index / w;
                 const size_t x = index % w;

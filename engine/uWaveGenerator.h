@@ -109,10 +109,11 @@ private:
                            const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
     void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *copyTo,
                     int copyFirstRow, int copyLastRow);
-    void renderBand(int bx0, int bx1, const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
+    void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
                     const uint32_t *src, size_t srcStride, uint32_t *out, size_t outStride) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
+    const Span *spanAt(int k, int row, int64_t column) const; // span of area k holding the column
     void weatherStep(bool copied, bool restoreOverlay);
     bool weatherInStep() const;
 
@@ -120,6 +121,8 @@ private:
     std::array<std::vector<Span>, kAreaCount> m_spans;
     std::array<std::vector<uint32_t>, kAreaCount> m_rowStart;
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
+    std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
+    std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
     // WeatherOutput equals Output except for the overlay pixels listed, as long
     // as neither image changed since (their cache keys): then a frame copies
     // only the rows it may have written and puts back the listed pixels.

@@ -28,6 +28,7 @@ int runSettingsWindow()
     return notAvailableYet(QStringLiteral("the settings window"));
 }
 
+// Seeds the shared settings after installation; runs regardless of the guard.
 int runInstallSamples()
 {
     return notAvailableYet(QStringLiteral("installing the sample pictures (/INSTALL)"));
@@ -96,11 +97,9 @@ int RunKVScr(int argc, char **argv)
     switch (d.Mode) {
     case TScrMode::InstallSamples:
         return runInstallSamples();
-    case TScrMode::InstallPackage: {
-        QApplication app(argc, argv);
-        QApplication::setApplicationDisplayName(kInstallerTitle);
+    case TScrMode::InstallPackage:
+        // Runs regardless of the single-instance guard, titled kInstallerTitle.
         return runPackageInstaller(args.value(0));
-    }
     case TScrMode::ChangePassword:
         // The screensaver password exists only on Windows 9x: nothing to change here.
         return 0;
@@ -117,6 +116,9 @@ int RunKVScr(int argc, char **argv)
     } catch (...) {
         // No private temporary folder: the start goes on unguarded.
     }
+
+    if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
+        return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kAppTitle);

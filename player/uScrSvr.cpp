@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <cmath>
+#include <climits>
 
 namespace {
 
@@ -304,6 +306,7 @@ bool TfmScrSvr::LoadPicture()
     Generator->Prepare();
     if (Project->Weather.Kind > 0)
         Generator->SetWeather(true);
+    m_fullNext = true; // a new picture goes to the screen whole
     if (SoundOn) {
         StopSounds();
         LoadSounds();
@@ -435,44 +438,91 @@ void TfmScrSvr::DrawFrame()
         OnFrame(m_framesShown);
 }
 
+QRect TfmScrSvr::changedRows(const QImage &bitmap) const
+{
+    // The ripple rewrites only the rows of its water areas; snow and rain, the help
+    // overlay and any other bitmap (a transition stage) may change everything.
+    const QRect all(0, 0, bitmap.width(), bitmap.height());
+    if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn)
+        return all;
+    int first = INT_MAX, last = -1;
+    for (int k = 0; k < kAreaCount; ++k)
+        if (Generator->FirstRow[size_t(k)] <= Generator->LastRow[size_t(k)]) {
+            first = qMin(first, Generator->FirstRow[size_t(k)]);
+            last = qMax(last, Generator->LastRow[size_t(k)]);
+        }
+    if (last < 0)
+        return {};
+    return QRect(0, first, bitmap.width(), last - first + 1).intersected(all);
+}
+
 void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
 {
     if (bitmap.isNull() || !isVisible())
         return;
+    bool scaled = false;
+    QRect target;
     if (DirectX) {
-        m_presentScaled = ImageQualitySize(m_imageQuality).has_value();
-        m_presentRect = DisplayTargetRect(bitmap.size(), ScreenSize(), m_presentScaled, KeepAspect);
+        scaled = ImageQualitySize(m_imageQuality).has_value();
+        target = DisplayTargetRect(bitmap.size(), ScreenSize(), scaled, KeepAspect);
     } else {
-        m_presentScaled = false;
-        m_presentRect = QRect(QPoint(x, y), bitmap.size());
+        target = QRect(QPoint(x, y), bitmap.size());
     }
-    m_present = &bitmap;
-    repaint(m_presentRect.intersected(rect()));
-    m_present = nullptr;
+    QRect band;
+    if (m_fullNext || target != m_shownRect || scaled != m_shownScaled || bitmap.size() != m_shownSize) {
+        band = rect();
+    } else {
+        const QRect rows = changedRows(bitmap);
+        if (rows.isEmpty())
+            return;
+        if (scaled) {
+            // Smooth scaling blends neighbouring rows: take one more on each side.
+            const double k = double(target.height()) / bitmap.height();
+            const int top = target.top() + int(std::floor((rows.top() - 1) * k));
+            const int bottom = target.top() + int(std::ceil((rows.bottom() + 2) * k));
+            band = QRect(target.left(), top, target.width(), bottom - top + 1);
+        } else {
+            band = rows.translated(target.topLeft());
+        }
+        band = band.intersected(target);
+    }
+    m_fullNext = false;
+    m_shownRect = target;
+    m_shownScaled = scaled;
+    m_shownSize = bitmap.size();
+    m_paintSource = &bitmap;
+    repaint(band.intersected(rect()));
+    m_paintSource = nullptr;
 }
 
 void TfmScrSvr::fillBlack()
 {
-    m_present = nullptr;
+    m_fullNext = true;
+    m_black = true;
     repaint();
+    m_black = false;
 }
 
 void TfmScrSvr::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    if (!m_present) {
+    // Between frames (an expose) the generator's output still holds the last frame.
+    const QImage *source = m_paintSource;
+    if (!source && !m_black && Generator && Tag != kTagClosed && m_shownSize.isValid() &&
+        Generator->GetOutput().size() == m_shownSize)
+        source = &Generator->GetOutput();
+    if (!source || source->isNull()) {
         p.fillRect(event->rect(), Qt::black);
         return;
     }
-    if (m_presentScaled) {
-        // The scaled display: black around the frame, the frame smoothly scaled.
-        const QRegion outside = QRegion(rect()).subtracted(m_presentRect);
-        for (const QRect &r : outside)
-            p.fillRect(r, Qt::black);
+    const QRegion outside = event->region().subtracted(m_shownRect);
+    for (const QRect &r : outside)
+        p.fillRect(r, Qt::black);
+    if (m_shownScaled) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(m_presentRect, *m_present);
+        p.drawImage(m_shownRect, *source);
     } else {
-        p.drawImage(m_presentRect.topLeft(), *m_present);
+        p.drawImage(m_shownRect.topLeft(), *source);
     }
 }
 
@@ -608,6 +658,7 @@ void TfmScrSvr::FormKeyDown(int key)
     HelpOn = !HelpOn;
     if (!HelpOn && Generator)
         Generator->Reset();
+    m_fullNext = true;
 }
 
 void TfmScrSvr::FormMouseMove(int x, int y)

@@ -146,10 +146,15 @@ private:
     bool m_cursorHidden = false;
     qint64 m_framesShown = 0;
 
-    // What the next paint shows: a frame at a place, or black.
-    const QImage *m_present = nullptr;
-    QRect m_presentRect;
-    bool m_presentScaled = false;
+    // Where the last frame went and whether it was scaled; black around it. Only
+    // the rows that change are sent to the screen again, unless m_fullNext.
+    QRect changedRows(const QImage &bitmap) const;
+    const QImage *m_paintSource = nullptr;
+    QRect m_shownRect;
+    QSize m_shownSize;
+    bool m_shownScaled = false;
+    bool m_fullNext = true;
+    bool m_black = false;
 };
 
 // The settings window's full-screen preview of one project (Tag 1): shown

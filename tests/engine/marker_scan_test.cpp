@@ -81,7 +81,7 @@ TEST(MarkerScanTest, ScannerFindsAPlantedMarker)
     EXPECT_EQ(r.offenders, QStringList{QFileInfo(planted).absoluteFilePath()});
 }
 
-// The build folder: KV_BINARY_DIR as CTest sets it, else the nearest folder above
+// The build folder: KV_BINARY_DIR as the test main sets it, else the nearest folder above
 // this program that holds a CMakeCache.txt.
 QString buildFolder()
 {

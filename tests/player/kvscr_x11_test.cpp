@@ -135,6 +135,42 @@ TEST_F(KVScrX11, ShowRipplesTheWaterOnlyAndEndsOnAKey)
     EXPECT_EQ(show.exitCode(), 0);
 }
 
+TEST_F(KVScrX11, ScaledDisplayFillsTheScreenFromTheImageQualitySize)
+{
+    kvtest::ProjectSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.waterTop = 200;
+    kv::ensureFolder(box.path("pics"));
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
+    // 800 x 600 keeping the picture's 4:3 shape: 1440 x 1080 in the middle of the screen.
+    writeSettings({a}, "RANDOM=0\r\nTRANSITION EFFECT=0\r\nDIRECTX=1\r\nIMAGEQUALITY=1\r\nPROPORTIONAL=1\r\n");
+    QProcess show;
+    show.setProcessChannelMode(QProcess::ForwardedChannels);
+    show.start(kvscr(), {QStringLiteral("/s")});
+    ASSERT_TRUE(show.waitForStarted(5000));
+    QImage s;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            s = grabScreen();
+            return qBlue(s.pixel(960, 100)) > 90;
+        },
+        10000));
+    EXPECT_EQ(s.pixel(100, 540), qRgb(0, 0, 0));   // bar left of the picture
+    EXPECT_EQ(s.pixel(1820, 540), qRgb(0, 0, 0));  // and right of it
+    EXPECT_NE(s.pixel(250, 100), qRgb(0, 0, 0));   // the picture starts at x = 240
+    EXPECT_NE(s.pixel(1670, 1070), qRgb(0, 0, 0)); // and ends at 1679, down to the bottom
+    // The whole picture width is on the screen: its 57 sky stripes (7 pixels each on
+    // 400) are all there, scaled smoothly.
+    int changes = 0;
+    for (int x = 241; x < 1679; ++x)
+        changes += (qBlue(s.pixel(x, 50)) > 160) != (qBlue(s.pixel(x + 1, 50)) > 160);
+    EXPECT_GE(changes, 50);
+    EXPECT_LE(changes, 64);
+    show.kill();
+    show.waitForFinished(5000);
+}
+
 namespace {
 
 struct XWindow {

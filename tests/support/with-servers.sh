@@ -23,6 +23,7 @@ if [ "$what" = x11 ] || [ "$what" = both ]; then
   if [ ! -s "$work/display" ]; then echo "with-servers: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; fi
   export DISPLAY=":$(head -n1 "$work/display")"
   export QT_QPA_PLATFORM=xcb
+  export KV_PRIVATE_X=1
 fi
 
 if [ "$what" = audio ] || [ "$what" = both ]; then

@@ -1,7 +1,8 @@
-// KVScr's show on an X display (run under tests/support/with-servers.sh x11, a
+// KVScr's show on an X display (make bench runs it under a private
 // 1920 x 1080 Xvfb): time from the process start to the first presented frame,
 // processor use of the running show (fraction of one core over 10 s) and peak
-// memory, for a 1920 x 1080 picture with one water area, without and with snow.
+// memory, for a 1920 x 1080 picture with one water area, without and with snow,
+// drawn at its size on the window and through the scaled display.
 #include "engine/uKVProject.h"
 
 #include <QCoreApplication>
@@ -78,8 +79,9 @@ long long peakKb(qint64 pid)
 void BM_KVScrShow(benchmark::State &state)
 {
     const bool snow = state.range(0) != 0;
+    const bool scaledDisplay = state.range(1) != 0;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (tests/support/with-servers.sh x11 ...)");
+        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
         return;
     }
     QTemporaryDir dir;
@@ -90,7 +92,8 @@ void BM_KVScrShow(benchmark::State &state)
     QFile ini(dir.filePath("Windows/Kelvara.ini"));
     ini.open(QIODevice::WriteOnly);
     ini.write(("[CATALOG]\r\n" + project + "=\r\n[CONFIG]\r\nRANDOM=0\r\nSTRETCH=1\r\nPROPORTIONAL=1\r\n"
-               "TRANSITION EFFECT=0\r\nMUSIC=0\r\nSOUND=0\r\nDIRECTX=0\r\n")
+               "TRANSITION EFFECT=0\r\nMUSIC=0\r\nSOUND=0\r\nIMAGEQUALITY=0\r\nDIRECTX=" +
+               QString::number(scaledDisplay) + "\r\n")
                   .toUtf8());
     ini.close();
 
@@ -164,7 +167,8 @@ void BM_KVScrShow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_KVScrShow)->Arg(0)->Arg(1)->ArgName("snow")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// snow, scaled display (rendering at 1024 x 768 and scaling to the screen)
+BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
