@@ -6,14 +6,33 @@ TMusicList::TMusicList(kv::MusicDevice &player, std::function<bool()> randomOrde
     : m_player(player), m_random(std::move(randomOrder))
 {
     m_player.setOnEnd([this] { MediaPlayerNotify(); });
+    m_player.setOnError([this](const QString &) {
+        // A track that fails while it plays is skipped, but a list whose every
+        // file fails is not tried round and round.
+        if (++m_failures < MusicList.size())
+            playNext();
+    });
+}
+
+TMusicList::~TMusicList()
+{
+    m_player.setOnEnd(nullptr);
+    m_player.setOnError(nullptr);
+}
+
+void TMusicList::playNext()
+{
+    for (qsizetype tries = 0; tries < MusicList.size(); ++tries)
+        if (PlayMusicFile(NextMusicFile()))
+            return;
 }
 
 void TMusicList::Start(const QStringList &files)
 {
     MusicIndex = -1;
     MusicList = files;
-    if (!MusicList.isEmpty())
-        PlayMusicFile(NextMusicFile());
+    m_failures = 0;
+    playNext();
 }
 
 QString TMusicList::NextMusicFile()
@@ -53,8 +72,9 @@ void TMusicList::MediaPlayerNotify()
 {
     try {
         if (m_player.position() >= m_player.length()) {
+            m_failures = 0;
             m_player.close();
-            PlayMusicFile(NextMusicFile());
+            playNext();
         }
     } catch (...) {
     }
@@ -68,5 +88,26 @@ void TMusicList::SkipTrack()
         m_player.close();
     } catch (...) {
     }
-    PlayMusicFile(NextMusicFile());
+    playNext();
+}
+
+void TMusicList::PauseOrResume()
+{
+    try {
+        if (m_player.mode() == kv::MusicMode::Playing)
+            m_player.pause();
+        else if (m_player.mode() == kv::MusicMode::Paused)
+            m_player.resume();
+    } catch (...) {
+    }
+}
+
+void TMusicList::Stop()
+{
+    m_player.setOnEnd(nullptr);
+    m_player.setOnError(nullptr);
+    try {
+        m_player.close();
+    } catch (...) {
+    }
 }

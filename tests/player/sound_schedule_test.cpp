@@ -200,12 +200,32 @@ TEST(MusicList, RandomOrderWithTwoFilesAlternatesAndInOrderWraps)
     EXPECT_EQ(order, (QStringList{"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}));
 }
 
-TEST(MusicList, AnUnplayableFileIsIgnored)
+TEST(MusicList, UnplayableFilesAreSkippedAndAHopelessListStopsAfterOneCycle)
 {
     kv::FakeMusicPlayer player;
     player.unplayable.insert("/m/bad.mid");
     TMusicList music(player, [] { return false; });
     EXPECT_FALSE(music.PlayMusicFile("/m/bad.mid"));
+
+    music.Start({"/m/bad.mid", "/m/good.mp3"});
+    EXPECT_EQ(player.fileName(), "/m/good.mp3");
+    player.finishTrack(); // bad.mid is skipped again on the way round
+    EXPECT_EQ(player.fileName(), "/m/good.mp3");
+
+    player.unplayable.insert("/m/worse.wma");
+    player.log.clear();
+    music.Start({"/m/bad.mid", "/m/worse.wma"});
+    EXPECT_EQ(player.log.filter("open").size(), 2); // each tried once, then silence
+    EXPECT_NE(player.mode(), kv::MusicMode::Playing);
+
+    // Tracks that fail while they play move on, but not round and round.
+    player.log.clear();
+    music.Start({"/m/1.mp3", "/m/2.mp3"});
+    player.failPlayback("broken stream");
+    EXPECT_EQ(player.fileName(), "/m/2.mp3");
+    player.failPlayback("broken stream");
+    EXPECT_EQ(player.log.filter("open").size(), 2);
+
     music.Start({});
     EXPECT_EQ(music.MusicIndex, -1);
     EXPECT_EQ(music.NextMusicFile(), QString());
