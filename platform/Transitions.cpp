@@ -1325,6 +1325,12 @@ std::vector<int> parseTransitionList(const QString &text)
     return out;
 }
 
+int transitionStepCount(int durationMs, int64_t firstStageMs)
+{
+    const int64_t stepTime = std::max<int64_t>(firstStageMs, 0) + 1;
+    return durationMs <= 0 ? 0 : int(durationMs / stepTime);
+}
+
 int transitionStageProgress(int k, int steps)
 {
     if (steps <= 0)

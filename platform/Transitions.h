@@ -30,6 +30,11 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
 // "nil" means every effect.
 std::vector<int> parseTransitionList(const QString &text);
 
+// Number of stages after the first one: the run lasts 'durationMs' when every
+// stage costs what the first one did ('firstStageMs', measured); 0 when the first
+// stage alone took longer, or the duration is 0.
+int transitionStepCount(int durationMs, int64_t firstStageMs);
+
 // Progress of stage k (1..steps) of a run: k * 100 / steps, halves to even.
 int transitionStageProgress(int k, int steps);
 

@@ -5,6 +5,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"
 #include "engine/uResizer.h"
+#include "engine/uSoundEffect.h"
 #include "engine/uWaveGenerator.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -12,6 +13,8 @@
 #include "platform/Folders.h"
 #include "platform/Guard.h"
 #include "platform/UiSeam.h"
+#include "platform/MusicPlayer.h"
+#include "player/uMusicList.h"
 #include "player/uPlaylist.h"
 #include "player/uScrLayout.h"
 #include "player/uSpeedFile.h"
@@ -142,10 +145,9 @@ bool TfmScrSvr::Start()
 bool TfmScrSvr::FormShow()
 {
     TransitionList.clear();
-    MusicList.clear();
     Playlist.clear();
     Busy = false;
-    MusicIndex = -1;
+    createPlayers();
     HelpOn = false;
     SkipRequested = false;
     Mouse.Reset();
@@ -346,8 +348,10 @@ void TfmScrSvr::FormClose()
     m_frameTimer.stop();
     Generator.reset();
     Playlist.clear();
-    MusicList.clear();
+    if (Music)
+        Music->Stop();
     StopSounds();
+    Effects.reset();
     TransitionList.clear();
 }
 
@@ -409,6 +413,8 @@ void TfmScrSvr::AppIdle()
         if (UsePlaylist && ((now() - LastChangeTick) / 1000 >= Duration || SkipRequested)) {
             SkipRequested = false;
             CurrentFile = NextPictureFile();
+            if (TransitionOn)
+                m_transitionOld = composeScreen(Generator->GetOutput());
             if (!LoadPicture())
                 return;
             if (TransitionOn)
@@ -461,13 +467,9 @@ void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
     if (bitmap.isNull() || !isVisible())
         return;
     bool scaled = false;
-    QRect target;
-    if (DirectX) {
-        scaled = ImageQualitySize(m_imageQuality).has_value();
-        target = DisplayTargetRect(bitmap.size(), ScreenSize(), scaled, KeepAspect);
-    } else {
+    QRect target = frameTarget(bitmap, &scaled);
+    if (!DirectX)
         target = QRect(QPoint(x, y), bitmap.size());
-    }
     QRect band;
     if (m_fullNext || target != m_shownRect || scaled != m_shownScaled || bitmap.size() != m_shownSize) {
         band = rect();
@@ -493,6 +495,50 @@ void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
     m_paintSource = &bitmap;
     repaint(band.intersected(rect()));
     m_paintSource = nullptr;
+}
+
+QRect TfmScrSvr::frameTarget(const QImage &bitmap, bool *scaled) const
+{
+    *scaled = false;
+    if (DirectX) {
+        *scaled = ImageQualitySize(m_imageQuality).has_value();
+        return DisplayTargetRect(bitmap.size(), ScreenSize(), *scaled, KeepAspect);
+    }
+    const QPoint pos = FramePosition(Stretch, KeepAspect, ScreenSize(), bitmap.size());
+    return QRect(pos, bitmap.size());
+}
+
+QImage TfmScrSvr::composeScreen(const QImage &bitmap) const
+{
+    QImage screen(ScreenSize(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    if (bitmap.isNull())
+        return screen;
+    bool scaled = false;
+    const QRect target = frameTarget(bitmap, &scaled);
+    QPainter p(&screen);
+    if (scaled) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, bitmap);
+    } else {
+        p.drawImage(target.topLeft(), bitmap);
+    }
+    return screen;
+}
+
+void TfmScrSvr::presentScreen(const QImage &screen)
+{
+    if (!isVisible())
+        return;
+    m_fullNext = true;
+    m_shownRect = QRect(QPoint(0, 0), screen.size());
+    m_shownScaled = false;
+    m_shownSize = screen.size();
+    m_paintSource = &screen;
+    repaint();
+    m_paintSource = nullptr;
+    m_shownSize = QSize(); // the next frame goes to the screen whole
+    m_fullNext = true;
 }
 
 void TfmScrSvr::fillBlack()
@@ -639,8 +685,7 @@ void TfmScrSvr::FormKeyPress(QChar key)
         PauseOrResumeMusic();
         break;
     case TKeyCommand::NextTrack:
-        if (MusicList.size() > 1)
-            SkipMusic();
+        SkipMusic();
         break;
     case TKeyCommand::Skip:
         SkipRequested = true;

@@ -8,6 +8,7 @@
 // in the event loop in between.
 #include "engine/uCommonConst.h"
 #include "player/uScrInput.h"
+#include "player/uSoundSchedule.h"
 
 #include <QImage>
 #include <QStringList>
@@ -18,8 +19,13 @@
 #include <memory>
 
 class TConfig;
+class TMusicList;
 class TProject;
+class TSoundEffect;
 class TWaveGenerator;
+namespace kv {
+class MusicDevice;
+}
 
 class TfmScrSvr : public QWidget {
     Q_OBJECT
@@ -39,8 +45,13 @@ public:
     QStringList Playlist;
     int FrameWidth = 0;
     int FrameHeight = 0;
-    QStringList MusicList;
-    int MusicIndex = -1;
+    // The music: the list of files and the position in it (MusicList, MusicIndex)
+    // live in Music, which plays through MediaPlayer.
+    std::unique_ptr<kv::MusicDevice> MediaPlayer;
+    std::unique_ptr<TMusicList> Music;
+    // The eight sound-effect players and the per-slot schedule (SoundStates).
+    std::unique_ptr<TSoundEffect> Effects;
+    TSoundSchedule Sounds;
     int PlaylistIndex = -1;
     QStringList TransitionList;
     bool KeepAspect = true;
@@ -101,8 +112,12 @@ public:
     // Called after each presented frame with the number of frames so far.
     std::function<void(qint64 frames)> OnFrame;
 
-    // Transitions, music and the sound schedule. Until they exist a picture change
-    // fills the window black and music and sounds stay silent.
+    // How the window makes its players; tests install fakes. Defaults: the real
+    // sound-effect players and music player.
+    static std::function<std::unique_ptr<TSoundEffect>()> MakeEffects;
+    static std::function<std::unique_ptr<kv::MusicDevice>()> MakeMusicPlayer;
+
+    // Transitions, music and the sound schedule.
     void LoadTransitionSettings();
     void PlayTransition(int durationMs);
     void StartMusic();
@@ -131,9 +146,17 @@ private:
     void endApplication();
     void startFailed();
     void fillBlack();
+    // Where a frame goes on the screen, and whether it is scaled there.
+    QRect frameTarget(const QImage &bitmap, bool *scaled) const;
+    // The whole screen as it looks with 'bitmap' shown at its place.
+    QImage composeScreen(const QImage &bitmap) const;
+    // Puts a screen-sized image on the screen as it is.
+    void presentScreen(const QImage &screen);
+    void createPlayers();
     void dropFromCatalog(const QString &path);
     QImage &outputImage();
 
+    QImage m_transitionOld; // the screen before a picture change
     std::unique_ptr<TProject> m_ownProject;
     std::unique_ptr<TConfig> m_ownConfig;
     QTimer m_frameTimer;

@@ -19,11 +19,14 @@ QImage pattern(int w, int h, uint32_t base)
 
 double changedFraction(const QImage &a, const QImage &b)
 {
-    int changed = 0;
-    for (int y = 0; y < a.height(); ++y)
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const uint32_t *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const uint32_t *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            changed += a.pixel(x, y) != b.pixel(x, y);
-    return double(changed) / (a.width() * a.height());
+            changed += ra[x] != rb[x];
+    }
+    return double(changed) / (int64_t(a.width()) * a.height());
 }
 
 QImage stage(int n, const QImage &old, const QImage &next, int P, uint32_t seed = 7)
@@ -70,6 +73,14 @@ TEST(Transitions, ExtentsAndStageProgress)
     EXPECT_EQ(kv::transitionStageProgress(1, 3), 33);
     EXPECT_EQ(kv::transitionStageProgress(2, 3), 67);
     EXPECT_EQ(kv::transitionStageProgress(3, 3), 100);
+
+    struct Steps {
+        int duration;
+        int64_t firstStage;
+        int expected;
+    } steps[] = {{2000, 19, 100}, {2000, 0, 2000}, {0, 5, 0}, {100, 150, 0}, {100, 99, 1}, {1000, 32, 30}};
+    for (const Steps &r : steps)
+        EXPECT_EQ(kv::transitionStepCount(r.duration, r.firstStage), r.expected) << r.duration << " " << r.firstStage;
 }
 
 TEST(Transitions, ListParsingSkipsInvalidEntries)
@@ -83,28 +94,36 @@ TEST(Transitions, ListParsingSkipsInvalidEntries)
 
 // Every effect at every size: ends on the new picture, starts (almost) on the old
 // one, shows something in between, and never writes outside the bitmap (the
-// sanitizer build checks the last point).
-TEST(Transitions, EveryEffectRunsFromOldToNewAtAnySize)
+// sanitizer build checks the last point). The effects are split into blocks so
+// the blocks run side by side.
+class EveryEffect : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryEffect, RunsFromOldToNewAtAnySize)
 {
-    const QSize sizes[] = {{1, 1}, {2, 3}, {7, 5}, {5, 7}, {64, 36}, {36, 64}};
-    for (int n = 1; n <= kv::kTransitionCount; ++n) {
-        for (const QSize &sz : sizes) {
-            const QImage old = pattern(sz.width(), sz.height(), 0x102030);
-            const QImage next = pattern(sz.width(), sz.height(), 0xA0C0E0);
-            for (int P : {0, 1, 13, 50, 87, 99}) {
-                const QImage d = stage(n, old, next, P);
-                ASSERT_EQ(d.size(), sz);
-            }
-            EXPECT_EQ(stage(n, old, next, 100), next) << n << " " << qPrintable(kv::transitionName(n));
-            if (sz.width() >= 36) {
-                EXPECT_LE(changedFraction(stage(n, old, next, 0), old), 0.02)
-                    << n << " " << qPrintable(kv::transitionName(n));
-                EXPECT_GT(changedFraction(stage(n, old, next, 50), old), 0.05)
-                    << n << " " << qPrintable(kv::transitionName(n));
+    const QSize sizes[] = {{1, 1}, {2, 3}, {7, 5}, {191, 143}, {320, 480}, {1920, 1080}};
+    for (const QSize &sz : sizes) {
+        const QImage old = pattern(sz.width(), sz.height(), 0x102030);
+        const QImage next = pattern(sz.width(), sz.height(), 0xA0C0E0);
+        const bool large = sz.width() > 1000;
+        for (int n = GetParam(); n < GetParam() + 13; ++n) {
+            SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4")
+                             .arg(n)
+                             .arg(kv::transitionName(n))
+                             .arg(sz.width())
+                             .arg(sz.height())
+                             .toStdString());
+            for (int P : large ? std::vector<int>{50} : std::vector<int>{1, 13, 50, 87, 99})
+                ASSERT_EQ(stage(n, old, next, P).size(), sz);
+            EXPECT_TRUE(stage(n, old, next, 100) == next);
+            if (sz.width() >= 100 && !large) {
+                EXPECT_LE(changedFraction(stage(n, old, next, 0), old), 0.02);
+                EXPECT_GT(changedFraction(stage(n, old, next, 50), old), 0.05);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffect, ::testing::Range(1, 170, 13));
 
 TEST(Transitions, RandomPatternsHoldForOneRunAndDifferBetweenRuns)
 {

@@ -4,6 +4,8 @@
 #include "engine/uConfig.h"
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
+#include "engine/uSoundEffect.h"
+#include "platform/FakeSound.h"
 #include "platform/Folders.h"
 #include "platform/UiSeam.h"
 #include "player/uScrSvr.h"
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -24,6 +27,15 @@ protected:
     void SetUp() override
     {
         kv::setUi(&ui);
+        // The window's sound and music players record instead of sounding.
+        savedEffects = TfmScrSvr::MakeEffects;
+        savedMusic = TfmScrSvr::MakeMusicPlayer;
+        TfmScrSvr::MakeEffects = [this] { return std::make_unique<TSoundEffect>(sounds); };
+        TfmScrSvr::MakeMusicPlayer = [this] {
+            auto m = std::make_unique<kv::FakeMusicPlayer>();
+            music = m.get();
+            return m;
+        };
         SetWallpaperRunner([this](const TWallpaperCommand &) -> std::optional<QByteArray> {
             ++wallpaperCommands;
             return std::nullopt;
@@ -33,6 +45,8 @@ protected:
     {
         kv::setUi(nullptr);
         SetWallpaperRunner(nullptr);
+        TfmScrSvr::MakeEffects = savedEffects;
+        TfmScrSvr::MakeMusicPlayer = savedMusic;
     }
 
     QString project(const QString &name, const kvtest::ProjectSpec &s = {})
@@ -68,6 +82,10 @@ protected:
     kvtest::Sandbox box;
     kv::ScriptedUi ui;
     int wallpaperCommands = 0;
+    kv::FakeSoundFactory sounds;
+    kv::FakeMusicPlayer *music = nullptr; // the open window's
+    std::function<std::unique_ptr<TSoundEffect>()> savedEffects;
+    std::function<std::unique_ptr<kv::MusicDevice>()> savedMusic;
 };
 
 const QStringList kPlain = {"RANDOM=0", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=60"};
@@ -414,4 +432,84 @@ TEST_F(PlayerWindow, SettingsPreviewTakesNoSpaceAndStudioPreviewNoKeys)
     ShowStudioPreview(&studio, true, true);
     EXPECT_TRUE(checked);
     EXPECT_FALSE(studio.Picture.isNull()); // the studio's project is not freed
+}
+
+TEST_F(PlayerWindow, PictureChangesRunATransitionWithInputIgnored)
+{
+    const QString a = project("a.kvp");
+    const QString b = project("b.kvp");
+    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=1", "TRANSITION EFFECT=1", "DURATION=0",
+                      "TransitionTime=200", "TransitionEffects=3,x,500"});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.TransitionList, (QStringList{"3"}));
+    EXPECT_EQ(w.TransitionTime, 200);
+    // A timer that fires while a transition runs sees Busy, and a key sent then is
+    // ignored.
+    int busySeen = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (w.Busy) {
+            ++busySeen;
+            QTest::keyClick(&w, Qt::Key_X); // would close the show
+        }
+    });
+    probe.start(5);
+    pump(700);
+    probe.stop();
+    EXPECT_GT(busySeen, 3);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.Busy);
+    w.close();
+}
+
+TEST_F(PlayerWindow, SoundsFollowTheirScheduleAndTheMKey)
+{
+    box.writeFile("Program Files/Quorvel/Common/Sounds/water.wav", "RIFF");
+    TProject p;
+    kvtest::fillTestProject(p, {});
+    SetSoundFileName(p.Sounds[0], "missing.wav");
+    SetSoundFileName(p.Sounds[1], "water.wav");
+    p.Sounds[1].Mode = 0;
+    kv::ensureFolder(box.path("pics"));
+    p.SaveToFile(box.path("pics/s.kvp"));
+    settings({box.path("pics/s.kvp")}, kPlain + QStringList{"SOUND=1", "SoundVolume=50"});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(sounds.plays(), QStringList{"1:water.wav:loop"});
+    EXPECT_EQ(w.Effects->Volume, 50);
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_FALSE(w.SoundOn);
+    EXPECT_FALSE(sounds.device(1)->looping());
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_TRUE(w.SoundOn);
+    EXPECT_TRUE(sounds.device(1)->looping());
+    w.close();
+}
+
+TEST_F(PlayerWindow, MusicPlaysTheListAndTheCAndNKeysSteerIt)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain + QStringList{"MUSIC=1", "MUSICRANDOM=0"});
+    {
+        TConfig c;
+        c.SetMusicList({"/m/1.mp3", "/m/2.mp3"});
+        c.UpdateFile();
+    }
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->fileName(), "/m/1.mp3");
+    EXPECT_EQ(music->mode(), kv::MusicMode::Playing);
+    QTest::keyClick(&w, Qt::Key_C);
+    EXPECT_EQ(music->mode(), kv::MusicMode::Paused);
+    QTest::keyClick(&w, Qt::Key_C);
+    EXPECT_EQ(music->mode(), kv::MusicMode::Playing);
+    QTest::keyClick(&w, Qt::Key_N);
+    EXPECT_EQ(music->fileName(), "/m/2.mp3");
+    music->finishTrack(); // the end of a track moves on, wrapping round
+    EXPECT_EQ(music->fileName(), "/m/1.mp3");
+    EXPECT_TRUE(w.isVisible());
+    w.close();
+    EXPECT_EQ(music->mode(), kv::MusicMode::NotOpen); // the music ends with the show
 }
