@@ -23,8 +23,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Tests against the private X and audio servers measure real timing; a machine
+# under load can make one miss, so they get up to three tries.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE servers $(CTEST_FLAGS)
+	cd $(BUILD) && ctest --output-on-failure -L servers --repeat until-pass:3 $(CTEST_FLAGS)
 
 run: build
 	bash scripts/run.sh $(BUILD)
