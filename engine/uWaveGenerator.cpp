@@ -21,6 +21,8 @@ double CosDeg(double degrees)
 namespace {
 
 constexpr int32_t kNoRow = 50000; // FirstRow of an area that does not occur
+// Areas with column offsets up to this take the grouped fast path.
+constexpr int32_t kMaxGroupedOffset = 64;
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -182,6 +184,21 @@ void TWaveGenerator::InitDistortion()
         }
         m_hasOffsets[k] = largest > 0;
         m_maxOffset[k] = largest;
+        // The columns grouped by their offset, each group in column order.
+        m_columnsByOffset[k].clear();
+        m_offsetStart[k].clear();
+        if (largest > 0 && largest <= kMaxGroupedOffset) {
+            std::vector<uint32_t> &starts = m_offsetStart[k];
+            starts.assign(static_cast<size_t>(largest) + 2, 0);
+            for (size_t x = 0; x < w; ++x)
+                ++starts[static_cast<size_t>(offsets[x]) + 1];
+            for (size_t o = 1; o < starts.size(); ++o)
+                starts[o] += starts[o - 1];
+            std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+            m_columnsByOffset[k].resize(w);
+            for (size_t x = 0; x < w; ++x)
+                m_columnsByOffset[k][fill[static_cast<size_t>(offsets[x])]++] = static_cast<int32_t>(x);
+        }
     }
 }
 
@@ -429,13 +446,12 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     bands = std::clamp(bands, 1, std::max(1, Width / 16));
     // A band renders its columns, then copies them to the weather frame.
     const auto band = [&](int bx0, int bx1) {
-        // Areas whose rows move whole first, then those with column offsets (whose
-        // pixels land in rows above their own, so they come last in row order
-        // either way), these in narrow tiles that keep the rows they touch in
-        // the cache.
+        // Areas whose rows move whole first, then those with column offsets. This
+        // keeps the row order of every pixel's writes: a whole-row area writes
+        // only its own pixels, in their own row d, while an offset pixel from
+        // row y writes row d <= y, and d = y only on its own pixel.
         renderBand(bx0, bx1, false, vRows, hRows, src, srcStride, out, outStride);
-        for (int t = bx0; t < bx1; t += 256)
-            renderBand(t, std::min(t + 256, bx1), true, vRows, hRows, src, srcStride, out, outStride);
+        renderBand(bx0, bx1, true, vRows, hRows, src, srcStride, out, outStride);
         if (!copy)
             return;
         const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
@@ -507,7 +523,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     // every pixel passes the checks and needs no clamping.
                     int64_t lo = std::max<int64_t>(x0 + hOff, 0);
                     int64_t hi = std::min<int64_t>(x1 + hOff, w);
-                    if (maxO > 64 || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
+                    if (maxO > kMaxGroupedOffset || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
                         hi = lo;
                     const int64_t mid = lo + (hi - lo) / 2;
                     const auto narrow = [&](int64_t r0, int64_t r1) {
@@ -532,12 +548,17 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     const int64_t fa = lo - hOff;
                     const int64_t fb = hi - hOff;
                     pixelByPixel(x0, fa);
-                    uint32_t *outY = out + static_cast<size_t>(y) * outStride;
-                    const uint32_t *srcY = src + static_cast<size_t>(y + vOff) * srcStride + hOff;
-                    for (int64_t x = fa; x < fb; ++x) {
-                        const size_t o = static_cast<size_t>(offsets[x]);
-                        outY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * outStride)] =
-                            srcY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * srcStride)];
+                    // Column by column each pixel goes to its own row; taken offset
+                    // by offset, the columns of one offset go to one row in order.
+                    const std::vector<int32_t> &columns = m_columnsByOffset[ki];
+                    const std::vector<uint32_t> &starts = m_offsetStart[ki];
+                    for (int64_t o = 0; o <= maxO; ++o) {
+                        const int32_t *first = columns.data() + starts[static_cast<size_t>(o)];
+                        const int32_t *last = columns.data() + starts[static_cast<size_t>(o) + 1];
+                        uint32_t *outRow = out + static_cast<size_t>(y - o) * outStride;
+                        const uint32_t *srcRow = src + static_cast<size_t>(y - o + vOff) * srcStride + hOff;
+                        for (const int32_t *it = std::lower_bound(first, last, fa); it != last && *it < fb; ++it)
+                            outRow[*it] = srcRow[*it];
                     }
                     pixelByPixel(fb, x1);
                 });
@@ -593,7 +614,6 @@ void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
             const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
             const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
             auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
-            std::sort(m_overlayPixels.begin(), m_overlayPixels.end()); // in memory order
             for (size_t index : m_overlayPixels) {
                 const size_t y = index / w;
                 const size_t x = index % w;

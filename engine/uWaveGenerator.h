@@ -123,6 +123,10 @@ private:
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
+    // Per area: the columns ordered by offset, then by column; the columns of
+    // offset o are m_columnsByOffset[k][m_offsetStart[k][o] .. m_offsetStart[k][o + 1]).
+    std::array<std::vector<int32_t>, kAreaCount> m_columnsByOffset;
+    std::array<std::vector<uint32_t>, kAreaCount> m_offsetStart;
     // WeatherOutput equals Output except for the overlay pixels listed, as long
     // as neither image changed since (their cache keys): then a frame copies
     // only the rows it may have written and puts back the listed pixels.
