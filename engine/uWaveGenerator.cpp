@@ -102,7 +102,7 @@ void TWaveGenerator::Prepare()
     m_weatherInStep = false;
     Width = Picture->width();
     Height = Picture->height();
-    Output = QImage(Width, Height, QImage::Format_RGB32);
+    Output = copy32(*Picture); // the trial frame below draws over the picture
     Randomize();
     Phase = {};
     Reflect = false;
