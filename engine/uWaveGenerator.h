@@ -107,10 +107,12 @@ private:
     void checkPicture() const;
     void computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
                            const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
-    void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *copyTo,
-                    int copyFirstRow, int copyLastRow);
-    void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
-                    const uint32_t *src, size_t srcStride, uint32_t *out, size_t outStride) const;
+    void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *weatherTo,
+                    bool writeBoth);
+    template <bool WriteBoth>
+    void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
+                    const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride, uint32_t *out,
+                    uint32_t *out2, size_t outStride) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
     const Span *spanAt(int k, int row, int64_t column) const; // span of area k holding the column
