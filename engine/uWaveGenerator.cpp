@@ -334,9 +334,7 @@ void TWaveGenerator::NextFrame()
                 hRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Horizontal ? RowH[i] : 0;
             }
         }
-        // While weather is on, the bands also copy the frame into WeatherOutput:
-        // all of it, or only the rows this frame may write when the last frame's
-        // copy is still in place.
+        // While weather is on, the renderer also brings WeatherOutput up to date.
         const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32 &&
                               WeatherOutput.bytesPerLine() == Output.bytesPerLine();
         // In step with the last frame, the weather frame takes every pixel the
@@ -359,6 +357,7 @@ void TWaveGenerator::NextFrame()
 
 void TWaveGenerator::RenderRow(int y)
 {
+    checkPicture();
     if (y < 0 || y >= Height)
         return;
     const QImage &source = sourceImage();

@@ -94,14 +94,17 @@ public:
     // size and processor count, 1 renders on the calling thread only.
     int RenderThreads = 0;
 
-    int16_t AreaAt(int y, int x) const { return AreaMap[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+    // Area of pixel (x, y), -1 outside the areas; (x, y) must lie in the picture.
+    int16_t AreaAt(int y, int x) const
+    {
+        return AreaMap[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+    }
 
 private:
     struct Span {
         int32_t x0; // first column
         int32_t x1; // one past the last column
     };
-    struct FrameRows; // per-row offsets of one frame
 
     const QImage &sourceImage() const;
     void checkPicture() const;
@@ -130,8 +133,9 @@ private:
     std::array<std::vector<int32_t>, kAreaCount> m_columnsByOffset;
     std::array<std::vector<uint32_t>, kAreaCount> m_offsetStart;
     // WeatherOutput equals Output except for the overlay pixels listed, as long
-    // as neither image changed since (their cache keys): then a frame copies
-    // only the rows it may have written and puts back the listed pixels.
+    // as neither image changed since (their cache keys): then a frame writes
+    // its pixels into both and puts back the listed ones, instead of copying
+    // the whole frame over.
     bool m_weatherInStep = false;
     qint64 m_outputKey = 0;
     qint64 m_weatherKey = 0;
