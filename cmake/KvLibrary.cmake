@@ -20,8 +20,10 @@ endfunction()
 
 # kv_tests(DEPS <libs...> [LABELS <labels>] [ENV <VAR=value...>])
 # Every *_test.cpp in the calling folder becomes one test program; its cases are
-# registered with CTest one by one. Tests run on Qt's offscreen platform unless
-# they start a server of their own.
+# registered with CTest one by one. Tests run on Qt's offscreen platform, except:
+#   *_x11_test.cpp    run under a private Xvfb (DISPLAY set, Qt on xcb)
+#   *_audio_test.cpp  run with a private PulseAudio null sink (PULSE_SERVER set)
+#   *_av_test.cpp     both
 function(kv_tests)
   cmake_parse_arguments(KV "" "" "DEPS;LABELS;ENV" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -32,8 +34,29 @@ function(kv_tests)
     set(_target "${_prefix}_${_name}")
     add_executable(${_target} ${_t})
     target_link_libraries(${_target} PRIVATE ${KV_DEPS} kv_testsupport GTest::gtest GTest::gmock)
-    gtest_discover_tests(${_target}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${KV_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR};${KV_ENV}")
+    set(_labels ${KV_LABELS})
+    set(_servers "")
+    if(_name MATCHES "_x11_test$")
+      set(_servers x11)
+    elseif(_name MATCHES "_audio_test$")
+      set(_servers audio)
+    elseif(_name MATCHES "_av_test$")
+      set(_servers both)
+    endif()
+    if(_servers)
+      set_target_properties(${_target} PROPERTIES
+        CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/with-servers.sh;${_servers}")
+      list(APPEND _labels servers)
+    endif()
+    set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_BINARY_DIR=${PROJECT_BINARY_DIR};${KV_ENV}")
+    if(_labels)
+      list(APPEND _props LABELS "${_labels}")
+    endif()
+    if(_servers)
+      # Timing-sensitive tests against real servers run alone, not beside a
+      # machine full of other tests.
+      list(APPEND _props RUN_SERIAL TRUE)
+    endif()
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
   endforeach()
 endfunction()

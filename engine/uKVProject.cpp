@@ -1,8 +1,10 @@
 #include "engine/uKVProject.h"
 
 #include "engine/uConfig.h"
+#include "engine/uFileIO.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
+#include "platform/UiSeam.h"
 
 TProject::TProject()
 {
@@ -61,15 +63,86 @@ void SetSoundFileName(TSoundRecord &rec, const QString &name)
     rec.NameLength = static_cast<uint8_t>(bytes.size());
 }
 
-// Loading and saving are implemented with the project file reader and writer.
-bool TProject::LoadFromFile(const QString &)
+bool TProject::LoadFromFile(const QString &path)
 {
-    return false;
+    // The former content is discarded first, also when the load then fails.
+    FreeParts();
+    CreateParts();
+    try {
+        TFileLoader loader;
+        loader.LoadFromFile(path);
+        QImage mask;
+        loader.GetMask(mask);
+        QImage picture;
+        loader.GetPicture(picture);
+        QImage thumbnail;
+        loader.GetThumbnail(thumbnail);
+        std::array<TWaveParam, kAreaCount> waves{};
+        loader.GetWaveParams(waves);
+        TWeatherParam weather{};
+        loader.GetWeather(weather);
+        std::array<TSoundRecord, kSoundSlots> sounds{};
+        loader.GetSounds(sounds);
+
+        HasFile = true;
+        Mask = std::move(mask);
+        Picture = std::move(picture);
+        Thumbnail = std::move(thumbnail);
+        WaveParams = waves;
+        Weather = weather;
+        Sounds = sounds;
+        FileName = path;
+        Title = loader.Title;
+        Description = loader.Description;
+        LegacySound = loader.LegacySound;
+    } catch (const std::exception &) {
+        // A project that failed to load must not let a later Save write its empty
+        // parts over the file it held before.
+        FileName.clear();
+        HasFile = false;
+        return false;
+    }
+
+    // Old files name one looped sound; it moves into the first free slot (and is
+    // dropped when all slots are used).
+    if (!LegacySound.isEmpty() && LegacySound.toUpper() != QLatin1String("<NO SOUND>")) {
+        const int slot = GetSoundCount();
+        if (slot < kSoundSlots) {
+            SetSoundFileName(Sounds[slot], LegacySound);
+            Sounds[slot].Mode = 0;
+        }
+    }
+    LegacySound.clear();
+
+    Loaded = true;
+    for (int i = 0; i < kAreaCount; ++i)
+        LoadedSpeeds[i] = WaveParams[i].Speed;
+    return true;
 }
 
-bool TProject::LoadHeader(const QString &)
+bool TProject::LoadHeader(const QString &path)
 {
-    return false;
+    FreeParts();
+    CreateParts();
+    try {
+        TFileLoader loader;
+        loader.LoadHeader(path);
+        HasFile = true;
+        loader.GetThumbnail(Thumbnail);
+        FileName = path;
+        Title = loader.Title;
+        Description = loader.Description;
+        Loaded = true;
+        return true;
+    } catch (const std::exception &e) {
+        FileName.clear();
+        HasFile = false;
+        const kv::Error *err = dynamic_cast<const kv::Error *>(&e);
+        const QString message = err ? err->message() : QString::fromLocal8Bit(e.what());
+        kv::ui().message(nullptr, QStringLiteral("File: ") + path + QStringLiteral("\r\n") + message,
+                         QStringLiteral("Error"), kv::MsgKind::Error);
+        return false;
+    }
 }
 
 void TProject::Save()
@@ -82,9 +155,26 @@ void TProject::Save()
         AddToCatalog();
 }
 
-void TProject::SaveToFile(const QString &)
+void TProject::SaveToFile(const QString &path)
 {
-    throw kv::Error(QStringLiteral("Saving projects is not available yet"));
+    if (Picture.isNull())
+        throw kv::Error(QStringLiteral("The project has no picture to save"));
+    if (Mask.size() != Picture.size())
+        throw kv::Error(QStringLiteral("The mask (%1 x %2) does not match the picture (%3 x %4)")
+                            .arg(Mask.width())
+                            .arg(Mask.height())
+                            .arg(Picture.width())
+                            .arg(Picture.height()));
+    TFileSaver saver;
+    saver.SetMask(Mask);
+    saver.SetPicture(Picture);
+    saver.SetWaveParams(WaveParams);
+    saver.SetWeather(Weather);
+    saver.SetSounds(Sounds);
+    saver.Title = Title;
+    saver.Description = Description;
+    saver.LegacySound = LegacySound;
+    saver.SaveToFile(path);
 }
 
 void TProject::AddToCatalog()

@@ -1,0 +1,180 @@
+// KVScr's show on an X display (make bench runs it under a private
+// 1920 x 1080 Xvfb): time from the process start to the first presented frame,
+// processor use of the running show (fraction of one core over 10 s) and peak
+// memory, for a 1920 x 1080 picture with one water area, without and with snow,
+// drawn at its size on the window and through the scaled display.
+#include "engine/uKVProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace {
+
+QString kvscrPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KVScr");
+}
+
+void writeProject(const QString &path, bool snow)
+{
+    const int w = 1920, h = 1080, waterTop = 700;
+    TProject p;
+    p.Picture = QImage(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
+                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
+    }
+    p.Mask = QImage(w, h, QImage::Format_RGB32);
+    p.Mask.fill(0x00FFFFFF);
+    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor(0, 0, 255));
+    for (auto &wp : p.WaveParams)
+        wp.Ripple = 360;
+    TWaveParam &a = p.WaveParams[0];
+    a.Amplitude = 8;
+    a.Frequency = 20;
+    a.Speed = 30;
+    a.Horizontal = 1;
+    a.Vertical = 1;
+    a.Perspective = 1;
+    if (snow) {
+        p.Weather.Kind = 1;
+        p.Weather.Count = 600;
+        p.Weather.Speed = 10;
+    }
+    p.SaveToFile(path);
+}
+
+long long cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    // Fields after the command name start at field 3 (state): utime is 14, stime 15.
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+long long peakKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void BM_KVScrShow(benchmark::State &state)
+{
+    const bool snow = state.range(0) != 0;
+    const bool scaledDisplay = state.range(1) != 0;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+        return;
+    }
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Windows"));
+    QDir().mkpath(dir.filePath("tmp"));
+    const QString project = dir.filePath("sea.kvp");
+    writeProject(project, snow);
+    QFile ini(dir.filePath("Windows/Kelvara.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(("[CATALOG]\r\n" + project + "=\r\n[CONFIG]\r\nRANDOM=0\r\nSTRETCH=1\r\nPROPORTIONAL=1\r\n"
+               "TRANSITION EFFECT=0\r\nMUSIC=0\r\nSOUND=0\r\nIMAGEQUALITY=0\r\nDIRECTX=" +
+               QString::number(scaledDisplay) + "\r\n")
+                  .toUtf8());
+    ini.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
+    env.insert("KV_PROGRAM_FILES_DIR", dir.filePath("Program Files"));
+    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
+    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    env.insert("KV_REPORT_FRAMES", "1");
+
+    double firstMs = 0, cpu = 0, peakMb = 0, fps = 0;
+    for (auto _ : state) {
+        QProcess show;
+        show.setProcessEnvironment(env);
+        show.setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer t;
+        t.start();
+        show.start(kvscrPath(), {QStringLiteral("/s")});
+        if (!show.waitForStarted(5000)) {
+            state.SkipWithError("KVScr did not start");
+            return;
+        }
+        while (!show.canReadLine() && t.elapsed() < 20000)
+            show.waitForReadyRead(20);
+        firstMs = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(firstMs / 1000.0);
+        if (!show.readLine().startsWith("first frame")) {
+            state.SkipWithError("no first frame");
+            show.kill();
+            show.waitForFinished();
+            return;
+        }
+        const long hz = sysconf(_SC_CLK_TCK);
+        const long long c0 = cpuTicks(show.processId());
+        QElapsedTimer span;
+        span.start();
+        // Frame counts reported by the show: the first and the last within 10 s.
+        long long f0 = -1, f1 = -1;
+        double t0 = 0, t1 = 0;
+        while (span.elapsed() < 10000) {
+            show.waitForReadyRead(50);
+            while (show.canReadLine()) {
+                const QByteArray line = show.readLine();
+                if (!line.startsWith("frames "))
+                    continue;
+                const long long n = line.mid(7).trimmed().toLongLong();
+                const double at = double(span.nsecsElapsed()) / 1e9;
+                if (f0 < 0) {
+                    f0 = n;
+                    t0 = at;
+                }
+                f1 = n;
+                t1 = at;
+            }
+        }
+        const long long c1 = cpuTicks(show.processId());
+        cpu = double(c1 - c0) / double(hz) / (double(span.nsecsElapsed()) / 1e9);
+        fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
+        peakMb = double(peakKb(show.processId())) / 1024.0;
+        show.terminate();
+        if (!show.waitForFinished(5000)) {
+            show.kill();
+            show.waitForFinished();
+        }
+    }
+    state.counters["first_frame_ms"] = firstMs;
+    state.counters["cpu_of_one_core"] = cpu;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["frames_per_s"] = fps;
+}
+
+} // namespace
+
+// snow, scaled display (rendering at 1024 x 768 and scaling to the screen)
+BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,366 @@
+#include "engine/uFileIO.h"
+
+#include "engine/uWaveUtil.h"
+#include "platform/AtomicSave.h"
+#include "platform/Error.h"
+#include "platform/Numeric.h"
+#include "platform/TextCodec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtEndian>
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little,
+              "wave, weather and sound records are stored as they lie in memory");
+
+namespace {
+
+kv::Error readPastEnd(const QString &name)
+{
+    return kv::Error(name.isEmpty() ? QStringLiteral("Read beyond end of file")
+                                    : QStringLiteral("Read beyond end of file \"%1\"").arg(name));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TMyStream
+
+TMyStream::TMyStream(const QString &fileName, int mode)
+    : m_name(fileName)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    m_file = std::make_unique<QFile>(fileName);
+    const QIODevice::OpenMode how = mode == 0 ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::ReadOnly;
+    if (!m_file->open(how))
+        throw kv::Error(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, m_file->errorString()));
+    m_device = m_file.get();
+}
+
+TMyStream::TMyStream(QIODevice &device)
+    : m_device(&device)
+{
+}
+
+TMyStream::~TMyStream() = default;
+
+void TMyStream::ReadBuffer(void *buffer, qint64 count)
+{
+    if (count < 0)
+        throw kv::Error(QStringLiteral("Invalid read of %1 bytes").arg(count));
+    if (count == 0)
+        return;
+    if (!m_device)
+        throw kv::Error(QStringLiteral("File not open"));
+    if (ReadAvailable(buffer, count) != count)
+        throw readPastEnd(m_name);
+}
+
+qint64 TMyStream::ReadAvailable(void *buffer, qint64 count)
+{
+    if (!m_device || count <= 0)
+        return 0;
+    char *p = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 n = m_device->read(p + done, count - done);
+        if (n < 0)
+            throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_name, m_device->errorString()));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+int32_t TMyStream::ReadInteger()
+{
+    uchar raw[4];
+    ReadBuffer(raw, 4);
+    return qFromLittleEndian<int32_t>(raw);
+}
+
+QByteArray TMyStream::ReadMagic(int count)
+{
+    if (count < 0 || count > Remaining())
+        throw readPastEnd(m_name);
+    QByteArray bytes(count, '\0');
+    ReadBuffer(bytes.data(), count);
+    return bytes;
+}
+
+void TMyStream::ReadToStream(QByteArray &stream, qint64 count)
+{
+    if (count < 0 || count > Remaining())
+        throw readPastEnd(m_name);
+    stream.resize(count);
+    ReadBuffer(stream.data(), count);
+}
+
+QString TMyStream::ReadString()
+{
+    const int32_t n = ReadCount(1, "text length");
+    QByteArray bytes;
+    ReadToStream(bytes, n);
+    return kv::fromAnsi(bytes);
+}
+
+int32_t TMyStream::ReadCount(qint64 itemSize, const char *what)
+{
+    const qint64 at = Position();
+    const int32_t count = ReadInteger();
+    if (count < 0 || count * itemSize > Remaining())
+        throw kv::Error(QStringLiteral("Damaged file: invalid %1 %2 at offset %3")
+                            .arg(QString::fromLatin1(what))
+                            .arg(count)
+                            .arg(at));
+    return count;
+}
+
+void TMyStream::WriteBuffer(const void *buffer, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (!m_device)
+        throw kv::Error(QStringLiteral("File not open"));
+    if (m_device->write(static_cast<const char *>(buffer), count) != count)
+        throw kv::Error(QStringLiteral("Cannot write \"%1\": %2").arg(m_name, m_device->errorString()));
+}
+
+void TMyStream::WriteInteger(int32_t value)
+{
+    uchar raw[4];
+    qToLittleEndian(value, raw);
+    WriteBuffer(raw, 4);
+}
+
+void TMyStream::WriteStream(const QByteArray &stream, qint64 count)
+{
+    WriteBuffer(stream.constData(), std::min<qint64>(count, stream.size()));
+}
+
+void TMyStream::WriteMagic(const QByteArray &magic)
+{
+    WriteBuffer(magic.constData(), magic.size());
+}
+
+void TMyStream::WriteString(const QString &text)
+{
+    const QByteArray bytes = kv::toAnsi(text);
+    WriteInteger(static_cast<int32_t>(bytes.size()));
+    WriteBuffer(bytes.constData(), bytes.size());
+}
+
+qint64 TMyStream::Position() const
+{
+    return m_device ? m_device->pos() : 0;
+}
+
+qint64 TMyStream::Size() const
+{
+    return m_device ? m_device->size() : 0;
+}
+
+qint64 TMyStream::Remaining() const
+{
+    if (!m_device)
+        return 0;
+    if (m_device->isSequential())
+        return m_device->bytesAvailable();
+    return std::max<qint64>(0, m_device->size() - m_device->pos());
+}
+
+// ---------------------------------------------------------------- images
+
+QRect ThumbnailBox(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    const double x = double(w) / double(h);
+    if (w > (int64_t{h} * 4) / 3) {
+        const int boxH = kv::roundHalfEven(kThumbnailWidth / x);
+        return QRect(0, (kThumbnailHeight - boxH) / 2, kThumbnailWidth, boxH);
+    }
+    const int boxW = kv::roundHalfEven(kThumbnailHeight * x);
+    return QRect((kThumbnailWidth - boxW) / 2, 0, boxW, kThumbnailHeight);
+}
+
+QImage MakeThumbnail(const QImage &picture)
+{
+    QImage thumb(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
+    thumb.fill(0xFF000000u);
+    const QRect box = ThumbnailBox(picture.width(), picture.height());
+    if (box.width() > 0 && box.height() > 0) {
+        const QImage scaled = picture.convertToFormat(QImage::Format_RGB32)
+                                  .scaled(box.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QPainter p(&thumb);
+        p.drawImage(box.topLeft(), scaled);
+    }
+    return thumb;
+}
+
+QByteArray EncodeJpeg(const QImage &image, int quality)
+{
+    if (image.isNull())
+        throw kv::Error(QStringLiteral("There is no picture to store"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(quality);
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        throw kv::Error(QStringLiteral("Cannot encode the picture as JPEG: %1").arg(writer.errorString()));
+    return bytes;
+}
+
+QImage DecodeJpeg(const QByteArray &bytes, const char *what)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPEG");
+    reader.setDecideFormatFromContent(false);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2")
+                            .arg(QString::fromLatin1(what), reader.errorString()));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// ---------------------------------------------------------------- TFileSaver
+
+void TFileSaver::SetMask(const QImage &mask)
+{
+    m_maskEntries = EncodeMaskRuns(mask);
+}
+
+void TFileSaver::SetPicture(const QImage &picture)
+{
+    m_pictureJpeg = EncodeJpeg(picture, kPictureJpegQuality);
+    m_thumbnailJpeg = EncodeJpeg(MakeThumbnail(picture), kThumbnailJpegQuality);
+}
+
+void TFileSaver::SaveToDevice(QIODevice &device) const
+{
+    TMyStream out(device);
+    out.WriteMagic(QByteArray(kProjectMagic, kProjectMagicLength));
+    out.WriteString(Title);
+    out.WriteString(Description);
+    out.WriteInteger(static_cast<int32_t>(m_thumbnailJpeg.size()));
+    out.WriteStream(m_thumbnailJpeg, m_thumbnailJpeg.size());
+    out.WriteInteger(kAreaCount);
+    const std::array<TWaveParam, kAreaCount> zero{};
+    const auto &waves = m_waveParams ? *m_waveParams : zero;
+    for (const TWaveParam &w : waves)
+        out.WriteBuffer(&w, sizeof w);
+    out.WriteInteger(static_cast<int32_t>(m_maskEntries.size()));
+    for (int32_t e : m_maskEntries)
+        out.WriteInteger(e);
+    out.WriteInteger(static_cast<int32_t>(m_pictureJpeg.size()));
+    out.WriteStream(m_pictureJpeg, m_pictureJpeg.size());
+    out.WriteString(LegacySound);
+    out.WriteBuffer(&m_weather, sizeof m_weather);
+    for (const TSoundRecord &s : m_sounds)
+        out.WriteBuffer(&s, sizeof s);
+}
+
+QByteArray TFileSaver::SaveToBytes() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToDevice(buffer);
+    return bytes;
+}
+
+void TFileSaver::SaveToFile(const QString &path) const
+{
+    kv::saveFileAtomically(path, [&](QIODevice &device) { SaveToDevice(device); });
+}
+
+// ---------------------------------------------------------------- TFileLoader
+
+void TFileLoader::LoadFromFile(const QString &path)
+{
+    TMyStream in(path, 1);
+    read(in, false);
+}
+
+void TFileLoader::LoadHeader(const QString &path)
+{
+    TMyStream in(path, 1);
+    read(in, true);
+}
+
+void TFileLoader::LoadFromDevice(QIODevice &device, bool headerOnly)
+{
+    TMyStream in(device);
+    read(in, headerOnly);
+}
+
+void TFileLoader::read(TMyStream &in, bool headerOnly)
+{
+    if (in.ReadMagic(kProjectMagicLength) != QByteArray(kProjectMagic, kProjectMagicLength))
+        throw kv::Error(QStringLiteral("Incorrect Project File!"));
+    Title = in.ReadString();
+    Description = in.ReadString();
+
+    QByteArray stream;
+    in.ReadToStream(stream, in.ReadCount(1, "thumbnail size"));
+    m_thumbnail = DecodeJpeg(stream, "thumbnail");
+    stream.clear();
+    if (headerOnly)
+        return;
+
+    // Area records: at most four are kept; further ones (never written) are skipped.
+    const int32_t areas = in.ReadCount(sizeof(TWaveParam), "area count");
+    m_waveParams = {};
+    for (int32_t i = 0; i < areas; ++i) {
+        TWaveParam rec;
+        in.ReadBuffer(&rec, sizeof rec);
+        if (i < kAreaCount)
+            m_waveParams[i] = rec;
+    }
+
+    const int32_t entries = in.ReadCount(4, "mask entry count");
+    m_maskEntries.assign(static_cast<size_t>(entries), 0);
+    for (int32_t &e : m_maskEntries)
+        e = in.ReadInteger();
+
+    in.ReadToStream(stream, in.ReadCount(1, "picture size"));
+    m_picture = DecodeJpeg(stream, "picture");
+    stream.clear();
+
+    const QString maskProblem = CheckMaskRuns(m_maskEntries);
+    if (!maskProblem.isEmpty())
+        throw kv::Error(QStringLiteral("Invalid mask: %1").arg(maskProblem));
+    if (m_maskEntries[0] != m_picture.width() || m_maskEntries[1] != m_picture.height())
+        throw kv::Error(QStringLiteral("Invalid mask: its size %1 x %2 differs from the picture's %3 x %4")
+                            .arg(m_maskEntries[0])
+                            .arg(m_maskEntries[1])
+                            .arg(m_picture.width())
+                            .arg(m_picture.height()));
+
+    LegacySound = in.ReadString();
+    in.ReadBuffer(&m_weather, sizeof m_weather);
+
+    // Old files end here; a cut sound block keeps what was read, zeros after it.
+    m_sounds = {};
+    if (!in.AtEnd()) {
+        try {
+            in.ReadAvailable(m_sounds.data(), sizeof m_sounds);
+        } catch (const kv::Error &) {
+            // a read error inside the sound block is no error of the file
+        }
+    }
+}
+
+void TFileLoader::GetMask(QImage &bitmap) const
+{
+    DecodeMaskRuns(m_maskEntries, bitmap);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The project file (.kvp): the byte stream under it, its writer and its reader.
+//
+// Layout (integers little-endian signed 32-bit; a string is a 32-bit byte count N
+// and N bytes of 8-bit text):
+//    1 magic "KV060697" (8 bytes)       7 mask entry count M
+//    2 title (string)                   8 M mask entries (width, height, run tokens)
+//    3 description (string)             9 picture: byte count N, N bytes of JPEG
+//    4 thumbnail: byte count N, N bytes of an 80 x 60 JPEG
+//    5 area count A (always 4)         10 legacy sound (string)
+//    6 A wave records of 32 bytes      11 weather record (24 bytes)
+//                                      12 eight sound records of 268 bytes (absent in old files)
+#include "engine/uCommonConst.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QFile;
+class QIODevice;
+
+inline constexpr char kProjectMagic[] = "KV060697";
+inline constexpr int kProjectMagicLength = 8;
+inline constexpr int kThumbnailWidth = 80;
+inline constexpr int kThumbnailHeight = 60;
+inline constexpr int kPictureJpegQuality = 90;
+inline constexpr int kThumbnailJpegQuality = 50;
+
+// A byte stream over a file or an open device. Every failure throws kv::Error
+// carrying the reason.
+class TMyStream {
+public:
+    // Mode 0 creates the file or empties an existing one (write only); mode 1 opens an
+    // existing file for reading only; any other mode binds the name without opening.
+    TMyStream(const QString &fileName, int mode);
+    // Works on an open device owned by the caller.
+    explicit TMyStream(QIODevice &device);
+    ~TMyStream();
+    TMyStream(const TMyStream &) = delete;
+    TMyStream &operator=(const TMyStream &) = delete;
+
+    void ReadBuffer(void *buffer, qint64 count);
+    int32_t ReadInteger();
+    QByteArray ReadMagic(int count);
+    // Replaces 'stream' with the next 'count' bytes (checked against the bytes left).
+    void ReadToStream(QByteArray &stream, qint64 count);
+    // A 32-bit byte count and that many bytes of 8-bit text.
+    QString ReadString();
+    // A count of items of 'itemSize' bytes that must fit in the bytes left; 'what'
+    // names the item in the error message.
+    int32_t ReadCount(qint64 itemSize, const char *what);
+    // Reads up to 'count' bytes; returns how many were read (no error at the end).
+    qint64 ReadAvailable(void *buffer, qint64 count);
+
+    void WriteBuffer(const void *buffer, qint64 count);
+    void WriteInteger(int32_t value);
+    void WriteStream(const QByteArray &stream, qint64 count);
+    void WriteMagic(const QByteArray &magic);
+    void WriteString(const QString &text);
+
+    qint64 Position() const;
+    qint64 Size() const;
+    qint64 Remaining() const;
+    bool AtEnd() const { return Remaining() <= 0; }
+
+private:
+    std::unique_ptr<QFile> m_file;
+    QIODevice *m_device = nullptr;
+    QString m_name;
+};
+
+// The thumbnail box of a picture of w x h inside the 80 x 60 thumbnail.
+QRect ThumbnailBox(int w, int h);
+// The 80 x 60 thumbnail bitmap: black, the picture stretched into its box without smoothing.
+QImage MakeThumbnail(const QImage &picture);
+// JPEG bytes of an image at the given quality; throws kv::Error when it cannot be encoded.
+QByteArray EncodeJpeg(const QImage &image, int quality);
+// Decodes JPEG bytes into a Format_RGB32 image; throws kv::Error naming 'what'.
+QImage DecodeJpeg(const QByteArray &bytes, const char *what);
+
+// Writes one project file.
+class TFileSaver {
+public:
+    TFileSaver() = default;
+
+    void SetMask(const QImage &mask);
+    // Encodes the picture (quality 90) and makes the thumbnail (quality 50).
+    void SetPicture(const QImage &picture);
+    // Keeps a reference: the records are read when the file is written.
+    void SetWaveParams(const std::array<TWaveParam, kAreaCount> &params) { m_waveParams = &params; }
+    void SetWeather(const TWeatherParam &weather) { m_weather = weather; }
+    void SetSounds(const std::array<TSoundRecord, kSoundSlots> &sounds) { m_sounds = sounds; }
+
+    // Writes items 1 to 12; the file is replaced only when everything was written.
+    void SaveToFile(const QString &path) const;
+    // Writes items 1 to 12 to an open device.
+    void SaveToDevice(QIODevice &device) const;
+    QByteArray SaveToBytes() const;
+
+    QString Title;
+    QString Description;
+    QString LegacySound;
+
+private:
+    std::vector<int32_t> m_maskEntries{0, 0};
+    QByteArray m_pictureJpeg;
+    QByteArray m_thumbnailJpeg;
+    const std::array<TWaveParam, kAreaCount> *m_waveParams = nullptr;
+    TWeatherParam m_weather{};
+    std::array<TSoundRecord, kSoundSlots> m_sounds{};
+};
+
+// Reads one project file, full or header only. Every damage gives a kv::Error:
+// wrong magic ("Incorrect Project File!"), a file shorter than its items, counts
+// and lengths that do not fit in the bytes left, undecodable JPEG images, invalid
+// mask entries or a mask whose size differs from the picture's. A missing or cut
+// sound block is no error.
+class TFileLoader {
+public:
+    TFileLoader() = default;
+
+    void LoadFromFile(const QString &path);
+    void LoadHeader(const QString &path);
+    // The same from an open device (read from its current position).
+    void LoadFromDevice(QIODevice &device, bool headerOnly = false);
+
+    void GetPicture(QImage &bitmap) const { bitmap = m_picture; }
+    void GetThumbnail(QImage &bitmap) const { bitmap = m_thumbnail; }
+    void GetMask(QImage &bitmap) const;
+    void GetWaveParams(std::array<TWaveParam, kAreaCount> &params) const { params = m_waveParams; }
+    void GetWeather(TWeatherParam &weather) const { weather = m_weather; }
+    void GetSounds(std::array<TSoundRecord, kSoundSlots> &sounds) const { sounds = m_sounds; }
+    const std::vector<int32_t> &MaskEntries() const { return m_maskEntries; }
+
+    QString Title;
+    QString Description;
+    QString LegacySound;
+
+private:
+    void read(TMyStream &in, bool headerOnly);
+
+    std::vector<int32_t> m_maskEntries;
+    QImage m_picture;
+    QImage m_thumbnail;
+    TWeatherParam m_weather{};
+    std::array<TWaveParam, kAreaCount> m_waveParams{};
+    std::array<TSoundRecord, kSoundSlots> m_sounds{};
+};

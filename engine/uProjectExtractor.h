@@ -1,0 +1,54 @@
+#pragma once
+// The appended-file container: a bundle of files written behind the bytes of a
+// host file (an engine copy, or nothing for a freshly packed file).
+//
+// Layout, all integers little-endian signed 32-bit:
+//   +0   13 bytes  marker: each character of kContainerMarkerText plus one
+//   +13  4         entry count N
+//   +17  4         size of entry 1, then its bytes; then size and bytes of each
+//                  further entry up to N
+// Entries carry no names; producer and reader agree on their order.
+//
+// The marker is kept in its plain form and shifted only at run time, so no program
+// of the suite holds the shifted bytes and an engine searching its own file finds
+// only the container appended to it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+inline constexpr char kContainerMarkerText[] = "{KVRESROURCE}";
+inline constexpr int kContainerMarkerSize = 13;
+// Files are copied in blocks of this many bytes.
+inline constexpr int kContainerBlockSize = 1001;
+
+// The 13 marker bytes as they stand in a file.
+QByteArray ContainerMarker();
+
+// Appends one container holding 'files' (in list order) to 'target'. With a
+// non-empty 'templatePath' the result is the template's bytes followed by the
+// container (and takes the template's permissions); otherwise the container goes
+// behind the target's existing bytes (a missing target starts empty).
+// The target is replaced atomically: on any error (a template or listed file that
+// cannot be read, a short read, a failed write) kv::Error is thrown and the
+// previous target is untouched. Inputs are opened read-only.
+void AppendFiles(const QString &templatePath, const QString &target, const QStringList &files);
+
+// Writes 'target' afresh as the bytes of 'hostPath' (none when empty) followed by a
+// container of 'files'. Atomic and raising as AppendFiles.
+void WriteContainerFile(const QString &hostPath, const QString &target, const QStringList &files);
+
+// Finds the first container in the file. True when its marker and a plausible
+// entry count (not negative, not more entries than the rest of the file can hold)
+// are there; 'offset' is then the file offset just after the marker and 'count'
+// the stored entry count. A file that cannot be opened holds no container.
+bool FindMarker(const QString &path, qint64 &offset, int32_t &count);
+
+// Writes entry 1 to targets[0], entry 2 to targets[1], ... as long as both an
+// entry and a target remain; entries beyond the targets are not read, targets
+// beyond the count are not touched. A target that is empty or cannot be created is
+// passed over and the next entry goes to the next target.
+// Returns false (writing nothing) when the file holds no container. Throws
+// kv::Error, before writing anything, when the container is damaged: a count or
+// size that is negative or runs past the end of the file.
+bool ExtractFiles(const QString &containerPath, const QStringList &targets);

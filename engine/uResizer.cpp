@@ -1,0 +1,50 @@
+#include "engine/uResizer.h"
+
+#include "engine/uKVProject.h"
+#include "engine/uResample.h"
+#include "platform/Error.h"
+#include "platform/Numeric.h"
+
+#include <algorithm>
+
+QSize ResizeTarget(bool keepAspect, int w, int h, int W, int H)
+{
+    if (keepAspect && w > 0 && h > 0 && H > 0) {
+        const double x = double(w) / double(h);
+        if (w > (int64_t{h} * W) / H)
+            H = std::max(1, kv::roundHalfEven(W / x));
+        else
+            W = std::max(1, kv::roundHalfEven(x * H));
+    }
+    return QSize(W, H);
+}
+
+void ResizeProject(bool keepAspect, TProject &project, int W, int H)
+{
+    if (W < 1 || H < 1)
+        throw kv::Error(QStringLiteral("Cannot resize a picture to %1 x %2").arg(W).arg(H));
+    const int w = project.Picture.width();
+    const int h = project.Picture.height();
+    if (w < 1 || h < 1)
+        throw kv::Error(QStringLiteral("The project has no picture to resize"));
+    const QSize target = ResizeTarget(keepAspect, w, h, W, H);
+    W = target.width();
+    H = target.height();
+
+    const double areaRatio = double(int64_t{W} * H) / double(int64_t{w} * h);
+    for (int i = 0; i < kAreaCount; ++i) {
+        TWaveParam &p = project.WaveParams[i];
+        p.Amplitude = kv::roundHalfEven(p.Amplitude * (double(W) / w));
+        p.Distortion = kv::roundHalfEven(p.Distortion * (double(H) / h));
+        project.LoadedSpeeds[i] = kv::roundHalfEven(areaRatio * project.LoadedSpeeds[i]);
+    }
+
+    QImage picture(W, H, QImage::Format_RGB32);
+    if (picture.isNull())
+        throw kv::Error(QStringLiteral("Not enough memory for a picture of %1 x %2").arg(W).arg(H));
+    ResampleBitmap(project.Picture, picture);
+    project.Picture = std::move(picture);
+
+    if (!project.Mask.isNull())
+        project.Mask = StretchNearest(project.Mask, W, H);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Bringing a loaded project to the size it will be animated at.
+#include <QSize>
+
+class TProject;
+
+// The size a picture of w x h takes for a requested W x H: with keepAspect the
+// largest size of the picture's proportions that fits inside W x H (never below
+// 1 x 1), else W x H itself.
+QSize ResizeTarget(bool keepAspect, int w, int h, int W, int H);
+
+// Resizes the project's picture (bilinear) and mask (nearest pixel, never blended)
+// to W x H, or to the fitting size with keepAspect, and scales the size-dependent
+// wave parameters: Amplitude with the width, Distortion with the height and each
+// LoadedSpeeds entry with the area. Throws kv::Error when W or H is below 1 or the
+// project has no picture.
+void ResizeProject(bool keepAspect, TProject &project, int W, int H);

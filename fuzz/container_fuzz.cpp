@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the container reader: the marker search and the
+// extraction must never crash, hang or allocate what the file cannot back, and
+// what they extract must fit in the file.
+//
+// Input: byte 0 chooses where the real marker is spliced in (so the fuzzer reaches
+// the count and size checks without first guessing 13 bytes), byte 1 the number of
+// targets; the rest is the file.
+#include "engine/uProjectExtractor.h"
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid() || size < 2)
+        return 0;
+    const uint8_t where = data[0];
+    const int targetCount = data[1] % 6;
+    QByteArray body(reinterpret_cast<const char *>(data + 2), static_cast<qsizetype>(size - 2));
+    if (where & 0x80) {
+        const qsizetype at = std::min<qsizetype>(where & 0x7F, body.size());
+        body.insert(at, ContainerMarker());
+    }
+
+    const QString file = dir.filePath(QStringLiteral("input.bin"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(body) != body.size())
+            std::abort();
+    }
+    QStringList targets;
+    for (int i = 0; i < targetCount; ++i) {
+        targets << dir.filePath(QStringLiteral("out%1.bin").arg(i));
+        QFile::remove(targets.back());
+    }
+
+    qint64 offset = 0;
+    int32_t count = 0;
+    const bool found = FindMarker(file, offset, count);
+    if (found && (offset < 13 || offset + 4 > body.size() || count < 0 || count > (body.size() - offset - 4) / 4))
+        std::abort();
+
+    try {
+        if (ExtractFiles(file, targets) != found)
+            std::abort();
+        qint64 written = 0;
+        for (const QString &t : targets)
+            written += QFileInfo(t).size();
+        if (written > body.size())
+            std::abort();
+    } catch (const kv::Error &) {
+        // a damaged container: reported, and nothing was written
+        for (const QString &t : targets)
+            if (QFileInfo::exists(t))
+                std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// Window texts from anywhere: the form text reader must reject bad input with an
+// error, never crash or hang; what it reads must write and read back the same, and
+// building controls from it must fail cleanly too.
+#include "platform/ClassRegistry.h"
+#include "platform/ComponentStream.h"
+#include "platform/Error.h"
+#include "platform/FormText.h"
+#include "platform/TextCodec.h"
+#include "platform/VclControls.h"
+
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void setUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "formtext_fuzz";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    kv::RegisterClass<TForm>();
+    kv::RegisterClass<TfmKVFormParent>();
+    kv::RegisterClass<TEdit>();
+    kv::RegisterClass<TLabel>();
+    kv::RegisterClass<TButton>();
+    kv::RegisterClass<TPanel>();
+    kv::RegisterClass<TShape>();
+    kv::RegisterClass<TBitBtn>();
+    kv::RegisterClass<TPageControl>();
+    kv::RegisterClass<TTabSheet>();
+    kv::RegisterClass<TImage>();
+    kv::RegisterClass<TCheckBox>();
+    kv::RegisterClass<TJetButton>();
+    kv::RegisterClass<TMemo>();
+    kv::RegisterClass<TBevel>();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    setUp();
+    const QString text = kv::fromAnsi(reinterpret_cast<const char *>(data), qsizetype(size));
+    kv::form::FormObject object;
+    try {
+        object = kv::form::parseFormText(text);
+    } catch (const kv::Error &) {
+        return 0;
+    }
+    // What the writer gives reads back and writes the same again (numbers may lose
+    // digits beyond what the writer keeps on the first pass, not after).
+    const QString written = kv::form::writeFormText(object);
+    const kv::form::FormObject again = kv::form::parseFormText(written);
+    if (kv::form::writeFormText(again) != written)
+        std::abort();
+    try {
+        std::unique_ptr<TControl> window = kv::formObjectToComponent(object);
+        ComponentToText(window.get());
+    } catch (const kv::Error &) {
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The 169 numbered picture-change effects. Each effect draws one stage of a
+// transition: before the call 'display' holds the old picture; the effect paints the
+// part of 'next' that stage P (0..100) shows. At P = 100 the display equals 'next'.
+// The numbers are what settings store, so the table order never changes.
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+
+inline constexpr int kTransitionCount = 169;
+
+// Display name of effect n (1..169); "" outside the range.
+QString transitionName(int n);
+
+// Progress-scaled extents of a W x H display at progress P: the longer side
+// follows P, the other keeps the aspect ratio (MulDiv rounding).
+void transitionExtents(int W, int H, int P, int &X, int &Y);
+
+// Draws stage P of effect n. 'display' and 'next' are W x H, 32 bits per pixel.
+// 'seed' fixes the pattern of the random effects for one whole run; use the same
+// seed for every stage of a run. Effects outside 1..169 draw nothing.
+void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P,
+                    uint32_t seed);
+
+// The effect numbers of a stored selection ("3,7,12"): entries that are not whole
+// numbers from 1 to 169 are skipped; when none is usable the list is {1}.
+// "nil" means every effect.
+std::vector<int> parseTransitionList(const QString &text);
+
+// Progress of stage k (1..steps) of a run: k * 100 / steps, halves to even.
+int transitionStageProgress(int k, int steps);
+
+} // namespace kv

@@ -1,0 +1,51 @@
+#pragma once
+// The About window of KVScr and the window that points to the studio when it is
+// not installed. Both are white fixed-size dialogs; their pictures are drawn here.
+#include <QDialog>
+#include <QImage>
+#include <QUrl>
+#include <functional>
+
+class QLabel;
+
+// Web pages of the maker.
+QUrl HomePageUrl();
+QUrl SupportFormUrl();
+QUrl StudioDownloadUrl();
+
+// Links open through the desktop's URL opener; tests install their own.
+using TUrlOpener = std::function<bool(const QUrl &)>;
+void SetUrlOpener(TUrlOpener opener);
+bool OpenUrl(const QUrl &url);
+
+// Pictures of the two windows.
+QImage AboutBannerPicture(int width = 551, int height = 146);
+QImage StillPreviewPicture(); // 154 x 116
+QImage StudioSamplePicture(); // 200 x 155
+
+class TfmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmAbout(QWidget *parent = nullptr);
+
+    // The still picture that the preview mode draws into the control panel's window.
+    QImage PreviewPicture() const { return m_preview; }
+
+    QLabel *Label9 = nullptr;  // home page link
+    QLabel *Label17 = nullptr; // technical support link
+    QLabel *imgPreview = nullptr;
+
+    void Label9Click();
+    void Label17Click();
+    void btnOKClick();
+
+private:
+    QImage m_preview;
+};
+
+class TfmSylStudioDownload : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmSylStudioDownload(QWidget *parent = nullptr);
+    void BitBtn1Click();
+};

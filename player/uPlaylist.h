@@ -1,0 +1,25 @@
+#pragma once
+// The screensaver's playlist: which pictures of [CATALOG] play, in which order, and
+// which file comes next.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A random integer from 0 up to but not including n (n >= 1).
+using TRandomBelow = std::function<int(int n)>;
+using TFileExists = std::function<bool(const QString &path)>;
+
+inline const QString kNoFile = QStringLiteral("<NOFILE>");
+
+// 'catalogLines' are the "path=value" lines of [CATALOG] in file order; every entry
+// whose value is not "0" plays. With 'random' on and 'sequential' off the order is
+// shuffled: positions are drawn at random and each entry is taken the first time it
+// is drawn. Entries that differ only in letter case count once, so the shuffle
+// always ends; the shuffled list holds each of them once, as first listed.
+QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool sequential,
+                          const TRandomBelow &randomBelow);
+
+// Advances 'index' (-1 before the first picture; wraps to 0 past the end) to the next
+// entry whose file exists, stopping at the last entry without wrapping, so the last
+// entry is returned even when its file is missing. An empty playlist gives kNoFile.
+QString NextPictureFile(const QStringList &playlist, int &index, const TFileExists &exists);

@@ -1,0 +1,137 @@
+#include "player/uScrApp.h"
+
+#include "platform/Guard.h"
+#include "player/uAbout.h"
+#include "player/uInstanceLock.h"
+#include "player/uScrCommandLine.h"
+#include "player/uScrPreview.h"
+#include "player/uScrSvr.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Kelvara Screensaver");
+const QString kInstallerTitle = QStringLiteral("Kelvara Screen Saver");
+
+int notAvailableYet(const QString &what)
+{
+    QTextStream(stderr) << "KVScr: " << what << " is not available yet.\n";
+    return 3;
+}
+
+// The settings window (switch C, no argument, and after other modes under ".EXE").
+int runSettingsWindow()
+{
+    return notAvailableYet(QStringLiteral("the settings window"));
+}
+
+// Seeds the shared settings after installation; runs regardless of the guard.
+int runInstallSamples()
+{
+    return notAvailableYet(QStringLiteral("installing the sample pictures (/INSTALL)"));
+}
+
+int runPackageInstaller(const QString &package)
+{
+    return notAvailableYet(QStringLiteral("installing the package \"%1\"").arg(package));
+}
+
+int runPreview(const QString &windowArg)
+{
+    quint32 id = 0;
+    if (!ParseWindowId(windowArg, id)) {
+        QTextStream(stderr) << "KVScr: '" << windowArg << "' is not a valid window id.\n";
+        return 2;
+    }
+    QImage picture;
+    {
+        TfmAbout about; // created only to take its preview picture, never shown
+        picture = about.PreviewPicture();
+    }
+    switch (DrawStillPreview(id, picture)) {
+    case TPreviewResult::Drawn:
+    case TPreviewResult::WindowGone:
+        return 0;
+    case TPreviewResult::NoDisplay:
+        QTextStream(stderr) << "KVScr: no X display for the preview.\n";
+        return 1;
+    case TPreviewResult::Unsupported:
+        QTextStream(stderr) << "KVScr: the preview window's pixel format is not supported.\n";
+        return 1;
+    }
+    return 1;
+}
+
+int runShow()
+{
+    TfmScrSvr w;
+    w.Tag = kTagScreensaver;
+    // Measurements ask to hear when the first frame is on the screen, and then
+    // after every 100 frames.
+    if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
+        w.OnFrame = [](qint64 frames) {
+            if (frames == 1)
+                QTextStream(stdout) << "first frame" << Qt::endl;
+            else if (frames % 100 == 0)
+                QTextStream(stdout) << "frames " << frames << Qt::endl;
+        };
+    if (!w.Start() && !w.isVisible())
+        return 1;
+    const int rc = QApplication::exec();
+    return w.Failed() ? qMax(rc, 1) : rc;
+}
+
+} // namespace
+
+int RunKVScr(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString own = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString();
+    const TScrDispatch d = DispatchScrCommandLine(args, own);
+
+    switch (d.Mode) {
+    case TScrMode::InstallSamples:
+        return runInstallSamples();
+    case TScrMode::InstallPackage:
+        // Runs regardless of the single-instance guard, titled kInstallerTitle.
+        return runPackageInstaller(args.value(0));
+    case TScrMode::ChangePassword:
+        // The screensaver password exists only on Windows 9x: nothing to change here.
+        return 0;
+    default:
+        break;
+    }
+
+    // The single-instance guard: a second start ends at once, silently.
+    std::optional<TInstanceLock> lock;
+    try {
+        lock.emplace();
+        if (lock->TryAcquire() == TInstanceLock::Result::HeldElsewhere)
+            return 0;
+    } catch (...) {
+        // No private temporary folder: the start goes on unguarded.
+    }
+
+    if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(kAppTitle);
+    QApplication::setApplicationName(QStringLiteral("KVScr"));
+
+    int rc = 0;
+    if (d.Mode == TScrMode::Preview)
+        return runPreview(args.value(1));
+    if (d.Mode == TScrMode::Show) {
+        if (!kv::guarded("KVScr", [&] { rc = runShow(); }))
+            rc = 1;
+    }
+    if (d.SettingsAfter)
+        rc = runSettingsWindow();
+    return rc;
+}

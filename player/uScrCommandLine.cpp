@@ -1,0 +1,68 @@
+#include "player/uScrCommandLine.h"
+
+#include "platform/FilePaths.h"
+
+QString ScrSwitchLetter(const QString &switchText)
+{
+    if (switchText.size() == 2 && (switchText[0] == u'/' || switchText[0] == u'-'))
+        return switchText.mid(1);
+    return switchText;
+}
+
+TScrDispatch DispatchScrCommandLine(const QStringList &args, const QString &ownFileName)
+{
+    TScrDispatch d;
+    const QString first = args.isEmpty() ? QString() : args[0].toUpper();
+    d.SecondArg = args.size() > 1 ? args[1].toUpper() : QString();
+    d.Switch = first.left(2);
+
+    if (first == QStringLiteral("/INSTALL")) {
+        d.Mode = TScrMode::InstallSamples;
+        return d;
+    }
+    if (kv::extractFileExt(first) == QStringLiteral(".KVI")) {
+        d.Mode = TScrMode::InstallPackage;
+        return d;
+    }
+
+    const bool underExe = kv::extractFileExt(ownFileName).toUpper() == QStringLiteral(".EXE");
+    const QString letter = ScrSwitchLetter(d.Switch);
+    if (letter == QStringLiteral("A")) {
+        d.Mode = TScrMode::ChangePassword;
+        return d;
+    }
+    d.UsesInstanceLock = true;
+    if (letter == QStringLiteral("P")) {
+        d.Mode = TScrMode::Preview;
+        return d;
+    }
+    if (letter == QStringLiteral("S")) {
+        d.Mode = TScrMode::Show;
+        d.SettingsAfter = underExe;
+        return d;
+    }
+    if (letter.isEmpty() || letter == QStringLiteral("C")) {
+        d.Mode = TScrMode::Settings;
+        d.SettingsAfter = true;
+        return d;
+    }
+    d.Mode = underExe ? TScrMode::Settings : TScrMode::Nothing;
+    d.SettingsAfter = underExe;
+    return d;
+}
+
+bool ParseWindowId(const QString &text, quint32 &id)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9')
+            return false;
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok);
+    if (!ok || v == 0 || v > 0xFFFFFFFFull)
+        return false;
+    id = static_cast<quint32>(v);
+    return true;
+}

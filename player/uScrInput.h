@@ -1,0 +1,67 @@
+#pragma once
+// The player's input rules: which character keys steer the show and which end it,
+// when a pointer move counts as activity, the speed keys, and the help overlay.
+#include "engine/uCommonConst.h"
+
+#include <QChar>
+#include <QImage>
+#include <QString>
+#include <array>
+#include <vector>
+
+// Window tags of the player: who shows it.
+inline constexpr int kTagScreensaver = 0;
+inline constexpr int kTagSettingsPreview = 1;
+inline constexpr int kTagStudioPreview = 2;
+inline constexpr int kTagClosed = -1;
+
+enum class TKeyCommand {
+    None,        // the key does nothing here
+    SpeedUp,     // "+" or "="
+    SpeedDown,   // "-"
+    SaveSpeeds,  // S
+    ToggleSound, // M
+    ToggleMusic, // C
+    NextTrack,   // N
+    Skip,        // Space (screensaver only)
+    Close,       // any other character ends the show
+};
+
+// The command of a key that produced the character 'c' (letters in either case).
+// The studio preview (tag 2) takes no character keys at all.
+TKeyCommand KeyCommandFor(QChar c, int tag);
+
+// Mouse activity: the first five moves after the start (and after each close
+// request) are ignored; then a jump of more than 2 pixels on either axis between
+// two successive moves asks to close.
+class TMouseGate {
+public:
+    static constexpr int kIgnoredMoves = 5;
+    static constexpr int kTolerance = 2;
+
+    // A fresh show: moves to ignore again and no previous position.
+    void Reset();
+    // After a close request, granted or not: the next five moves are ignored again.
+    void CloseRequested() { MoveCountdown = kIgnoredMoves; }
+    // True when this move asks the window to close.
+    bool Move(int x, int y);
+
+    int MoveCountdown = kIgnoredMoves;
+    int LastMouseX = -1;
+    int LastMouseY = -1;
+};
+
+// "+" / "=": every area whose loaded speed is above 0 goes one faster (no limit).
+void RaiseSpeeds(std::array<TWaveParam, kAreaCount> &params, const std::array<int32_t, kAreaCount> &loaded);
+// "-": every area whose speed is above 0 goes one slower.
+void LowerSpeeds(std::array<TWaveParam, kAreaCount> &params);
+
+struct THelpLine {
+    int Y;
+    QString Text; // always 45 characters
+};
+// The help overlay of the screensaver (tag 0) or the settings preview (tag 1).
+std::vector<THelpLine> HelpOverlayLines(int tag);
+// Draws the overlay into the top left corner of 'frame': yellow monospace text on
+// navy, each line's background filled.
+void DrawHelpOverlay(QImage &frame, int tag);

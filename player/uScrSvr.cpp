@@ -1,0 +1,717 @@
+#include "player/uScrSvr.h"
+
+#include "engine/uConfig.h"
+#include "engine/uGraphicUtil.h"
+#include "engine/uKVProject.h"
+#include "engine/uRandom.h"
+#include "engine/uResizer.h"
+#include "engine/uWaveGenerator.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/FilePaths.h"
+#include "platform/Folders.h"
+#include "platform/Guard.h"
+#include "platform/UiSeam.h"
+#include "player/uPlaylist.h"
+#include "player/uScrLayout.h"
+#include "player/uSpeedFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <cmath>
+#include <climits>
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Kelvara Screensaver");
+const QString kCannotStart =
+    QStringLiteral("Unable to start screensaver.\r\nPlease run Kelvara Player to configure!");
+const QString kCorrupted = QStringLiteral("Some of the files are corrupted. Please reinstall the screensaver.");
+
+qint64 now()
+{
+    return kv::clock().tickMs();
+}
+
+QString exceptionText(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const kv::Error &err) {
+        return err.message();
+    } catch (const std::exception &err) {
+        return QString::fromLocal8Bit(err.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free helpers
+
+void WriteErrorLog(const QString &path, const QString &line, bool rewrite)
+{
+    try {
+        kv::ensureFolder(kv::extractFilePath(path));
+    } catch (...) {
+        return;
+    }
+    QFile f(path);
+    const bool fresh = rewrite || !f.exists();
+    if (!f.open(fresh ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append)))
+        return;
+    f.write((line + QStringLiteral("\r\n")).toUtf8());
+    f.close();
+}
+
+bool LoadWithRetries(QString &current, int attempts, const std::function<bool(const QString &)> &load,
+                     const std::function<void(const QString &)> &drop, const std::function<QString()> &next)
+{
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (load(current))
+            return true;
+        drop(current);
+        current = next();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and tear-down
+
+TfmScrSvr::TfmScrSvr(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TfmScrSvr"));
+    setWindowTitle(kAppTitle);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    Speed = 100;
+    KeepAspect = true;
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrameTimer(); });
+}
+
+TfmScrSvr::~TfmScrSvr()
+{
+    if (!m_closedDone)
+        FormClose();
+}
+
+QSize TfmScrSvr::ScreenSize() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().size() : QSize(800, 600);
+}
+
+bool TfmScrSvr::Start()
+{
+    const QSize screen = ScreenSize();
+    setGeometry(QRect(QPoint(0, 0), screen));
+    showFullScreen();
+    raise();
+    activateWindow();
+    bool ok = false;
+    m_inStep = true;
+    const bool noThrow = kv::guarded("TfmScrSvr.FormShow", [&] { ok = FormShow(); });
+    m_inStep = false;
+    if (!noThrow) {
+        // A failure while preparing the first picture: the loop never starts.
+        m_failed = true;
+        m_frameTimer.stop();
+        RequestClose();
+        return false;
+    }
+    afterStep();
+    return ok && Tag != kTagClosed;
+}
+
+bool TfmScrSvr::FormShow()
+{
+    TransitionList.clear();
+    MusicList.clear();
+    Playlist.clear();
+    Busy = false;
+    MusicIndex = -1;
+    HelpOn = false;
+    SkipRequested = false;
+    Mouse.Reset();
+
+    if (Tag == kTagScreensaver) {
+        m_ownConfig = std::make_unique<TConfig>();
+        Config = m_ownConfig.get();
+    }
+    DirectX = Tag == kTagStudioPreview || !Config ? false : Config->GetDirectX();
+    m_imageQuality = Config ? Config->GetImageQuality() : 1;
+    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+
+    if (Tag == kTagScreensaver) {
+        bool listed = true;
+        try {
+            BuildPlaylist();
+        } catch (...) {
+            listed = false;
+        }
+        if (!listed || Playlist.isEmpty()) {
+            startFailed();
+            return false;
+        }
+        Stretch = Config->GetStretch();
+        UsePlaylist = Config->GetRandom();
+        Duration = Config->GetDuration();
+        Speed = Config->GetSpeed();
+        TransitionOn = Config->GetTransitionEffect();
+        SoundOn = Config->GetSound();
+        SetSoundVolume(Config->GetSoundVolume());
+        if (UsePlaylist) {
+            CurrentFile = NextPictureFile();
+        } else {
+            CurrentFile = Config->GetRunFile();
+            if (CurrentFile.isEmpty() || !QFileInfo::exists(CurrentFile))
+                CurrentFile = NextPictureFile();
+        }
+        if (CurrentFile == kNoFile) {
+            startFailed();
+            return false;
+        }
+        KeepAspect = Config->GetProportional();
+    }
+    if (Tag == kTagStudioPreview) {
+        SoundOn = true;
+        Speed = 100;
+        UsePlaylist = false;
+    }
+    if (Tag == kTagSettingsPreview && MusicOn) {
+        if (Config)
+            SetSoundVolume(Config->GetSoundVolume());
+        StartMusic();
+    }
+
+    if (Tag != kTagStudioPreview) {
+        m_ownProject = std::make_unique<TProject>();
+        Project = m_ownProject.get();
+    }
+    Generator = std::make_unique<TWaveGenerator>();
+    if (!LoadPicture())
+        return false;
+    LastChangeTick = now();
+
+    if (Tag == kTagScreensaver) {
+        if (Config->GetMusic())
+            StartMusic();
+        LoadTransitionSettings();
+        setCursor(Qt::BlankCursor);
+        m_cursorHidden = true;
+    }
+    LastFrameTick = now();
+    m_frameTimer.start(0);
+    return true;
+}
+
+void TfmScrSvr::startFailed()
+{
+    kv::ui().message(this, kCannotStart, kAppTitle, kv::MsgKind::Error);
+    m_failed = true;
+    RequestClose();
+}
+
+void TfmScrSvr::BuildPlaylist()
+{
+    Randomize();
+    QStringList catalog;
+    Config->GetCatalog(catalog);
+    Playlist = ::BuildPlaylist(catalog, Config->GetRandom(), Config->GetSequential(),
+                               [](int n) { return Random(n); });
+    PlaylistIndex = -1;
+}
+
+QString TfmScrSvr::NextPictureFile()
+{
+    return ::NextPictureFile(Playlist, PlaylistIndex, [](const QString &p) { return QFileInfo::exists(p); });
+}
+
+void TfmScrSvr::dropFromCatalog(const QString &path)
+{
+    // Take changes other programs made meanwhile before removing the entry.
+    try {
+        Config->Reload();
+        Config->RemoveFromCatalog(path);
+        Config->UpdateFile();
+    } catch (...) {
+    }
+}
+
+bool TfmScrSvr::LoadPicture()
+{
+    Stage = QStringLiteral("1");
+    if (Tag != kTagStudioPreview) {
+        bool loaded;
+        if (Tag == kTagScreensaver) {
+            loaded = LoadWithRetries(
+                CurrentFile, kLoadAttempts, [this](const QString &p) { return Project->LoadFromFile(p); },
+                [this](const QString &p) { dropFromCatalog(p); }, [this] { return NextPictureFile(); });
+            if (!loaded) {
+                kv::ui().message(this, kCorrupted, kAppTitle, kv::MsgKind::Information);
+                m_failed = true;
+                m_quitPending = true;
+                RequestClose();
+                return false;
+            }
+        } else {
+            loaded = Project->LoadFromFile(CurrentFile);
+            if (!loaded) {
+                kv::ui().message(this,
+                                 QStringLiteral("The picture \"%1\" cannot be shown: its file is missing or damaged.")
+                                     .arg(CurrentFile),
+                                 kAppTitle, kv::MsgKind::Error);
+                m_failed = true;
+                RequestClose();
+                return false;
+            }
+        }
+    }
+    Project->SetSpeed(Speed);
+    Stage = QStringLiteral("2");
+    FrameWidth = Project->Picture.width();
+    FrameHeight = Project->Picture.height();
+    const QSize screen = ScreenSize();
+    const std::optional<QSize> target = PictureTargetSize(DirectX, Stretch, m_imageQuality, screen);
+    if (DirectX) {
+        FrameWidth = screen.width();
+        FrameHeight = screen.height();
+        if (target)
+            ResizeProject(KeepAspect, *Project, target->width(), target->height());
+    } else if (target) {
+        ResizeProject(KeepAspect, *Project, target->width(), target->height());
+        FrameWidth = Project->Picture.width();
+        FrameHeight = Project->Picture.height();
+    }
+    Stage = QStringLiteral("4");
+    Generator->SetProject(Project);
+    Stage = QStringLiteral("5");
+    Generator->SetWeather(false);
+    Generator->Prepare();
+    if (Project->Weather.Kind > 0)
+        Generator->SetWeather(true);
+    m_fullNext = true; // a new picture goes to the screen whole
+    if (SoundOn) {
+        StopSounds();
+        LoadSounds();
+        ScheduleSounds();
+    }
+    return true;
+}
+
+void TfmScrSvr::FormClose()
+{
+    if (m_closedDone)
+        return;
+    m_closedDone = true;
+    if (Tag == kTagScreensaver && Config && Config->GetAutoWallpaper() && Project && Project->Loaded &&
+        !Project->Picture.isNull()) {
+        // The wallpaper is a courtesy: its failure must not stop the tear-down.
+        try {
+            kv::ensureFolder(GetCommonDir());
+            SetWallpaper(Project->Picture, GetCommonDir() + QStringLiteral("KVWallpaper.bmp"));
+        } catch (...) {
+        }
+    }
+    if (Generator)
+        Generator->SetProject(nullptr);
+    if (Tag != kTagStudioPreview) {
+        m_ownProject.reset();
+        Project = nullptr;
+    }
+    if (m_cursorHidden) {
+        unsetCursor();
+        m_cursorHidden = false;
+    }
+    m_ownConfig.reset();
+    if (Tag == kTagScreensaver)
+        Config = nullptr;
+    Tag = kTagClosed;
+    m_frameTimer.stop();
+    Generator.reset();
+    Playlist.clear();
+    MusicList.clear();
+    StopSounds();
+    TransitionList.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The frame loop
+
+void TfmScrSvr::runStep(const char *where, const std::function<void()> &body)
+{
+    m_inStep = true;
+    try {
+        body();
+    } catch (...) {
+        const QString msg = exceptionText(std::current_exception());
+        WriteErrorLog(GetCommonDir() + QStringLiteral("error.txt"), Stage + u' ' + CurrentFile + u' ' + msg, true);
+        Q_UNUSED(where);
+    }
+    m_inStep = false;
+}
+
+void TfmScrSvr::afterStep()
+{
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
+    if (m_quitPending && Tag == kTagClosed) {
+        m_quitPending = false;
+        endApplication();
+    }
+}
+
+void TfmScrSvr::endApplication()
+{
+    // Only a running event loop can be ended; a failed start is reported by Start().
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(1);
+}
+
+void TfmScrSvr::onFrameTimer()
+{
+    if (Tag == kTagClosed)
+        return;
+    LastFrameTick = now();
+    AppIdle();
+    afterStep();
+    if (Tag == kTagClosed)
+        return;
+    const qint64 wait = LastFrameTick + kFrameMs - now();
+    m_frameTimer.start(int(qMax<qint64>(0, wait)));
+}
+
+void TfmScrSvr::AppIdle()
+{
+    if (Tag == kTagClosed)
+        return;
+    runStep("AppIdle", [this] {
+        if (SoundOn)
+            ScheduleSounds();
+        if (UsePlaylist && ((now() - LastChangeTick) / 1000 >= Duration || SkipRequested)) {
+            SkipRequested = false;
+            CurrentFile = NextPictureFile();
+            if (!LoadPicture())
+                return;
+            if (TransitionOn)
+                PlayTransition(TransitionTime);
+            else
+                fillBlack();
+            LastChangeTick = now();
+        }
+        Generator->NextFrame();
+        DrawFrame();
+    });
+}
+
+QImage &TfmScrSvr::outputImage()
+{
+    return Generator->WeatherOn ? Generator->WeatherOutput : Generator->Output;
+}
+
+void TfmScrSvr::DrawFrame()
+{
+    const QPoint pos = FramePosition(Stretch, KeepAspect, ScreenSize(), QSize(FrameWidth, FrameHeight));
+    if (HelpOn && Tag < kTagStudioPreview)
+        DrawHelpOverlay(outputImage(), Tag);
+    PresentBitmap(pos.x(), pos.y(), Generator->GetOutput());
+    ++m_framesShown;
+    if (OnFrame)
+        OnFrame(m_framesShown);
+}
+
+QRect TfmScrSvr::changedRows(const QImage &bitmap) const
+{
+    // The ripple rewrites only the rows of its water areas; snow and rain, the help
+    // overlay and any other bitmap (a transition stage) may change everything.
+    const QRect all(0, 0, bitmap.width(), bitmap.height());
+    if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn)
+        return all;
+    int first = INT_MAX, last = -1;
+    for (int k = 0; k < kAreaCount; ++k)
+        if (Generator->FirstRow[size_t(k)] <= Generator->LastRow[size_t(k)]) {
+            first = qMin(first, Generator->FirstRow[size_t(k)]);
+            last = qMax(last, Generator->LastRow[size_t(k)]);
+        }
+    if (last < 0)
+        return {};
+    return QRect(0, first, bitmap.width(), last - first + 1).intersected(all);
+}
+
+void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
+{
+    if (bitmap.isNull() || !isVisible())
+        return;
+    bool scaled = false;
+    QRect target;
+    if (DirectX) {
+        scaled = ImageQualitySize(m_imageQuality).has_value();
+        target = DisplayTargetRect(bitmap.size(), ScreenSize(), scaled, KeepAspect);
+    } else {
+        target = QRect(QPoint(x, y), bitmap.size());
+    }
+    QRect band;
+    if (m_fullNext || target != m_shownRect || scaled != m_shownScaled || bitmap.size() != m_shownSize) {
+        band = rect();
+    } else {
+        const QRect rows = changedRows(bitmap);
+        if (rows.isEmpty())
+            return;
+        if (scaled) {
+            // Smooth scaling blends neighbouring rows: take one more on each side.
+            const double k = double(target.height()) / bitmap.height();
+            const int top = target.top() + int(std::floor((rows.top() - 1) * k));
+            const int bottom = target.top() + int(std::ceil((rows.bottom() + 2) * k));
+            band = QRect(target.left(), top, target.width(), bottom - top + 1);
+        } else {
+            band = rows.translated(target.topLeft());
+        }
+        band = band.intersected(target);
+    }
+    m_fullNext = false;
+    m_shownRect = target;
+    m_shownScaled = scaled;
+    m_shownSize = bitmap.size();
+    m_paintSource = &bitmap;
+    repaint(band.intersected(rect()));
+    m_paintSource = nullptr;
+}
+
+void TfmScrSvr::fillBlack()
+{
+    m_fullNext = true;
+    m_black = true;
+    repaint();
+    m_black = false;
+}
+
+void TfmScrSvr::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    // Between frames (an expose) the generator's output still holds the last frame.
+    const QImage *source = m_paintSource;
+    if (!source && !m_black && Generator && Tag != kTagClosed && m_shownSize.isValid() &&
+        Generator->GetOutput().size() == m_shownSize)
+        source = &Generator->GetOutput();
+    if (!source || source->isNull()) {
+        p.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    const QRegion outside = event->region().subtracted(m_shownRect);
+    for (const QRect &r : outside)
+        p.fillRect(r, Qt::black);
+    if (m_shownScaled) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(m_shownRect, *source);
+    } else {
+        p.drawImage(m_shownRect.topLeft(), *source);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TfmScrSvr::RequestClose()
+{
+    if (m_inStep) {
+        m_closePending = true;
+        return;
+    }
+    close();
+}
+
+bool TfmScrSvr::FormCloseQuery()
+{
+    Mouse.CloseRequested();
+    // Only the Windows 9x screensaver password could refuse; elsewhere a close is
+    // always allowed.
+    return true;
+}
+
+void TfmScrSvr::closeEvent(QCloseEvent *event)
+{
+    if (m_inStep) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (m_closedDone) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    kv::guarded("TfmScrSvr.FormClose", [this] { FormClose(); });
+    event->accept();
+    emit closed();
+    if (m_quitPending) {
+        m_quitPending = false;
+        endApplication();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+void TfmScrSvr::keyPressEvent(QKeyEvent *event)
+{
+    kv::guarded("TfmScrSvr.KeyPress", [&] {
+        if (Busy)
+            return;
+        if (event->key() == Qt::Key_F1)
+            FormKeyDown(Qt::Key_F1);
+        const QString text = event->text();
+        if (!text.isEmpty())
+            FormKeyPress(text[0]);
+    });
+}
+
+void TfmScrSvr::mouseMoveEvent(QMouseEvent *event)
+{
+    kv::guarded("TfmScrSvr.MouseMove", [&] {
+        if (!Busy)
+            FormMouseMove(qRound(event->position().x()), qRound(event->position().y()));
+    });
+}
+
+void TfmScrSvr::mousePressEvent(QMouseEvent *)
+{
+    kv::guarded("TfmScrSvr.MouseDown", [&] {
+        if (!Busy)
+            FormMouseDown();
+    });
+}
+
+void TfmScrSvr::mouseReleaseEvent(QMouseEvent *) {}
+
+void TfmScrSvr::FormKeyPress(QChar key)
+{
+    if (Tag == kTagClosed || !Project)
+        return;
+    switch (KeyCommandFor(key, Tag)) {
+    case TKeyCommand::None:
+        break;
+    case TKeyCommand::SpeedUp:
+        RaiseSpeeds(Project->WaveParams, Project->LoadedSpeeds);
+        break;
+    case TKeyCommand::SpeedDown:
+        LowerSpeeds(Project->WaveParams);
+        break;
+    case TKeyCommand::SaveSpeeds:
+        if (!Project->FileName.isEmpty()) {
+            std::array<int32_t, kAreaCount> speeds{};
+            for (int i = 0; i < kAreaCount; ++i)
+                speeds[size_t(i)] = Project->WaveParams[size_t(i)].Speed;
+            WriteAreaSpeeds(Project->FileName, speeds);
+        }
+        break;
+    case TKeyCommand::ToggleSound:
+        if (SoundOn) {
+            SoundOn = false;
+            StopSounds();
+        } else {
+            SoundOn = true;
+            LoadSounds();
+            ScheduleSounds();
+        }
+        break;
+    case TKeyCommand::ToggleMusic:
+        PauseOrResumeMusic();
+        break;
+    case TKeyCommand::NextTrack:
+        if (MusicList.size() > 1)
+            SkipMusic();
+        break;
+    case TKeyCommand::Skip:
+        SkipRequested = true;
+        break;
+    case TKeyCommand::Close:
+        RequestClose();
+        break;
+    }
+}
+
+void TfmScrSvr::FormKeyDown(int key)
+{
+    if (key != Qt::Key_F1 || Tag == kTagClosed)
+        return;
+    HelpOn = !HelpOn;
+    if (!HelpOn && Generator)
+        Generator->Reset();
+    m_fullNext = true;
+}
+
+void TfmScrSvr::FormMouseMove(int x, int y)
+{
+    if (Mouse.Move(x, y))
+        RequestClose();
+}
+
+void TfmScrSvr::FormMouseDown()
+{
+    RequestClose();
+}
+
+// ---------------------------------------------------------------------------
+// Other callers
+
+namespace {
+
+void runModal(TfmScrSvr &w)
+{
+    QEventLoop loop;
+    QObject::connect(&w, &TfmScrSvr::closed, &loop, &QEventLoop::quit);
+    if (w.Start() || w.isVisible())
+        loop.exec();
+    if (w.isVisible())
+        w.close();
+}
+
+} // namespace
+
+void ShowScreenSaverPreview(const QString &path, TConfig *settings, int speedPercent, bool musicOn, bool soundOn,
+                            bool fullScreen, bool keepAspect)
+{
+    TfmScrSvr w(QApplication::activeWindow());
+    w.Tag = kTagSettingsPreview;
+    w.Speed = speedPercent;
+    w.Stretch = fullScreen;
+    w.CurrentFile = path;
+    w.KeepAspect = keepAspect;
+    w.SoundOn = soundOn;
+    w.MusicOn = musicOn;
+    w.Config = settings;
+    w.setWindowModality(Qt::ApplicationModal);
+    runModal(w);
+}
+
+void ShowStudioPreview(TProject *project, bool stretch, bool keepAspect)
+{
+    TfmScrSvr w(QApplication::activeWindow());
+    w.Tag = kTagStudioPreview;
+    w.Project = project;
+    w.Stretch = stretch;
+    w.KeepAspect = keepAspect;
+    w.setWindowModality(Qt::ApplicationModal);
+    runModal(w);
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The full-screen player window. One class serves three callers, told apart by
+// Tag: the screensaver itself (0), the settings window's full-screen preview of
+// one project (1) and the studio's preview of the project being edited (2).
+//
+// Frames are paced by a precise single-shot timer: each frame is rendered, shown,
+// and the next one is due 32 ms after the previous one began; the process sleeps
+// in the event loop in between.
+#include "engine/uCommonConst.h"
+#include "player/uScrInput.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class TConfig;
+class TProject;
+class TWaveGenerator;
+
+class TfmScrSvr : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFrameMs = 32;
+    static constexpr int kLoadAttempts = 10;
+
+    // FormCreate: Speed 100, KeepAspect on.
+    explicit TfmScrSvr(QWidget *parent = nullptr);
+    ~TfmScrSvr() override;
+
+    int Tag = kTagScreensaver;
+
+    std::unique_ptr<TWaveGenerator> Generator;
+    TProject *Project = nullptr; // owned in Tags 0 and 1 (m_ownProject), the studio's in Tag 2
+    TConfig *Config = nullptr;   // owned in Tag 0 (m_ownConfig), the settings window's in Tag 1
+    QStringList Playlist;
+    int FrameWidth = 0;
+    int FrameHeight = 0;
+    QStringList MusicList;
+    int MusicIndex = -1;
+    int PlaylistIndex = -1;
+    QStringList TransitionList;
+    bool KeepAspect = true;
+    bool Stretch = false;
+    bool UsePlaylist = false;
+    int Duration = 0;
+    int Speed = 100;
+    bool TransitionOn = false;
+    bool SoundOn = false;
+    bool MusicOn = false;
+    bool DirectX = false;
+    QString CurrentFile;
+    bool Busy = false;
+    int TransitionTime = 0;
+
+    bool HelpOn = false;
+    bool SkipRequested = false;
+    qint64 LastChangeTick = 0;
+    qint64 LastFrameTick = 0;
+    QString Stage;
+    TMouseGate Mouse;
+
+    // Shows the window full screen and runs the set-up; the frame loop then runs
+    // from the event loop. False when the set-up failed and the window closed.
+    bool Start();
+    // The set-up; false when it closed the window.
+    bool FormShow();
+    void BuildPlaylist();
+    QString NextPictureFile();
+    // Loads CurrentFile and prepares it; false when nothing could be loaded (the
+    // window is then closing, or in Tag 0 the application ends).
+    bool LoadPicture();
+    // One frame of the loop.
+    void AppIdle();
+    void DrawFrame();
+    void PresentBitmap(int x, int y, const QImage &bitmap);
+    void FormClose();
+    bool FormCloseQuery();
+
+    void FormKeyPress(QChar key);
+    void FormKeyDown(int key);
+    void FormMouseMove(int x, int y);
+    void FormMouseDown();
+
+    // Asks the window to close; a request during the set-up or a frame is carried
+    // out right after it.
+    void RequestClose();
+
+    // The screen the show covers.
+    QSize ScreenSize() const;
+    // Whether the frame loop still runs.
+    bool Running() const { return Tag != kTagClosed && m_frameTimer.isActive(); }
+    // Frames shown so far (for tests and measurements).
+    qint64 FramesShown() const { return m_framesShown; }
+    // The application should end with a failure code (the show could not run).
+    bool Failed() const { return m_failed; }
+
+    // Called after each presented frame with the number of frames so far.
+    std::function<void(qint64 frames)> OnFrame;
+
+    // Transitions, music and the sound schedule. Until they exist a picture change
+    // fills the window black and music and sounds stay silent.
+    void LoadTransitionSettings();
+    void PlayTransition(int durationMs);
+    void StartMusic();
+    void PauseOrResumeMusic();
+    void SkipMusic();
+    void SetSoundVolume(int volume);
+    void LoadSounds();
+    void ScheduleSounds();
+    void StopSounds();
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void onFrameTimer();
+    void runStep(const char *where, const std::function<void()> &body);
+    void afterStep();
+    void endApplication();
+    void startFailed();
+    void fillBlack();
+    void dropFromCatalog(const QString &path);
+    QImage &outputImage();
+
+    std::unique_ptr<TProject> m_ownProject;
+    std::unique_ptr<TConfig> m_ownConfig;
+    QTimer m_frameTimer;
+    int m_imageQuality = 1;
+    bool m_inStep = false;
+    bool m_closePending = false;
+    bool m_quitPending = false;
+    bool m_closedDone = false;
+    bool m_failed = false;
+    bool m_cursorHidden = false;
+    qint64 m_framesShown = 0;
+
+    // Where the last frame went and whether it was scaled; black around it. Only
+    // the rows that change are sent to the screen again, unless m_fullNext.
+    QRect changedRows(const QImage &bitmap) const;
+    const QImage *m_paintSource = nullptr;
+    QRect m_shownRect;
+    QSize m_shownSize;
+    bool m_shownScaled = false;
+    bool m_fullNext = true;
+    bool m_black = false;
+};
+
+// The settings window's full-screen preview of one project (Tag 1): shown
+// modally, freed afterwards.
+void ShowScreenSaverPreview(const QString &path, TConfig *settings, int speedPercent, bool musicOn, bool soundOn,
+                            bool fullScreen, bool keepAspect);
+
+// The studio's full-screen preview (Tag 2) of a project it owns.
+void ShowStudioPreview(TProject *project, bool stretch, bool keepAspect);
+
+// Writes one line to a text file: a new file when 'rewrite' is set or the file
+// does not exist, else appended. Every error is ignored.
+void WriteErrorLog(const QString &path, const QString &line, bool rewrite);
+
+// Tries to load 'current' up to 'attempts' times: after each failure 'drop' is
+// told the file and 'current' becomes 'next'(). True when a load succeeded.
+bool LoadWithRetries(QString &current, int attempts, const std::function<bool(const QString &)> &load,
+                     const std::function<void(const QString &)> &drop, const std::function<QString()> &next);

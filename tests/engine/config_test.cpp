@@ -1,0 +1,143 @@
+// The shared settings file and the maker folders.
+#include "engine/uConfig.h"
+#include "platform/Registry.h"
+#include "support/Sandbox.h"
+
+#include <QFile>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+TEST(Config, FreshMachineGivesTheDefaults)
+{
+    kvtest::Sandbox box;
+    const TConfig c;
+    EXPECT_EQ(c.GetDuration(), 60);
+    EXPECT_EQ(c.GetSpeed(), 100);
+    EXPECT_EQ(c.GetImageQuality(), 1);
+    EXPECT_EQ(c.GetTransitionTime(), 2000);
+    EXPECT_EQ(c.GetSoundVolume(), 80);
+    EXPECT_TRUE(c.GetRandom());
+    EXPECT_FALSE(c.GetSequential());
+    EXPECT_FALSE(c.GetDirectX());
+    EXPECT_FALSE(c.GetAutoWallpaper());
+    EXPECT_TRUE(c.GetMusic());
+    EXPECT_TRUE(c.GetMusicRandom());
+    EXPECT_FALSE(c.GetProportional());
+    EXPECT_TRUE(c.GetSound());
+    EXPECT_TRUE(c.GetStretch());
+    EXPECT_TRUE(c.GetTransitionEffect());
+    EXPECT_EQ(c.GetRunFile(), QString());
+    EXPECT_EQ(c.FileName(), box.path("Windows/Kelvara.ini"));
+}
+
+TEST(Config, TransitionTimeIsWrittenOnItsOwnLineUnderTheNewSpelling)
+{
+    kvtest::Sandbox box;
+    const QString file =
+        box.writeFile("Windows/Kelvara.ini", "[CONFIG]\r\nDURATION=30\r\nTransitionTime=2000\r\nSOUND=0\r\n");
+    TConfig c;
+    c.SetTransitionTime(1500);
+    EXPECT_EQ(c.GetTransitionTime(), 1500);
+    c.UpdateFile();
+    EXPECT_EQ(kvtest::Sandbox::readFile(file),
+              QByteArray("[CONFIG]\r\nDURATION=30\r\nTransitiontime=1500\r\nSOUND=0\r\n\r\n"));
+}
+
+TEST(Config, TransitionEffects)
+{
+    kvtest::Sandbox box;
+    TConfig c;
+    const QString all = c.GetTransitionEffects();
+    EXPECT_TRUE(all.startsWith("1,2,3,"));
+    EXPECT_TRUE(all.endsWith(",168,169"));
+    EXPECT_EQ(all.split(',').size(), 169);
+    c.SetTransitionEffects("nil");
+    EXPECT_EQ(c.GetTransitionEffects(), all);
+    c.SetTransitionEffects("");
+    EXPECT_EQ(c.GetTransitionEffects(), QString());
+    c.SetTransitionEffects("3,7");
+    EXPECT_EQ(c.GetTransitionEffects(), "3,7");
+}
+
+TEST(Config, PlaylistOperations)
+{
+    kvtest::Sandbox box;
+    TConfig c;
+    c.AddToCatalog("");
+    QStringList list;
+    c.GetCatalog(list);
+    EXPECT_TRUE(list.isEmpty());
+
+    c.AddToCatalog("/p/b.kvp");
+    c.AddToCatalog("/p/a.kvp");
+    c.SetCatalogValue("/p/b.kvp", "0");
+    c.AddToCatalog("/P/B.KVP"); // existing key keeps its place, value emptied
+    c.GetCatalog(list);
+    EXPECT_EQ(list, (QStringList{"/P/B.KVP=", "/p/a.kvp="}));
+    EXPECT_EQ(c.GetRunFile(), "/P/B.KVP");
+    c.SetRunFile("/p/a.kvp");
+    EXPECT_EQ(c.GetRunFile(), "/p/a.kvp");
+    c.RemoveFromCatalog("/p/a.kvp");
+    c.GetCatalog(list);
+    EXPECT_EQ(list, QStringList{"/P/B.KVP="});
+    c.ClearCatalog();
+    EXPECT_EQ(c.GetRunFile(), QString()); // RUN is set but the playlist is empty
+}
+
+TEST(Config, MusicListAndUnsavedChanges)
+{
+    kvtest::Sandbox box;
+    {
+        TConfig c;
+        c.SetMusicList({"/m/one.mp3", "/m/two.wav"});
+        QStringList music;
+        c.GetMusicList(music);
+        EXPECT_EQ(music, (QStringList{"/m/one.mp3", "/m/two.wav"}));
+        c.SetDuration(10);
+        // freed without UpdateFile: nothing reaches the disk
+    }
+    EXPECT_FALSE(QFile::exists(TConfig::DefaultFileName()));
+    TConfig a;
+    TConfig b;
+    a.SetDuration(15);
+    a.UpdateFile();
+    EXPECT_EQ(b.GetDuration(), 60); // b holds its own copy
+    b.Reload();
+    EXPECT_EQ(b.GetDuration(), 15);
+}
+
+TEST(Config, JunkValuesReadAsDefaults)
+{
+    kvtest::Sandbox box;
+    box.writeFile("Windows/Kelvara.ini", "[config]\nduration=soon\nspeed=$78\nautowallpaper=maybe\nDirectX=2\n");
+    const TConfig c;
+    EXPECT_EQ(c.GetDuration(), 60);
+    EXPECT_EQ(c.GetSpeed(), 120);
+    EXPECT_FALSE(c.GetAutoWallpaper());
+    EXPECT_TRUE(c.GetDirectX());
+}
+
+TEST(Config, UpdateFileRaisesWhenTheFolderIsNotWritable)
+{
+    kvtest::Sandbox box;
+    TConfig c(box.path("Windows/Kelvara.ini"));
+    QFile::setPermissions(box.path("Windows"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    c.SetDuration(5);
+    if (::geteuid() != 0) { // root writes anywhere
+        EXPECT_THROW(c.UpdateFile(), std::exception);
+    }
+    QFile::setPermissions(box.path("Windows"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(MakerFolders, ComeFromTheRegistryStoreOrTheDefaultRoot)
+{
+    kvtest::Sandbox box;
+    EXPECT_EQ(GetProgramFilesDir(), box.path("Program Files/"));
+    EXPECT_EQ(GetCommonDir(), box.path("Program Files/Quorvel/Common/"));
+    EXPECT_EQ(GetProductDir(), box.path("Program Files/Quorvel/Kelvara/"));
+    EXPECT_EQ(GetStudioDir(), box.path("Program Files/Quorvel/SylvarnStudio/"));
+    kv::registryWrite(kv::kCurrentVersionKey, "ProgramFilesDir", box.path("PF"));
+    EXPECT_EQ(GetProgramFilesDir(), box.path("PF/"));
+    kv::registryWrite(kv::kCurrentVersionKey, "ProgramFilesDir", "");
+    EXPECT_EQ(GetProgramFilesDir(), box.path("Program Files/")); // never empty
+}

@@ -1,0 +1,443 @@
+// The appended-file container: its byte layout, the appending and fresh writers,
+// the marker search and the extraction, and the path helpers that go with them.
+#include "engine/uCommonUtil.h"
+#include "engine/uProjectExtractor.h"
+#include "platform/Error.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Built here from the plain text, independently of the code under test. The
+// shift goes through a volatile so that this test program never holds the shifted
+// bytes either (the marker scan test checks every built program).
+volatile int g_one = 1;
+
+QByteArray shiftedMarker()
+{
+    const QByteArray plain("{KVRESROURCE}");
+    QByteArray out;
+    for (char c : plain)
+        out.append(static_cast<char>(static_cast<unsigned char>(c) + g_one));
+    return out;
+}
+
+QByteArray le32(int32_t v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray pattern(int size, int seed = 0)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 7 + seed * 31 + i / 251) & 0xFF);
+    return b;
+}
+
+// marker, count, then size and bytes of each entry
+QByteArray container(const QList<QByteArray> &entries)
+{
+    QByteArray out = shiftedMarker() + le32(static_cast<int32_t>(entries.size()));
+    for (const QByteArray &e : entries)
+        out += le32(static_cast<int32_t>(e.size())) + e;
+    return out;
+}
+
+class ContainerTest : public ::testing::Test {
+protected:
+    kvtest::Sandbox box;
+
+    QString write(const QString &name, const QByteArray &content) { return box.writeFile(name, content); }
+    static QByteArray read(const QString &path) { return kvtest::Sandbox::readFile(path); }
+    QStringList targets(int n, const QString &prefix = QStringLiteral("out"))
+    {
+        QStringList t;
+        for (int i = 1; i <= n; ++i)
+            t << box.path(QStringLiteral("%1%2.bin").arg(prefix).arg(i));
+        return t;
+    }
+};
+
+TEST_F(ContainerTest, MarkerIsThePlainTextShiftedByOne)
+{
+    EXPECT_EQ(ContainerMarker(), shiftedMarker());
+    EXPECT_EQ(QByteArray(kContainerMarkerText), QByteArray("{KVRESROURCE}"));
+}
+
+TEST_F(ContainerTest, AppendedLayoutByteByByte)
+{
+    const QByteArray host("HOST-BYTES");
+    const QString target = write(QStringLiteral("engine.scr"), host);
+    const QString a = write(QStringLiteral("a.txt"), "abc");
+    const QString b = write(QStringLiteral("b.txt"), "");
+    const QString c = write(QStringLiteral("c.txt"), "Z");
+
+    AppendFiles(QString(), target, {a, b, c});
+
+    const QByteArray got = read(target);
+    const qsizetype h = host.size();
+    ASSERT_EQ(got.size(), h + 13 + 4 + (4 + 3) + 4 + (4 + 1));
+    EXPECT_EQ(got.left(h), host);
+    const QByteArray plain("{KVRESROURCE}");
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(got[h + i]), static_cast<unsigned char>(plain[i]) + 1) << "marker byte " << i;
+    EXPECT_EQ(qFromLittleEndian<int32_t>(got.constData() + h + 13), 3);  // count at +13
+    EXPECT_EQ(qFromLittleEndian<int32_t>(got.constData() + h + 17), 3);  // first size at +17
+    EXPECT_EQ(got.mid(h + 21, 3), QByteArray("abc"));                    // data at +21
+    EXPECT_EQ(qFromLittleEndian<int32_t>(got.constData() + h + 24), 0);  // empty entry: size only
+    EXPECT_EQ(qFromLittleEndian<int32_t>(got.constData() + h + 28), 1);
+    EXPECT_EQ(got.mid(h + 32), QByteArray("Z"));
+}
+
+TEST_F(ContainerTest, HandBuiltContainerIsFoundAndExtracted)
+{
+    const QByteArray host = pattern(5000);
+    const QString file = write(QStringLiteral("prog.exe"), host + container({"first", "", pattern(1002, 3)}));
+
+    qint64 offset = -1;
+    int32_t count = -1;
+    ASSERT_TRUE(FindMarker(file, offset, count));
+    EXPECT_EQ(offset, host.size() + 13);
+    EXPECT_EQ(count, 3);
+
+    const QStringList out = targets(3);
+    ASSERT_TRUE(ExtractFiles(file, out));
+    EXPECT_EQ(read(out[0]), QByteArray("first"));
+    EXPECT_TRUE(QFileInfo(out[1]).isFile());
+    EXPECT_EQ(QFileInfo(out[1]).size(), 0);
+    EXPECT_EQ(read(out[2]), pattern(1002, 3));
+}
+
+TEST_F(ContainerTest, EntriesOfEverySizeRoundTrip)
+{
+    // around the copy block of 1001 bytes, and across the marker search's blocks
+    const QList<int> sizes{0, 1, 1000, 1001, 1002, 2002, 2003, 70001};
+    QStringList files;
+    for (int i = 0; i < sizes.size(); ++i)
+        files << write(QStringLiteral("in%1.bin").arg(i), pattern(sizes[i], i));
+    const QString target = box.path(QStringLiteral("new.res"));
+
+    AppendFiles(QString(), target, files); // a missing target starts empty
+
+    EXPECT_EQ(read(target).left(13), shiftedMarker());
+    const QStringList out = targets(static_cast<int>(sizes.size()));
+    ASSERT_TRUE(ExtractFiles(target, out));
+    for (int i = 0; i < sizes.size(); ++i)
+        EXPECT_EQ(read(out[i]), pattern(sizes[i], i)) << "entry of " << sizes[i] << " bytes";
+}
+
+TEST_F(ContainerTest, EmptyListWritesMarkerAndZeroCount)
+{
+    const QString target = box.path(QStringLiteral("empty.res"));
+    AppendFiles(QString(), target, {});
+    EXPECT_EQ(read(target), shiftedMarker() + le32(0));
+
+    qint64 offset = 0;
+    int32_t count = -1;
+    ASSERT_TRUE(FindMarker(target, offset, count));
+    EXPECT_EQ(offset, 13);
+    EXPECT_EQ(count, 0);
+    const QStringList out = targets(2);
+    EXPECT_TRUE(ExtractFiles(target, out));
+    EXPECT_FALSE(QFileInfo::exists(out[0]));
+}
+
+TEST_F(ContainerTest, TemplateReplacesTargetAndLendsItsPermissions)
+{
+    const QString engine = write(QStringLiteral("SVScr.dat"), "ENGINE");
+    QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ExeGroup);
+    const QString target = write(QStringLiteral("old.scr"), "an earlier file of this name");
+    const QString a = write(QStringLiteral("a.txt"), "data");
+
+    AppendFiles(engine, target, {a});
+
+    EXPECT_EQ(read(target), QByteArray("ENGINE") + container({"data"}));
+    const auto perms = QFileInfo(target).permissions();
+    EXPECT_TRUE(perms & QFileDevice::ExeOwner);
+    EXPECT_TRUE(perms & QFileDevice::ExeGroup);
+    EXPECT_TRUE(perms & QFileDevice::WriteOwner);
+}
+
+TEST_F(ContainerTest, AppendingKeepsTheTargetsPermissions)
+{
+    const QString target = write(QStringLiteral("tool"), "#!");
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    AppendFiles(QString(), target, {});
+    EXPECT_EQ(read(target), QByteArray("#!") + container({}));
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::ExeOwner);
+}
+
+TEST_F(ContainerTest, TargetListedAsItsOwnEntry)
+{
+    // The entry is the target as it was before this call; copying it must not chase
+    // the bytes being appended.
+    const QString target = write(QStringLiteral("self.res"), "before");
+    AppendFiles(QString(), target, {target});
+    EXPECT_EQ(read(target), QByteArray("before") + container({"before"}));
+}
+
+TEST_F(ContainerTest, FailedWriteLeavesThePreviousTargetIntact)
+{
+    const QByteArray before = QByteArray("previous export") + container({"old"});
+    const QString a = write(QStringLiteral("a.txt"), "fine");
+    const QString missing = box.path(QStringLiteral("missing.wav"));
+    const QString engine = write(QStringLiteral("engine.dat"), "ENGINE");
+
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> run;
+    };
+    const std::vector<Case> cases{
+        {"missing listed file", [&](const QString &t) { AppendFiles(QString(), t, {a, missing}); }},
+        {"missing listed file after a template", [&](const QString &t) { AppendFiles(engine, t, {a, missing}); }},
+        {"missing template", [&](const QString &t) { AppendFiles(box.path(QStringLiteral("none.dat")), t, {a}); }},
+        {"listed folder", [&](const QString &t) { AppendFiles(QString(), t, {box.root()}); }},
+        {"pack with a missing file", [&](const QString &t) { PackFiles(QString(), t, {missing}); }},
+        {"pack with a missing source", [&](const QString &t) { PackFiles(missing, t, {a}); }},
+    };
+    for (const Case &c : cases) {
+        const QString target = write(QStringLiteral("target.scr"), before);
+        EXPECT_THROW(c.run(target), kv::Error) << c.what;
+        EXPECT_EQ(read(target), before) << c.what;
+        EXPECT_EQ(QDir(box.root()).entryList({QStringLiteral("target.scr*")}, QDir::Files | QDir::Hidden).size(), 1)
+            << c.what << ": a scratch file was left behind";
+    }
+
+    const QString fresh = box.path(QStringLiteral("never.scr"));
+    EXPECT_THROW(AppendFiles(box.path(QStringLiteral("none.dat")), fresh, {a}), kv::Error);
+    EXPECT_FALSE(QFileInfo::exists(fresh)) << "no container appended to nothing";
+}
+
+TEST_F(ContainerTest, ReadOnlyInputsCanBePacked)
+{
+    const QString a = write(QStringLiteral("ro.txt"), "read only");
+    QFile::setPermissions(a, QFileDevice::ReadOwner);
+    const QString target = box.path(QStringLiteral("pack.kvc"));
+    PackFiles(QString(), target, {a});
+    EXPECT_EQ(read(target), container({"read only"}));
+
+    const QString out = box.path(QStringLiteral("back.txt"));
+    QFile::setPermissions(target, QFileDevice::ReadOwner);
+    ASSERT_TRUE(ExtractFiles(target, {out}));
+    EXPECT_EQ(read(out), QByteArray("read only"));
+}
+
+TEST_F(ContainerTest, PackFilesWritesAFreshFile)
+{
+    const QString target = write(QStringLiteral("Show.kvc"), "stale bytes that must go");
+    const QString a = write(QStringLiteral("1.tmp"), "one");
+    const QString b = write(QStringLiteral("2.tmp"), "two");
+
+    PackFiles(QString(), target, {a, b});
+    EXPECT_EQ(read(target), container({"one", "two"}));
+    qint64 offset = 0;
+    int32_t count = 0;
+    ASSERT_TRUE(FindPackMarker(target, offset, count));
+    EXPECT_EQ(offset, 13);
+    EXPECT_EQ(count, 2);
+
+    const QString source = write(QStringLiteral("head.bin"), "HEAD");
+    PackFiles(source, target, {a});
+    EXPECT_EQ(read(target), QByteArray("HEAD") + container({"one"}));
+
+    const QStringList out = targets(2);
+    ASSERT_TRUE(UnpackFiles(target, out));
+    EXPECT_EQ(read(out[0]), QByteArray("one"));
+    EXPECT_FALSE(QFileInfo::exists(out[1]));
+}
+
+TEST_F(ContainerTest, FewerOrMoreTargetsThanEntries)
+{
+    const QString file = write(QStringLiteral("four.res"), QByteArray("host") + container({"1", "22", "333", "4444"}));
+
+    QStringList three = targets(3, QStringLiteral("three"));
+    ASSERT_TRUE(ExtractFiles(file, three));
+    EXPECT_EQ(read(three[2]), QByteArray("333"));
+    EXPECT_FALSE(QFileInfo::exists(box.path(QStringLiteral("three4.bin"))));
+
+    QStringList five = targets(5, QStringLiteral("five"));
+    write(QStringLiteral("five5.bin"), "left alone");
+    write(QStringLiteral("five1.bin"), "a longer earlier content");
+    ASSERT_TRUE(ExtractFiles(file, five));
+    EXPECT_EQ(read(five[0]), QByteArray("1")); // an existing target is replaced whole
+    EXPECT_EQ(read(five[3]), QByteArray("4444"));
+    EXPECT_EQ(read(five[4]), QByteArray("left alone"));
+}
+
+TEST_F(ContainerTest, TargetThatCannotBeWrittenIsPassedOver)
+{
+    const QString file = write(QStringLiteral("c.res"), container({"a", "bb", "ccc"}));
+    const QString first = box.path(QStringLiteral("x1"));
+    const QString noFolder = box.path(QStringLiteral("no/such/folder/x.bin"));
+    const QString last = box.path(QStringLiteral("x3"));
+    ASSERT_TRUE(ExtractFiles(file, {first, noFolder, last}));
+    EXPECT_EQ(read(first), QByteArray("a"));
+    EXPECT_FALSE(QFileInfo::exists(noFolder));
+    EXPECT_EQ(read(last), QByteArray("ccc")); // the third entry still goes to the third target
+
+    const QString skipped = box.path(QStringLiteral("y1"));
+    ASSERT_TRUE(ExtractFiles(file, {QString(), skipped}));
+    EXPECT_EQ(read(skipped), QByteArray("bb"));
+}
+
+TEST_F(ContainerTest, MarkerSearch)
+{
+    const QByteArray m = shiftedMarker();
+    struct Case {
+        const char *what;
+        QByteArray before; // bytes ahead of the real container
+    };
+    const std::vector<Case> cases{
+        {"fresh file", {}},
+        {"first marker byte right before it", m.left(1)},
+        {"a broken-off partial marker right before it", m.left(7)},
+        {"a partial marker, then its first byte", m.left(5) + m.left(1)},
+        {"straddling the search's 64 KiB blocks", pattern(65536 - 6)},
+        {"ending exactly at a 64 KiB block", pattern(65536 - 13)},
+        {"starting right after a 64 KiB block", pattern(65536)},
+    };
+    for (const Case &c : cases) {
+        const QString file = write(QStringLiteral("m.bin"), c.before + container({"payload"}) + "tail");
+        qint64 offset = 0;
+        int32_t count = 0;
+        ASSERT_TRUE(FindMarker(file, offset, count)) << c.what;
+        EXPECT_EQ(offset, c.before.size() + 13) << c.what;
+        EXPECT_EQ(count, 1) << c.what;
+    }
+}
+
+TEST_F(ContainerTest, FirstOfTwoContainersWins)
+{
+    const QString file = write(QStringLiteral("two.res"), QByteArray("h") + container({"outer"}) + container({"inner", "x"}));
+    qint64 offset = 0;
+    int32_t count = 0;
+    ASSERT_TRUE(FindMarker(file, offset, count));
+    EXPECT_EQ(offset, 14);
+    EXPECT_EQ(count, 1);
+    const QStringList out = targets(2);
+    ASSERT_TRUE(ExtractFiles(file, out));
+    EXPECT_EQ(read(out[0]), QByteArray("outer"));
+    EXPECT_FALSE(QFileInfo::exists(out[1]));
+}
+
+TEST_F(ContainerTest, FileWithoutContainerExtractsNothing)
+{
+    const QStringList out = targets(1);
+    qint64 offset = 0;
+    int32_t count = 0;
+    for (const QString &file : {write(QStringLiteral("plain.exe"), pattern(3000)),
+                                write(QStringLiteral("partial.exe"), shiftedMarker().left(12)),
+                                box.path(QStringLiteral("missing.exe")), box.root()}) {
+        EXPECT_FALSE(FindMarker(file, offset, count)) << file.toStdString();
+        EXPECT_FALSE(ExtractFiles(file, out)) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out[0]));
+    }
+}
+
+TEST_F(ContainerTest, DamagedContainersFailClearlyBeforeWriting)
+{
+    const QByteArray m = shiftedMarker();
+    const QByteArray good = container({"abc", "defg"});
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool markerFound; // what FindMarker reports
+    };
+    const std::vector<Case> cases{
+        {"ends inside the count", m + QByteArray(2, '\0'), false},
+        {"negative count", m + le32(-1) + le32(0), false},
+        {"count larger than the file can hold", m + le32(0x7FFFFFFF) + le32(0), false},
+        {"count of 3 with room for two sizes", m + le32(3) + le32(0) + le32(0), false},
+        {"negative size", m + le32(1) + le32(-5) + "abc", true},
+        {"size past the end", m + le32(1) + le32(1000) + "abc", true},
+        {"huge size", m + le32(1) + le32(0x7FFFFFFF) + "abc", true},
+        {"truncated tail", good.left(good.size() - 1), true},
+        {"ends inside the second size", good.left(13 + 4 + 4 + 3 + 2), true},
+    };
+    for (const Case &c : cases) {
+        const QString file = write(QStringLiteral("bad.res"), QByteArray("host") + c.bytes);
+        qint64 offset = 0;
+        int32_t count = 0;
+        EXPECT_EQ(FindMarker(file, offset, count), c.markerFound) << c.what;
+        const QString first = box.path(QStringLiteral("first.bin"));
+        QFile::remove(first);
+        try {
+            ExtractFiles(file, {first, box.path(QStringLiteral("second.bin"))});
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const kv::Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("damaged"))) << c.what << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(file)) << c.what;
+        }
+        EXPECT_FALSE(QFileInfo::exists(first)) << c.what << ": wrote before checking";
+    }
+}
+
+TEST_F(ContainerTest, DamageBeyondTheTargetsIsNotRead)
+{
+    // Entries beyond the list of targets are never read, so a damaged later entry
+    // does not stop the extraction of the earlier ones.
+    const QByteArray bytes = shiftedMarker() + le32(2) + le32(3) + "abc" + le32(999);
+    const QString file = write(QStringLiteral("late.res"), bytes);
+    const QString out = box.path(QStringLiteral("one.bin"));
+    ASSERT_TRUE(ExtractFiles(file, {out}));
+    EXPECT_EQ(read(out), QByteArray("abc"));
+}
+
+TEST(FileNameStemTest, Cases)
+{
+    const std::vector<std::pair<const char *, const char *>> cases{
+        {"C:\\a\\Show.kvc", "Show."},
+        {"C:\\a\\Show", ""},
+        {"C:\\a.b\\Show", ""},
+        {"/home/u/Sample.kvc", "Sample."},
+        {"Show.", ""},
+        {"a.b.", "a."},
+        {"Sea.Beach.kvc", "Sea.Beach."},
+        {".kvc", "."},
+        {"x", ""},
+        {"", ""},
+    };
+    for (const auto &[path, stem] : cases)
+        EXPECT_EQ(FileNameStem(QString::fromLatin1(path)), QString::fromLatin1(stem)) << path;
+}
+
+TEST_F(ContainerTest, LongPathName)
+{
+    const QString file = write(QStringLiteral("dir/Long Name.scr"), "x");
+    EXPECT_EQ(LongPathName(box.path(QStringLiteral("dir/../dir/./Long Name.scr"))), QFileInfo(file).absoluteFilePath());
+    EXPECT_EQ(LongPathName(box.path(QStringLiteral("dir/missing.scr"))), QString());
+    EXPECT_EQ(LongPathName(box.path(QStringLiteral("dir/*.scr"))), QString());
+    EXPECT_EQ(LongPathName(box.path(QStringLiteral("dir/Long Name.sc?"))), QString());
+    EXPECT_EQ(LongPathName(QString()), QString());
+}
+
+TEST_F(ContainerTest, WorkFolders)
+{
+    const QString temp = GetTempDir();
+    EXPECT_TRUE(temp.startsWith(box.path(QStringLiteral("tmp")))) << temp.toStdString();
+
+    const QString plain = WorkFolderFor(write(QStringLiteral("bin/KVCreatorPro"), "x"));
+    EXPECT_TRUE(plain.startsWith(temp + QStringLiteral("KVCreatorPro-"))) << plain.toStdString();
+    EXPECT_TRUE(plain.endsWith(u'/'));
+    EXPECT_TRUE(QFileInfo(plain).isDir());
+
+    const QString beach = WorkFolderFor(write(QStringLiteral("bin/Sunset.Beach.scr"), "x"));
+    const QString lake = WorkFolderFor(write(QStringLiteral("bin/Sunset.Lake.scr"), "x"));
+    const QString other = WorkFolderFor(write(QStringLiteral("elsewhere/Sunset.Beach.scr"), "x"));
+    EXPECT_TRUE(beach.startsWith(temp + QStringLiteral("Sunset-"))) << beach.toStdString();
+    EXPECT_NE(beach, lake);
+    EXPECT_NE(beach, other);
+    EXPECT_EQ(beach, WorkFolderFor(box.path(QStringLiteral("bin/Sunset.Beach.scr")))) << "stable between runs";
+    EXPECT_TRUE(WorkFolder().startsWith(temp));
+}
+
+} // namespace

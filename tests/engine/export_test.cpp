@@ -1,0 +1,200 @@
+// The standalone export: an engine copy with the project and its sounds appended,
+// read back the way the standalone engine reads its own file.
+#include "engine/uCommonUtil.h"
+#include "engine/uKVProject.h"
+#include "engine/uProjectExport.h"
+#include "engine/uProjectExtractor.h"
+#include "platform/Error.h"
+#include "platform/UiSeam.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ExportTest : public ::testing::Test {
+protected:
+    kvtest::Sandbox box;
+    kv::ScriptedUi ui;
+    QByteArray engineBytes;
+    QString engine;
+    TProject project;
+
+    void SetUp() override
+    {
+        kv::setUi(&ui);
+        engineBytes = QByteArray("\x7f" "ELF stand-in engine ") + QByteArray(3000, 'E');
+        engine = box.writeFile(QStringLiteral("studio/SVScr.dat"), engineBytes);
+        QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        SetSoloEngineTemplatePath(engine);
+
+        QImage picture(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+        QImage mask(picture.size(), QImage::Format_RGB32);
+        mask.fill(0u);
+        for (int y = 24; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                mask.setPixel(x, y, MaskColors[0]);
+        project.Picture = picture;
+        project.Mask = mask;
+        project.WaveParams[0].Amplitude = 7;
+        project.WaveParams[0].Ripple = 360;
+        project.WaveParams[0].Speed = 12;
+        project.Title = QStringLiteral("Harbour at dusk");
+        project.Description = QStringLiteral("Boats");
+        project.FileName = box.path(QStringLiteral("projects/Harbour.kvp"));
+        project.HasFile = true;
+    }
+
+    void TearDown() override
+    {
+        SetSoloEngineTemplatePath(QString());
+        kv::setUi(nullptr);
+    }
+
+    // Sound slot 'slot' names 'name'; the file is written at its resolved path
+    // unless 'create' is false. Returns the resolved path.
+    QString addSound(int slot, const QString &name, const QByteArray &content, int mode, bool create = true)
+    {
+        SetSoundFileName(project.Sounds[slot], name);
+        project.Sounds[slot].Mode = mode;
+        project.Sounds[slot].MinDelay = 5 + slot;
+        project.Sounds[slot].MaxDelay = 9 + slot;
+        const QString path = TProject::GetSoundPath(name);
+        if (create) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        return path;
+    }
+
+    // The entries of an exported file, as the standalone engine extracts them.
+    QList<QByteArray> entries(const QString &file)
+    {
+        qint64 offset = 0;
+        int32_t count = 0;
+        if (!FindMarker(file, offset, count)) {
+            ADD_FAILURE() << "no container in " << file.toStdString();
+            return {};
+        }
+        QStringList targets;
+        for (int i = 1; i <= count; ++i)
+            targets << box.path(QStringLiteral("extract/%1.bin").arg(i));
+        QDir().mkpath(box.path(QStringLiteral("extract")));
+        EXPECT_TRUE(ExtractFiles(file, targets));
+        QList<QByteArray> out;
+        for (const QString &t : targets)
+            out << kvtest::Sandbox::readFile(t);
+        return out;
+    }
+
+    void expectNoScratchLeft()
+    {
+        const QStringList left = QDir(GetTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << "left in the temporary folder: " << left.join(u' ').toStdString();
+    }
+};
+
+TEST_F(ExportTest, WithoutSoundsTheContainerHoldsTheProjectAlone)
+{
+    addSound(0, box.path(QStringLiteral("snd/a.wav")), "RIFFa", 0);
+    const QString target = box.path(QStringLiteral("out/HARBOUR.SCR"));
+    QDir().mkpath(box.path(QStringLiteral("out")));
+
+    project.BuildExecutable(target, false);
+
+    const QByteArray built = kvtest::Sandbox::readFile(target);
+    EXPECT_EQ(built.left(engineBytes.size()), engineBytes);
+    EXPECT_EQ(built.mid(engineBytes.size(), 13), ContainerMarker());
+    const QList<QByteArray> got = entries(target);
+    ASSERT_EQ(got.size(), 1);
+
+    TProject back;
+    ASSERT_TRUE(back.LoadFromFile(box.path(QStringLiteral("extract/1.bin"))));
+    EXPECT_EQ(back.Title, project.Title);
+    EXPECT_EQ(back.Description, project.Description);
+    EXPECT_EQ(back.Picture.size(), project.Picture.size());
+    EXPECT_EQ(back.Mask, project.Mask);
+    EXPECT_EQ(back.WaveParams[0].Amplitude, 7);
+    EXPECT_EQ(SoundFileName(back.Sounds[0]), SoundFileName(project.Sounds[0]));
+
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::ExeOwner) << "the copy must stay a program";
+    EXPECT_EQ(project.FileName, box.path(QStringLiteral("projects/Harbour.kvp")));
+    EXPECT_TRUE(project.HasFile);
+    EXPECT_TRUE(ui.shown.empty());
+    expectNoScratchLeft();
+}
+
+TEST_F(ExportTest, ThreeSoundsFollowTheProjectInSlotOrder)
+{
+    // A bare name is taken from the common sounds folder.
+    addSound(0, QStringLiteral("Bird1.wav"), "RIFF-bird", 1);
+    addSound(1, box.path(QStringLiteral("snd/waves.wav")), QByteArray(1002, 'w'), 0);
+    addSound(2, box.path(QStringLiteral("snd/bell.wav")), QByteArray(), 2);
+    const QString target = box.path(QStringLiteral("Harbour.exe"));
+    // an engine installed as a plain data file still gives a program
+    QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+    project.BuildExecutable(target, true);
+
+    const auto perms = QFileInfo(target).permissions();
+    EXPECT_TRUE((perms & QFileDevice::ExeOwner) && (perms & QFileDevice::ExeGroup));
+    EXPECT_FALSE(perms & QFileDevice::ExeOther);
+
+    const QList<QByteArray> got = entries(target);
+    ASSERT_EQ(got.size(), 4);
+    EXPECT_EQ(got[1], QByteArray("RIFF-bird"));
+    EXPECT_EQ(got[2], QByteArray(1002, 'w'));
+    EXPECT_EQ(got[3], QByteArray());
+
+    TProject back;
+    ASSERT_TRUE(back.LoadFromFile(box.path(QStringLiteral("extract/1.bin"))));
+    EXPECT_EQ(back.GetSoundCount(), 3);
+    EXPECT_EQ(back.Sounds[2].Mode, 2);
+    EXPECT_EQ(back.Sounds[1].MinDelay, 6);
+    EXPECT_TRUE(ui.shown.empty());
+    expectNoScratchLeft();
+}
+
+TEST_F(ExportTest, MissingSoundIsReportedAndSoundsAreLeftOut)
+{
+    addSound(0, box.path(QStringLiteral("snd/one.wav")), "one", 0);
+    const QString missing = addSound(1, QStringLiteral("Missing.wav"), {}, 0, false);
+    addSound(2, box.path(QStringLiteral("snd/three.wav")), "three", 0);
+    const QString target = box.path(QStringLiteral("Harbour.scr"));
+
+    project.BuildExecutable(target, true);
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              QStringLiteral("Sound file \"%1\" not found. Sound effects aren't included.").arg(missing));
+    EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Information);
+    EXPECT_EQ(entries(target).size(), 1);
+    expectNoScratchLeft();
+}
+
+TEST_F(ExportTest, FailedExportKeepsThePreviousFile)
+{
+    const QString target = box.writeFile(QStringLiteral("Old.scr"), "an earlier export");
+
+    SetSoloEngineTemplatePath(box.path(QStringLiteral("studio/none.dat")));
+    EXPECT_THROW(project.BuildExecutable(target, false), kv::Error);
+    EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("an earlier export"));
+    expectNoScratchLeft();
+
+    // A project that cannot be written fails before anything is appended.
+    SetSoloEngineTemplatePath(engine);
+    project.Picture = QImage();
+    EXPECT_THROW(project.BuildExecutable(target, false), kv::Error);
+    EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("an earlier export"));
+    expectNoScratchLeft();
+}
+
+} // namespace

@@ -1,0 +1,698 @@
+// The project file: a golden file written by hand from the layout, our writer's
+// output checked against the same layout, old and cut files, the legacy sound,
+// the thumbnail box and damaged files.
+#include "engine/uFileIO.h"
+#include "engine/uKVProject.h"
+#include "engine/uWaveUtil.h"
+#include "platform/Error.h"
+#include "platform/UiSeam.h"
+#include "support/Sandbox.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// ------------------------------------------------------------ the layout by hand
+
+void put32(QByteArray &b, int32_t v)
+{
+    char raw[4];
+    qToLittleEndian(v, raw);
+    b.append(raw, 4);
+}
+
+void set32(QByteArray &b, qsizetype at, int32_t v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+
+int32_t get32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<int32_t>(b.constData() + at);
+}
+
+QByteArray jpegOf(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 100);
+    return bytes;
+}
+
+QByteArray jpegAt(const QImage &img, int quality)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "JPEG");
+    writer.setQuality(quality);
+    writer.write(img);
+    return bytes;
+}
+
+struct Wave {
+    int32_t amplitude, frequency, speed, direction;
+    uint8_t horizontal, vertical, perspective, pad19;
+    int32_t ripple, distortion;
+    uint8_t reserved, reflection, pad30, pad31;
+};
+
+// One 32-byte area record, each field at its offset.
+QByteArray waveRecord(const Wave &w)
+{
+    QByteArray r(32, '\0');
+    set32(r, 0, w.amplitude);
+    set32(r, 4, w.frequency);
+    set32(r, 8, w.speed);
+    set32(r, 12, w.direction);
+    r[16] = char(w.horizontal);
+    r[17] = char(w.vertical);
+    r[18] = char(w.perspective);
+    r[19] = char(w.pad19);
+    set32(r, 20, w.ripple);
+    set32(r, 24, w.distortion);
+    r[28] = char(w.reserved);
+    r[29] = char(w.reflection);
+    r[30] = char(w.pad30);
+    r[31] = char(w.pad31);
+    return r;
+}
+
+QByteArray soundRecord(const QByteArray &name, int32_t mode, int32_t minDelay, int32_t maxDelay)
+{
+    QByteArray r(268, '\0');
+    r[0] = char(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        r[1 + i] = name[i];
+    set32(r, 256, mode);
+    set32(r, 260, minDelay);
+    set32(r, 264, maxDelay);
+    return r;
+}
+
+const Wave kWave1{12, 5, 7, 1, 1, 0, 1, 0, 300, 4, 0, 1, 0, 0};
+const Wave kWave2{-3, 0, 100, 0, 0, 1, 0, 0x5A, 360, 0, 1, 0, 0xA5, 0x11};
+const Wave kWave3{1, 2, 3, 4, 0, 0, 0, 0, 180, 50, 0, 0, 0, 0};
+const Wave kWave4{100, 100, 1, 0, 1, 1, 1, 0, 270, 1, 0, 1, 0, 0};
+
+// Item offsets of a hand-built file.
+struct Offsets {
+    qsizetype title, description, thumbSize, areaCount, areas, maskCount, maskEntries, pictureSize, legacy,
+        weather, sounds, end;
+};
+
+struct Golden {
+    QByteArray magic{"KV060697"};
+    QByteArray title{"Lake at dawn \xE9t\xE9"};
+    QByteArray description{"first line\r\nsecond line"};
+    QByteArray thumbnail = jpegOf(80, 60, qRgb(0x20, 0x40, 0x80));
+    int32_t areaCount = 4;
+    std::vector<QByteArray> areas{waveRecord(kWave1), waveRecord(kWave2), waveRecord(kWave3), waveRecord(kWave4)};
+    // 16 x 8: 40 blue, 30 no area, 58 yellow
+    std::vector<int32_t> mask{16, 8, 1 + 10 * 40, 0 + 10 * 30, 4 + 10 * 58};
+    QByteArray picture = jpegOf(16, 8, qRgb(0x33, 0x66, 0x99));
+    QByteArray legacy;
+    std::vector<int32_t> weather{2, 500, 12, 70, 15, 99};
+    bool withSounds = true;
+    std::vector<QByteArray> sounds{soundRecord("Bird1.wav", 1, 5, 30), soundRecord("C:\\Sounds\\Surf.wav", 0, 0, 0)};
+
+    QByteArray build(Offsets *o = nullptr) const
+    {
+        Offsets off{};
+        QByteArray b = magic;
+        off.title = b.size();
+        put32(b, int32_t(title.size()));
+        b += title;
+        off.description = b.size();
+        put32(b, int32_t(description.size()));
+        b += description;
+        off.thumbSize = b.size();
+        put32(b, int32_t(thumbnail.size()));
+        b += thumbnail;
+        off.areaCount = b.size();
+        put32(b, areaCount);
+        off.areas = b.size();
+        for (const QByteArray &a : areas)
+            b += a;
+        off.maskCount = b.size();
+        put32(b, int32_t(mask.size()));
+        off.maskEntries = b.size();
+        for (int32_t e : mask)
+            put32(b, e);
+        off.pictureSize = b.size();
+        put32(b, int32_t(picture.size()));
+        b += picture;
+        off.legacy = b.size();
+        put32(b, int32_t(legacy.size()));
+        b += legacy;
+        off.weather = b.size();
+        for (int32_t v : weather)
+            put32(b, v);
+        off.sounds = b.size();
+        if (withSounds)
+            for (int i = 0; i < 8; ++i)
+                b += i < int(sounds.size()) ? sounds[size_t(i)] : soundRecord({}, 0, 0, 0);
+        off.end = b.size();
+        if (o)
+            *o = off;
+        return b;
+    }
+};
+
+void expectNear(QRgb got, QRgb want, int tolerance = 10)
+{
+    EXPECT_NEAR(qRed(got), qRed(want), tolerance);
+    EXPECT_NEAR(qGreen(got), qGreen(want), tolerance);
+    EXPECT_NEAR(qBlue(got), qBlue(want), tolerance);
+}
+
+void expectWave(const TWaveParam &p, const Wave &w)
+{
+    EXPECT_EQ(p.Amplitude, w.amplitude);
+    EXPECT_EQ(p.Frequency, w.frequency);
+    EXPECT_EQ(p.Speed, w.speed);
+    EXPECT_EQ(p.Direction, w.direction);
+    EXPECT_EQ(p.Horizontal, w.horizontal);
+    EXPECT_EQ(p.Vertical, w.vertical);
+    EXPECT_EQ(p.Perspective, w.perspective);
+    EXPECT_EQ(p.Pad19, w.pad19);
+    EXPECT_EQ(p.Ripple, w.ripple);
+    EXPECT_EQ(p.Distortion, w.distortion);
+    EXPECT_EQ(p.Reserved, w.reserved);
+    EXPECT_EQ(p.Reflection, w.reflection);
+    EXPECT_EQ(p.Pad30[0], w.pad30);
+    EXPECT_EQ(p.Pad30[1], w.pad31);
+}
+
+// Loads bytes through the reader; returns the error message, empty on success.
+QString loaderError(const QByteArray &bytes, TFileLoader *loader = nullptr, bool headerOnly = false)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    TFileLoader own;
+    try {
+        (loader ? *loader : own).LoadFromDevice(buf, headerOnly);
+    } catch (const kv::Error &e) {
+        return e.message().isEmpty() ? QStringLiteral("(empty message)") : e.message();
+    }
+    return {};
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    kvtest::Sandbox sandbox;
+    QString write(const QString &name, const QByteArray &bytes) { return sandbox.writeFile(name, bytes); }
+};
+
+// ------------------------------------------------------------ reading
+
+TEST_F(ProjectFile, GoldenFileReadsFieldByField)
+{
+    const QString path = write("golden.kvp", Golden().build());
+    TProject p;
+    p.LoadedSpeeds = {9, 9, 9, 9};
+    ASSERT_TRUE(p.LoadFromFile(path));
+    EXPECT_TRUE(p.Loaded);
+    EXPECT_TRUE(p.HasFile);
+    EXPECT_EQ(p.FileName, path);
+    EXPECT_EQ(p.Title, QString::fromUtf8("Lake at dawn \u00E9t\u00E9"));
+    EXPECT_EQ(p.Description, QStringLiteral("first line\r\nsecond line"));
+
+    ASSERT_EQ(p.Thumbnail.size(), QSize(80, 60));
+    EXPECT_EQ(p.Thumbnail.format(), QImage::Format_RGB32);
+    expectNear(p.Thumbnail.pixel(40, 30), qRgb(0x20, 0x40, 0x80));
+
+    ASSERT_EQ(p.Picture.size(), QSize(16, 8));
+    EXPECT_EQ(p.Picture.format(), QImage::Format_RGB32);
+    expectNear(p.Picture.pixel(0, 0), qRgb(0x33, 0x66, 0x99));
+    expectNear(p.Picture.pixel(15, 7), qRgb(0x33, 0x66, 0x99));
+
+    ASSERT_EQ(p.Mask.size(), QSize(16, 8));
+    for (int i = 0; i < 128; ++i) {
+        const uint32_t want = i < 40 ? 0x0000FFu : i < 70 ? 0u : 0xFFFF00u;
+        ASSERT_EQ(p.Mask.pixel(i % 16, i / 16) & 0xFFFFFFu, want) << "pixel " << i;
+    }
+
+    expectWave(p.WaveParams[0], kWave1);
+    expectWave(p.WaveParams[1], kWave2);
+    expectWave(p.WaveParams[2], kWave3);
+    expectWave(p.WaveParams[3], kWave4);
+    EXPECT_EQ(p.LoadedSpeeds, (std::array<int32_t, 4>{7, 100, 3, 1}));
+
+    EXPECT_EQ(p.Weather.Kind, 2);
+    EXPECT_EQ(p.Weather.Count, 500);
+    EXPECT_EQ(p.Weather.Speed, 12);
+    EXPECT_EQ(p.Weather.Wind, 70);
+    EXPECT_EQ(p.Weather.Length, 15);
+    EXPECT_EQ(p.Weather.Reserved, 99);
+
+    EXPECT_EQ(p.GetSoundCount(), 2);
+    EXPECT_EQ(SoundFileName(p.Sounds[0]), QStringLiteral("Bird1.wav"));
+    EXPECT_EQ(p.Sounds[0].Mode, 1);
+    EXPECT_EQ(p.Sounds[0].MinDelay, 5);
+    EXPECT_EQ(p.Sounds[0].MaxDelay, 30);
+    EXPECT_EQ(SoundFileName(p.Sounds[1]), QStringLiteral("C:\\Sounds\\Surf.wav"));
+    EXPECT_TRUE(p.LegacySound.isEmpty());
+}
+
+TEST_F(ProjectFile, AreaCountBelowAndAboveFour)
+{
+    Golden two;
+    two.areaCount = 2;
+    two.areas.resize(2);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(write("two.kvp", two.build())));
+    expectWave(p.WaveParams[1], kWave2);
+    EXPECT_EQ(p.WaveParams[2].Amplitude, 0);
+    EXPECT_EQ(p.WaveParams[3].Ripple, 0);
+
+    Golden six;
+    six.areaCount = 6;
+    six.areas.push_back(waveRecord(kWave4));
+    six.areas.push_back(waveRecord(kWave4));
+    ASSERT_TRUE(p.LoadFromFile(write("six.kvp", six.build())));
+    expectWave(p.WaveParams[3], kWave4);
+    EXPECT_EQ(p.Weather.Count, 500) << "the extra records are skipped, the rest read in place";
+}
+
+TEST_F(ProjectFile, OldFileWithoutSoundBlock)
+{
+    Golden g;
+    g.withSounds = false;
+    g.legacy = "Rain.wav";
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(write("old.kvp", g.build())));
+    EXPECT_EQ(p.GetSoundCount(), 1);
+    EXPECT_EQ(SoundFileName(p.Sounds[0]), QStringLiteral("Rain.wav"));
+    EXPECT_EQ(p.Sounds[0].Mode, 0);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(p.Sounds[i].NameLength, 0);
+    EXPECT_TRUE(p.LegacySound.isEmpty());
+}
+
+TEST_F(ProjectFile, FileCutInsideTheFifthSoundRecord)
+{
+    Golden g;
+    g.sounds.clear();
+    for (int i = 0; i < 8; ++i)
+        g.sounds.push_back(soundRecord(QByteArray("S") + QByteArray::number(i + 1) + ".wav", 2, 10 + i, 20 + i));
+    Offsets o{};
+    QByteArray bytes = g.build(&o);
+    bytes.truncate(o.sounds + 4 * 268 + 258); // name and two bytes of Mode of record 5
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(write("cut.kvp", bytes)));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(SoundFileName(p.Sounds[i]), QStringLiteral("S%1.wav").arg(i + 1));
+        EXPECT_EQ(p.Sounds[i].MaxDelay, 20 + i);
+    }
+    EXPECT_EQ(SoundFileName(p.Sounds[4]), QStringLiteral("S5.wav"));
+    EXPECT_EQ(p.Sounds[4].Mode, 2) << "the two low bytes of Mode were read";
+    EXPECT_EQ(p.Sounds[4].MinDelay, 0);
+    EXPECT_EQ(p.Sounds[4].MaxDelay, 0);
+    for (int i = 5; i < 8; ++i)
+        EXPECT_EQ(p.Sounds[i].NameLength, 0);
+    EXPECT_EQ(p.GetSoundCount(), 5);
+}
+
+TEST_F(ProjectFile, LegacySoundConversion)
+{
+    struct Row {
+        const char *name;
+        QByteArray legacy;
+        int usedSlots;
+        int slot; // where the name lands, -1: dropped
+        QByteArray expected;
+    };
+    const QByteArray longName(300, 'x');
+    const Row rows[] = {
+        {"plain name, no sounds", "Bird1.wav", 0, 0, "Bird1.wav"},
+        {"two used slots", "Wind.wav", 2, 2, "Wind.wav"},
+        {"no sound marker", "<NO SOUND>", 0, -1, {}},
+        {"marker in mixed case", "<no Sound>", 1, -1, {}},
+        {"cut to 255 characters", longName, 0, 0, longName.left(255)},
+        {"all eight slots used", "Extra.wav", 8, -1, {}},
+        {"empty", "", 3, -1, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Golden g;
+        g.legacy = r.legacy;
+        g.sounds.clear();
+        for (int i = 0; i < r.usedSlots; ++i)
+            g.sounds.push_back(soundRecord("Used" + QByteArray::number(i) + ".wav", 1, 3, 4));
+        // an empty slot's delays stay as they are when the name moves in
+        while (g.sounds.size() < 8)
+            g.sounds.push_back(soundRecord({}, 2, 7, 8));
+        TProject p;
+        ASSERT_TRUE(p.LoadFromFile(write("legacy.kvp", g.build())));
+        EXPECT_TRUE(p.LegacySound.isEmpty());
+        if (r.slot < 0) {
+            EXPECT_EQ(p.GetSoundCount(), r.usedSlots);
+        } else {
+            EXPECT_EQ(p.GetSoundCount(), r.usedSlots + 1);
+            EXPECT_EQ(SoundFileName(p.Sounds[r.slot]), QString::fromLatin1(r.expected));
+            EXPECT_EQ(p.Sounds[r.slot].Mode, 0);
+            EXPECT_EQ(p.Sounds[r.slot].MinDelay, 7);
+            EXPECT_EQ(p.Sounds[r.slot].MaxDelay, 8);
+        }
+        for (int i = 0; i < r.usedSlots; ++i)
+            EXPECT_EQ(SoundFileName(p.Sounds[i]), QStringLiteral("Used%1.wav").arg(i));
+    }
+}
+
+TEST_F(ProjectFile, HeaderOnly)
+{
+    Offsets o{};
+    QByteArray bytes = Golden().build(&o);
+    bytes.truncate(o.areaCount); // complete only up to the thumbnail
+    const QString path = write("head.kvp", bytes);
+    TProject p;
+    SetSoundFileName(p.Sounds[0], QStringLiteral("Kept.wav"));
+    ASSERT_TRUE(p.LoadHeader(path));
+    EXPECT_TRUE(p.Loaded);
+    EXPECT_TRUE(p.HasFile);
+    EXPECT_EQ(p.FileName, path);
+    EXPECT_EQ(p.Title, QString::fromUtf8("Lake at dawn \u00E9t\u00E9"));
+    EXPECT_EQ(p.Thumbnail.size(), QSize(80, 60));
+    EXPECT_TRUE(p.Picture.isNull());
+    EXPECT_TRUE(p.Mask.isNull());
+    EXPECT_EQ(SoundFileName(p.Sounds[0]), QStringLiteral("Kept.wav"));
+    EXPECT_FALSE(p.LoadFromFile(path)) << "the full load needs the rest";
+}
+
+TEST_F(ProjectFile, FailedHeaderLoadShowsTheFileAndTheReason)
+{
+    kv::ScriptedUi ui;
+    kv::setUi(&ui);
+    QByteArray bytes = Golden().build();
+    bytes.replace(0, 8, "kv060697");
+    const QString path = write("lower.kvp", bytes);
+    TProject p;
+    EXPECT_FALSE(p.LoadHeader(path));
+    kv::setUi(nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("File: ") + path + QStringLiteral("\r\nIncorrect Project File!"));
+    EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error);
+    EXPECT_FALSE(p.Loaded);
+}
+
+TEST_F(ProjectFile, ReadOnlyFilesCanBeRead)
+{
+    const QString path = write("ro.kvp", Golden().build());
+    QFile::setPermissions(path, QFile::ReadOwner);
+    TProject p;
+    EXPECT_TRUE(p.LoadFromFile(path));
+    EXPECT_TRUE(p.LoadHeader(path));
+}
+
+// ------------------------------------------------------------ damaged files
+
+TEST_F(ProjectFile, TruncatedAtEveryByteBeforeTheSoundBlockFails)
+{
+    Offsets o{};
+    const QByteArray bytes = Golden().build(&o);
+    ASSERT_EQ(loaderError(bytes), QString());
+    for (qsizetype cut = 0; cut < o.sounds; ++cut) {
+        const QString err = loaderError(bytes.left(cut));
+        ASSERT_FALSE(err.isEmpty()) << "cut at " << cut;
+    }
+    // and through the project, at every item boundary
+    for (qsizetype cut : {o.title, o.description, o.thumbSize, o.areaCount, o.areas, o.maskCount, o.maskEntries,
+                          o.pictureSize, o.legacy, o.weather, o.weather + 23}) {
+        TProject p;
+        EXPECT_FALSE(p.LoadFromFile(write("cut.kvp", bytes.left(cut)))) << "cut at " << cut;
+        EXPECT_FALSE(p.Loaded);
+    }
+    // cuts inside the sound block are no error
+    for (qsizetype cut = o.sounds; cut <= o.end; cut += 67)
+        ASSERT_EQ(loaderError(bytes.left(cut)), QString()) << "cut at " << cut;
+}
+
+TEST_F(ProjectFile, DamagedFilesFailCleanly)
+{
+    Offsets o{};
+    const QByteArray good = Golden().build(&o);
+    struct Row {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+        const char *message; // expected part of the message, or nullptr
+    };
+    const Row rows[] = {
+        {"wrong magic", [](QByteArray &b) { b.replace(0, 8, "KV060698"); }, "Incorrect Project File!"},
+        {"lower-case magic", [](QByteArray &b) { b.replace(0, 8, "kv060697"); }, "Incorrect Project File!"},
+        {"empty file", [](QByteArray &b) { b.clear(); }, nullptr},
+        {"title length huge", [&](QByteArray &b) { set32(b, o.title, 0x7FFFFFFF); }, "text length"},
+        {"title length negative", [&](QByteArray &b) { set32(b, o.title, -1); }, "text length"},
+        {"description length past the end", [&](QByteArray &b) { set32(b, o.description, int32_t(b.size())); },
+         "text length"},
+        {"thumbnail size huge", [&](QByteArray &b) { set32(b, o.thumbSize, 0x7FFFFFF0); }, "thumbnail size"},
+        {"thumbnail size negative", [&](QByteArray &b) { set32(b, o.thumbSize, INT32_MIN); }, "thumbnail size"},
+        {"thumbnail not a JPEG", [&](QByteArray &b) { b[o.thumbSize + 4] = 'X'; }, "thumbnail cannot be decoded"},
+        {"area count huge", [&](QByteArray &b) { set32(b, o.areaCount, 1000000000); }, "area count"},
+        {"area count negative", [&](QByteArray &b) { set32(b, o.areaCount, -4); }, "area count"},
+        {"mask entry count huge", [&](QByteArray &b) { set32(b, o.maskCount, 0x40000000); }, "mask entry count"},
+        {"mask entry count negative", [&](QByteArray &b) { set32(b, o.maskCount, -2); }, "mask entry count"},
+        {"picture size huge", [&](QByteArray &b) { set32(b, o.pictureSize, 0x7FFFFFFF); }, "picture size"},
+        {"picture not a JPEG",
+         [&](QByteArray &b) {
+             for (int i = 0; i < 16; ++i)
+                 b[o.pictureSize + 4 + i] = char(0x55);
+         },
+         "picture cannot be decoded"},
+        {"legacy length huge", [&](QByteArray &b) { set32(b, o.legacy, 0x7FFFFFFF); }, "text length"},
+        {"mask wider than the picture", [&](QByteArray &b) { set32(b, o.maskEntries, 17); }, "differs"},
+        {"mask of zero height", [&](QByteArray &b) { set32(b, o.maskEntries + 4, 0); }, "mask"},
+        {"mask runs past the last pixel", [&](QByteArray &b) { set32(b, o.maskEntries + 16, 4 + 10 * 59); }, "mask"},
+        {"mask token code 7", [&](QByteArray &b) { set32(b, o.maskEntries + 8, 7 + 10 * 40); }, "mask"},
+        {"mask token negative", [&](QByteArray &b) { set32(b, o.maskEntries + 8, -401); }, "mask"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray bytes = good;
+        r.damage(bytes);
+        const QString err = loaderError(bytes);
+        ASSERT_FALSE(err.isEmpty());
+        if (r.message) {
+            EXPECT_TRUE(err.contains(QLatin1String(r.message))) << err.toStdString();
+        }
+        TProject p;
+        EXPECT_FALSE(p.LoadFromFile(write("damaged.kvp", bytes)));
+        EXPECT_FALSE(p.Loaded);
+        EXPECT_TRUE(p.Picture.isNull());
+    }
+}
+
+TEST_F(ProjectFile, MaskEntriesOnlyPartlyCoveringThePictureLeaveWhite)
+{
+    Golden g;
+    g.mask = {16, 8, 1 + 10 * 40};
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(write("part.kvp", g.build())));
+    EXPECT_EQ(p.Mask.pixel(7, 2) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(p.Mask.pixel(8, 2) & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST_F(ProjectFile, FailedLoadCannotOverwriteTheFormerFile)
+{
+    const QByteArray goodBytes = Golden().build();
+    const QString good = write("good.kvp", goodBytes);
+    QByteArray bad = goodBytes;
+    bad.replace(0, 8, "XXXXXXXX");
+    const QString badPath = write("bad.kvp", bad);
+
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(good));
+    EXPECT_FALSE(p.LoadFromFile(badPath));
+    EXPECT_FALSE(p.Loaded);
+    EXPECT_TRUE(p.Picture.isNull());
+    EXPECT_TRUE(p.Mask.isNull());
+    EXPECT_EQ(p.WaveParams[0].Amplitude, 0);
+    EXPECT_TRUE(p.FileName.isEmpty());
+    EXPECT_FALSE(p.HasFile);
+    EXPECT_NO_THROW(p.Save());
+    EXPECT_EQ(kvtest::Sandbox::readFile(good), goodBytes);
+    EXPECT_THROW(p.AddToCatalog(), kv::Error);
+}
+
+// ------------------------------------------------------------ writing
+
+void fill(TProject &p)
+{
+    p.Picture = QImage(40, 30, QImage::Format_RGB32);
+    p.Picture.fill(qRgb(200, 100, 50));
+    p.Mask = QImage(40, 30, QImage::Format_RGB32);
+    p.Mask.fill(0xFF000000u);
+    for (int x = 0; x < 40; ++x)
+        p.Mask.setPixel(x, 29, 0xFF0000FFu); // bottom row area 1
+    p.WaveParams[0] = TWaveParam{10, 3, 5, 1, 1, 0, 1, 0, 360, 2, 0, 1, {0, 0}};
+    p.WaveParams[3].Ripple = 180;
+    p.WaveParams[3].Pad19 = 0x42;
+    p.Weather = TWeatherParam{1, 300, 10, 90, 10, 0};
+    SetSoundFileName(p.Sounds[0], QStringLiteral("Gull.wav"));
+    p.Sounds[0].Mode = 2;
+    p.Sounds[0].MinDelay = 12;
+    p.Title = QString::fromUtf8("Caf\u00E9");
+    p.Description = QStringLiteral("a\r\nb");
+}
+
+TEST_F(ProjectFile, WriterOutputFollowsTheLayout)
+{
+    TProject p;
+    fill(p);
+    const QString path = sandbox.path("written.kvp");
+    p.SaveToFile(path);
+    EXPECT_TRUE(p.FileName.isEmpty());
+    EXPECT_FALSE(p.HasFile);
+    const QByteArray b = kvtest::Sandbox::readFile(path);
+
+    qsizetype at = 0;
+    EXPECT_EQ(b.mid(0, 8), QByteArray("KV060697"));
+    at = 8;
+    ASSERT_EQ(get32(b, at), 4);
+    EXPECT_EQ(b.mid(at + 4, 4), QByteArray("Caf\xE9"));
+    at += 8;
+    ASSERT_EQ(get32(b, at), 4);
+    EXPECT_EQ(b.mid(at + 4, 4), QByteArray("a\r\nb"));
+    at += 8;
+    const int32_t thumbSize = get32(b, at);
+    QImage thumb;
+    ASSERT_TRUE(thumb.loadFromData(b.mid(at + 4, thumbSize), "JPEG"));
+    EXPECT_EQ(thumb.size(), QSize(80, 60));
+    QImage flatThumb(80, 60, QImage::Format_RGB32); // a 4:3 picture of one colour fills the box
+    flatThumb.fill(qRgb(200, 100, 50));
+    EXPECT_EQ(b.mid(at + 4, thumbSize), jpegAt(flatThumb, 50)) << "thumbnail at quality 50";
+    at += 4 + thumbSize;
+    ASSERT_EQ(get32(b, at), 4);
+    at += 4;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(b.mid(at + 32 * i, 32),
+                  QByteArray(reinterpret_cast<const char *>(&p.WaveParams[size_t(i)]), 32))
+            << "area " << i;
+    }
+    EXPECT_EQ(get32(b, at), 10);      // Amplitude of area 1
+    EXPECT_EQ(get32(b, at + 20), 360); // Ripple of area 1
+    EXPECT_EQ(uint8_t(b[at + 29]), 1); // Reflection of area 1
+    EXPECT_EQ(uint8_t(b[at + 96 + 19]), 0x42);
+    at += 128;
+    ASSERT_EQ(get32(b, at), 4);
+    EXPECT_EQ(get32(b, at + 4), 40);
+    EXPECT_EQ(get32(b, at + 8), 30);
+    EXPECT_EQ(get32(b, at + 12), 0 + 10 * (40 * 29));
+    EXPECT_EQ(get32(b, at + 16), 1 + 10 * 40);
+    at += 20;
+    const int32_t picSize = get32(b, at);
+    EXPECT_EQ(b.mid(at + 4, picSize), jpegAt(p.Picture, 90)) << "picture at quality 90";
+    QImage pic;
+    ASSERT_TRUE(pic.loadFromData(b.mid(at + 4, picSize), "JPEG"));
+    EXPECT_EQ(pic.size(), QSize(40, 30));
+    expectNear(pic.pixel(20, 15), qRgb(200, 100, 50), 6);
+    at += 4 + picSize;
+    EXPECT_EQ(get32(b, at), 0); // legacy sound
+    at += 4;
+    EXPECT_EQ(get32(b, at), 1);
+    EXPECT_EQ(get32(b, at + 4), 300);
+    EXPECT_EQ(get32(b, at + 12), 90);
+    at += 24;
+    EXPECT_EQ(uint8_t(b[at]), 8);
+    EXPECT_EQ(b.mid(at + 1, 8), QByteArray("Gull.wav"));
+    EXPECT_EQ(get32(b, at + 256), 2);
+    EXPECT_EQ(get32(b, at + 260), 12);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(uint8_t(b[at + 268 * i]), 0);
+    at += 8 * 268;
+    EXPECT_EQ(at, b.size()) << "nothing after the sound records";
+}
+
+TEST_F(ProjectFile, SaveAndLoadRoundTrip)
+{
+    TProject p;
+    fill(p);
+    p.FileName = sandbox.path("round.kvp");
+    p.Save();
+    EXPECT_TRUE(p.HasFile);
+
+    TProject q;
+    ASSERT_TRUE(q.LoadFromFile(p.FileName));
+    EXPECT_EQ(q.Title, p.Title);
+    EXPECT_EQ(q.Description, p.Description);
+    EXPECT_EQ(std::memcmp(q.WaveParams.data(), p.WaveParams.data(), sizeof p.WaveParams), 0);
+    EXPECT_EQ(std::memcmp(&q.Weather, &p.Weather, sizeof p.Weather), 0);
+    EXPECT_EQ(std::memcmp(q.Sounds.data(), p.Sounds.data(), sizeof p.Sounds), 0);
+    EXPECT_EQ(EncodeMaskRuns(q.Mask), EncodeMaskRuns(p.Mask));
+    EXPECT_EQ(q.Picture.size(), p.Picture.size());
+}
+
+TEST_F(ProjectFile, FailedSaveKeepsTheOldFile)
+{
+    const QByteArray goodBytes = Golden().build();
+    const QString path = write("keep.kvp", goodBytes);
+    TProject p;
+    ASSERT_TRUE(p.LoadHeader(path)); // header only: no picture to save
+    EXPECT_THROW(p.Save(), kv::Error);
+    EXPECT_EQ(kvtest::Sandbox::readFile(path), goodBytes);
+
+    TProject q;
+    fill(q);
+    q.Mask = QImage(3, 3, QImage::Format_RGB32);
+    EXPECT_THROW(q.SaveToFile(path), kv::Error) << "a mask of another size would make an unreadable file";
+    EXPECT_EQ(kvtest::Sandbox::readFile(path), goodBytes);
+    TProject r;
+    fill(r);
+    EXPECT_THROW(r.SaveToFile(sandbox.path("no/such/folder/x.kvp")), kv::Error);
+}
+
+TEST_F(ProjectFile, ThumbnailBox)
+{
+    struct Row {
+        int w, h;
+        QRect box;
+    };
+    const Row rows[] = {
+        {100, 100, QRect(10, 0, 60, 60)}, {200, 100, QRect(0, 10, 80, 40)}, {4, 3, QRect(0, 0, 80, 60)},
+        {800, 600, QRect(0, 0, 80, 60)},  {801, 600, QRect(0, 0, 80, 60)},  {1000, 500, QRect(0, 10, 80, 40)},
+        {300, 600, QRect(25, 0, 30, 60)}, {1, 1000, QRect(40, 0, 0, 60)},   {250, 100, QRect(0, 14, 80, 32)},
+        {5, 4, QRect(2, 0, 75, 60)}, // 75 = 60 * 1.25
+        {3, 2, QRect(0, 3, 80, 53)}, // 53.33
+        {14, 10, QRect(0, 1, 80, 57)}, // 57.14
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(ThumbnailBox(r.w, r.h), r.box) << r.w << " x " << r.h;
+
+    // the thumbnail of a wide picture: black bands above and below the box
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(qRgb(255, 255, 255));
+    const QImage thumb = MakeThumbnail(wide);
+    ASSERT_EQ(thumb.size(), QSize(80, 60));
+    EXPECT_EQ(thumb.pixel(40, 9), qRgb(0, 0, 0));
+    EXPECT_EQ(thumb.pixel(40, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(thumb.pixel(40, 49), qRgb(255, 255, 255));
+    EXPECT_EQ(thumb.pixel(40, 50), qRgb(0, 0, 0));
+}
+
+TEST(ProjectModel, SoundsSaveAndCatalog)
+{
+    kvtest::Sandbox sandbox;
+    TProject p;
+    EXPECT_EQ(p.GetSoundCount(), 0);
+    for (int i = 0; i < 8; ++i)
+        SetSoundFileName(p.Sounds[i], QStringLiteral("s.wav"));
+    EXPECT_EQ(p.GetSoundCount(), 8);
+    EXPECT_NO_THROW(p.Save()) << "no file name: nothing happens";
+    try {
+        p.AddToCatalog();
+        FAIL() << "a project without a file cannot go to the playlist";
+    } catch (const kv::Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not saved yet"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// Bringing a project to its screen size: the wave parameters, the smooth picture
+// resample and the mask that must never be blended.
+#include "engine/uKVProject.h"
+#include "engine/uResample.h"
+#include "engine/uResizer.h"
+#include "platform/Error.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+void makeProject(TProject &p, int w, int h)
+{
+    p.Picture = QImage(w, h, QImage::Format_RGB32);
+    p.Picture.fill(qRgb(10, 20, 30));
+    p.Mask = QImage(w, h, QImage::Format_RGB32);
+    p.Mask.fill(0xFF000000u);
+    p.Thumbnail = QImage(80, 60, QImage::Format_RGB32);
+}
+
+TEST(ResizeProject, SizesAndParameters)
+{
+    struct Row {
+        const char *name;
+        int w, h;
+        bool keep;
+        int W, H;
+        QSize size;
+        int amplitude, distortion, loadedSpeed; // before
+        int amplitudeAfter, distortionAfter, loadedSpeedAfter;
+    };
+    const Row rows[] = {
+        {"4:3 up to 4:3", 800, 600, true, 1024, 768, QSize(1024, 768), 10, 5, 1, 13, 6, 2},
+        {"2:1 into 4:3 keeps proportions", 1000, 500, true, 1024, 768, QSize(1024, 512), 10, 10, 10, 10, 10, 10},
+        {"1:2 into 4:3 keeps proportions", 500, 1000, true, 1024, 768, QSize(384, 768), 10, 10, 10, 8, 8, 6},
+        {"stretched without keep-aspect", 1000, 500, false, 300, 400, QSize(300, 400), 10, 5, 100, 3, 4, 24},
+        {"halved: halves round to even", 800, 600, true, 400, 300, QSize(400, 300), 5, 5, 2, 2, 2, 0},
+        {"halved: 7.5 rounds to 8", 800, 600, false, 400, 300, QSize(400, 300), 15, 3, 6, 8, 2, 2},
+        {"same size", 640, 480, true, 640, 480, QSize(640, 480), 17, 9, 40, 17, 9, 40},
+        {"extreme strip never reaches zero height", 1000, 1, true, 100, 100, QSize(100, 1), 10, 10, 10, 1, 10, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TProject p;
+        makeProject(p, r.w, r.h);
+        for (int i = 0; i < 4; ++i) {
+            p.WaveParams[i] = TWaveParam{r.amplitude, 7, 33, 1, 1, 1, 0, 0, 300, r.distortion, 0, 0, {0, 0}};
+            p.LoadedSpeeds[i] = r.loadedSpeed;
+        }
+        p.Weather.Count = 77;
+        p.Speed = 120;
+        ResizeProject(r.keep, p, r.W, r.H);
+        EXPECT_EQ(p.Picture.size(), r.size);
+        EXPECT_EQ(p.Mask.size(), r.size);
+        EXPECT_EQ(p.Picture.format(), QImage::Format_RGB32);
+        EXPECT_EQ(p.Mask.format(), QImage::Format_RGB32);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.WaveParams[i].Amplitude, r.amplitudeAfter);
+            EXPECT_EQ(p.WaveParams[i].Distortion, r.distortionAfter);
+            EXPECT_EQ(p.LoadedSpeeds[i], r.loadedSpeedAfter);
+            EXPECT_EQ(p.WaveParams[i].Speed, 33);
+            EXPECT_EQ(p.WaveParams[i].Frequency, 7);
+            EXPECT_EQ(p.WaveParams[i].Ripple, 300);
+        }
+        EXPECT_EQ(p.Thumbnail.size(), QSize(80, 60));
+        EXPECT_EQ(p.Weather.Count, 77);
+        EXPECT_EQ(p.Speed, 120);
+        EXPECT_EQ(p.Picture.pixel(r.size.width() - 1, r.size.height() - 1), qRgb(10, 20, 30));
+    }
+}
+
+TEST(ResizeProject, RejectsWhatCannotBeComputed)
+{
+    TProject p;
+    EXPECT_THROW(ResizeProject(true, p, 100, 100), kv::Error) << "no picture";
+    makeProject(p, 10, 10);
+    EXPECT_THROW(ResizeProject(true, p, 100, 0), kv::Error);
+    EXPECT_THROW(ResizeProject(false, p, 0, 100), kv::Error);
+    EXPECT_EQ(p.Picture.size(), QSize(10, 10));
+}
+
+TEST(ResizeProject, MaskKeepsExactValues)
+{
+    const uint32_t blue = 0xFF0000FFu, yellow = 0xFFFFFF00u, black = 0xFF000000u, white = 0xFFFFFFFFu;
+    TProject p;
+    makeProject(p, 13, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            p.Mask.setPixel(x, y, (x + y) % 4 == 0 ? blue : (x + y) % 4 == 1 ? yellow : (x % 2 ? black : white));
+    for (const QSize target : {QSize(41, 19), QSize(5, 3), QSize(13, 7), QSize(1, 1)}) {
+        TProject q;
+        makeProject(q, 13, 7);
+        q.Mask = p.Mask;
+        ResizeProject(false, q, target.width(), target.height());
+        std::set<uint32_t> seen;
+        for (int y = 0; y < q.Mask.height(); ++y)
+            for (int x = 0; x < q.Mask.width(); ++x)
+                seen.insert(q.Mask.pixel(x, y));
+        for (uint32_t v : seen)
+            EXPECT_TRUE(v == blue || v == yellow || v == black || v == white) << std::hex << v;
+        if (target == QSize(13, 7)) {
+            EXPECT_EQ(q.Mask, p.Mask) << "the same size is an exact copy";
+        }
+    }
+    // nearest pixel: a doubled mask repeats every pixel twice each way
+    const QImage twice = StretchNearest(p.Mask, 26, 14);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 26; ++x)
+            ASSERT_EQ(twice.pixel(x, y), p.Mask.pixel(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(ResampleBitmap, BilinearBetweenNeighbours)
+{
+    QImage src(2, 1, QImage::Format_RGB32);
+    src.setPixel(0, 0, qRgb(0, 0, 0));
+    src.setPixel(1, 0, qRgb(255, 128, 20));
+    QImage dst(4, 1, QImage::Format_RGB32);
+    ResampleBitmap(src, dst);
+    EXPECT_EQ(dst.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(dst.pixel(1, 0), qRgb(64, 32, 5));
+    EXPECT_EQ(dst.pixel(2, 0), qRgb(191, 96, 15));
+    EXPECT_EQ(dst.pixel(3, 0), qRgb(255, 128, 20));
+
+    // a flat colour stays flat in any size
+    QImage flat(7, 5, QImage::Format_RGB32);
+    flat.fill(qRgb(12, 200, 99));
+    for (const QSize s : {QSize(3, 2), QSize(31, 17), QSize(1, 1), QSize(7, 40)}) {
+        QImage out(s, QImage::Format_RGB32);
+        ResampleBitmap(flat, out);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                ASSERT_EQ(out.pixel(x, y), qRgb(12, 200, 99)) << s.width() << "x" << s.height();
+    }
+}
+
+TEST(ResampleBitmap, SameSizeZeroSizeAndFormat)
+{
+    QImage src(9, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x)
+            src.setPixel(x, y, qRgb(x * 25, y * 60, (x * y) % 256));
+    QImage same(9, 4, QImage::Format_RGB32);
+    ResampleBitmap(src, same);
+    EXPECT_EQ(same, src);
+
+    QImage empty;
+    ResampleBitmap(src, empty);
+    EXPECT_TRUE(empty.isNull());
+    QImage zeroWide(0, 5, QImage::Format_RGB32);
+    EXPECT_NO_FATAL_FAILURE(ResampleBitmap(src, zeroWide));
+
+    QImage rgb888(18, 8, QImage::Format_RGB888);
+    ResampleBitmap(src, rgb888);
+    EXPECT_EQ(rgb888.format(), QImage::Format_RGB888);
+    EXPECT_EQ(rgb888.size(), QSize(18, 8));
+    EXPECT_EQ(rgb888.pixel(0, 0), src.pixel(0, 0));
+
+    // one pixel wide source
+    QImage column(1, 3, QImage::Format_RGB32);
+    column.fill(qRgb(1, 2, 3));
+    QImage wide(5, 6, QImage::Format_RGB32);
+    ResampleBitmap(column, wide);
+    EXPECT_EQ(wide.pixel(4, 5), qRgb(1, 2, 3));
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// The music player when no audio server can be reached: a file counts as
+// unplayable, reported on open, and nothing reaches the media backend (which
+// would fail hard when asked to play without an output).
+#include "platform/AudioProbe.h"
+#include "platform/Error.h"
+#include "platform/MusicPlayer.h"
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Before anything touches the audio system: point it at a server that does not
+// exist, and keep it from starting one of its own.
+const bool g_noServer = [] {
+    setenv("PULSE_SERVER", "unix:/nonexistent/kelvara-no-audio-server", 1);
+    setenv("PULSE_CLIENTCONFIG", "/nonexistent/kelvara-client.conf", 1);
+    return true;
+}();
+
+} // namespace
+
+TEST(MusicPlayerWithoutServer, OpenReportsThatThereIsNoOutput)
+{
+    ASSERT_TRUE(g_noServer);
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("t.wav"));
+    kvtest::writeSineWave(wav, 440, 300);
+    kv::MusicPlayer player;
+    int ends = 0;
+    player.setOnEnd([&] { ++ends; });
+    try {
+        player.open(wav);
+        FAIL() << "opened";
+    } catch (const kv::Error &e) {
+        EXPECT_TRUE(e.message().contains(wav)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no audio output"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(player.mode(), kv::MusicMode::NotOpen);
+    EXPECT_THROW(player.play(), kv::Error);
+    kvtest::pump(300);
+    EXPECT_EQ(ends, 0);
+}

@@ -1,0 +1,67 @@
+// What the KVScr program does for the modes that open no window of their own yet.
+#include "support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString kvscr()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/KVScr");
+}
+
+struct Outcome {
+    int code = -1;
+    QByteArray err;
+};
+
+Outcome run(const QStringList &args, const QString &program = kvscr())
+{
+    QProcess p;
+    p.start(program, args);
+    Outcome r;
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+TEST(KVScrProgram, ModesOfLaterReleasesSayNotAvailableAndFail)
+{
+    kvtest::Sandbox box;
+    ASSERT_TRUE(QFile::exists(kvscr()));
+    for (const QStringList &args : {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}, QStringList{"/install"},
+                                    QStringList{box.path("pack.kvi")}}) {
+        const Outcome r = run(args);
+        EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
+        EXPECT_NE(r.code, -2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("not available yet")) << r.err.constData();
+    }
+}
+
+TEST(KVScrProgram, UnknownSwitchesAndThePasswordChangeEndQuietly)
+{
+    kvtest::Sandbox box;
+    for (const QStringList &args : {QStringList{"/x"}, QStringList{"-INSTALL"}, QStringList{"AB", "12"},
+                                    QStringList{"/a", "1234"}, QStringList{"A"}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+    }
+    // Under a name ending in .EXE an unknown switch leads to the settings window.
+    const QString exe = box.path("KVScr2.EXE");
+    ASSERT_TRUE(QFile::link(QFileInfo(kvscr()).canonicalFilePath(), exe));
+    const Outcome r = run({"/x"}, exe);
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("settings window")) << r.err.constData();
+}

@@ -1,0 +1,279 @@
+// KVScr end to end on a private X server: the show animates only the water and
+// ends on a key; the still preview draws into a foreign window and stays there;
+// a second start ends at once.
+#include "PlayerFixtures.h"
+
+#include "player/uAbout.h"
+#include "platform/Folders.h"
+#include "support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// The program beside the tests in the build tree (bin/ of the build folder).
+QString kvscr()
+{
+    const QString binary = qEnvironmentVariable("KV_BINARY_DIR");
+    if (!binary.isEmpty())
+        return binary + QStringLiteral("/bin/KVScr");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/KVScr");
+}
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (cond())
+            return true;
+        QTest::qWait(50);
+    }
+    return cond();
+}
+
+// Pixels that differ between two images inside the rows [y0, y1) of 'r'.
+int differingPixels(const QImage &a, const QImage &b, const QRect &r, int y0, int y1)
+{
+    int n = 0;
+    for (int y = r.top() + y0; y < r.top() + y1; ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+class KVScrX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Sanitizer builds: a buffer the desktop bus library never frees is not ours.
+        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+            qputenv("LSAN_OPTIONS",
+                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                        "/lsan.supp");
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(QFile::exists(kvscr())) << kvscr().toStdString();
+    }
+    void writeSettings(const QStringList &catalog, const QString &config)
+    {
+        QByteArray ini = "[CATALOG]\r\n";
+        for (const QString &c : catalog)
+            ini += c.toUtf8() + "=\r\n";
+        ini += "[CONFIG]\r\n" + config.toUtf8();
+        box.writeFile("Windows/Kelvara.ini", ini);
+    }
+    kvtest::Sandbox box;
+};
+
+} // namespace
+
+TEST_F(KVScrX11, ShowRipplesTheWaterOnlyAndEndsOnAKey)
+{
+    kvtest::ProjectSpec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.waterTop = 300;
+    kv::ensureFolder(box.path("pics"));
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
+    const QString b = kvtest::writeTestProject(box.path("pics/b.kvp"), spec);
+    writeSettings({a, b}, "RANDOM=1\r\nSEQUENTIAL=1\r\nSTRETCH=0\r\nTRANSITION EFFECT=0\r\nDURATION=600\r\n"
+                          "MUSIC=0\r\nSOUND=0\r\nDIRECTX=0\r\n");
+
+    QProcess show;
+    show.setProcessChannelMode(QProcess::ForwardedChannels);
+    show.start(kvscr(), {QStringLiteral("/s")});
+    ASSERT_TRUE(show.waitForStarted(5000));
+
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect pic(QPoint((screen.width() - 640) / 2, (screen.height() - 480) / 2), QSize(640, 480));
+    // The picture is up when its sky shows (bluish, not black) in the centre of its top part.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage s = grabScreen();
+            const QRgb c = s.pixel(pic.left() + 100, pic.top() + 100);
+            return qBlue(c) > 90 && s.pixel(5, 5) == qRgb(0, 0, 0);
+        },
+        10000));
+
+    // A second start of any guarded mode ends at once while the show runs.
+    QProcess second;
+    second.start(kvscr(), {QStringLiteral("/s")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(show.state(), QProcess::Running);
+
+    const QImage first = grabScreen();
+    QTest::qWait(250);
+    const QImage later = grabScreen();
+    EXPECT_EQ(differingPixels(first, later, pic, 0, 290), 0) << "rows above the water must stay";
+    EXPECT_GT(differingPixels(first, later, pic, 300, 480), 1000) << "the water must move";
+    // Outside the picture: black.
+    EXPECT_EQ(later.pixel(pic.left() - 3, pic.top() + 10), qRgb(0, 0, 0));
+    EXPECT_EQ(later.pixel(pic.right() + 3, pic.bottom() - 10), qRgb(0, 0, 0));
+
+    // Shift raises no character: the show goes on; a letter ends it.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift")});
+    QTest::qWait(200);
+    EXPECT_EQ(show.state(), QProcess::Running);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")});
+    ASSERT_TRUE(show.waitForFinished(5000));
+    EXPECT_EQ(show.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(show.exitCode(), 0);
+}
+
+TEST_F(KVScrX11, ScaledDisplayFillsTheScreenFromTheImageQualitySize)
+{
+    kvtest::ProjectSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    spec.waterTop = 200;
+    kv::ensureFolder(box.path("pics"));
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
+    // 800 x 600 keeping the picture's 4:3 shape: 1440 x 1080 in the middle of the screen.
+    writeSettings({a}, "RANDOM=0\r\nTRANSITION EFFECT=0\r\nDIRECTX=1\r\nIMAGEQUALITY=1\r\nPROPORTIONAL=1\r\n");
+    QProcess show;
+    show.setProcessChannelMode(QProcess::ForwardedChannels);
+    show.start(kvscr(), {QStringLiteral("/s")});
+    ASSERT_TRUE(show.waitForStarted(5000));
+    QImage s;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            s = grabScreen();
+            return qBlue(s.pixel(960, 100)) > 90;
+        },
+        10000));
+    EXPECT_EQ(s.pixel(100, 540), qRgb(0, 0, 0));   // bar left of the picture
+    EXPECT_EQ(s.pixel(1820, 540), qRgb(0, 0, 0));  // and right of it
+    EXPECT_NE(s.pixel(250, 100), qRgb(0, 0, 0));   // the picture starts at x = 240
+    EXPECT_NE(s.pixel(1670, 1070), qRgb(0, 0, 0)); // and ends at 1679, down to the bottom
+    // The whole picture width is on the screen: its 57 sky stripes (7 pixels each on
+    // 400) are all there, scaled smoothly.
+    int changes = 0;
+    for (int x = 241; x < 1679; ++x)
+        changes += (qBlue(s.pixel(x, 50)) > 160) != (qBlue(s.pixel(x + 1, 50)) > 160);
+    EXPECT_GE(changes, 50);
+    EXPECT_LE(changes, 64);
+    show.kill();
+    show.waitForFinished(5000);
+}
+
+namespace {
+
+struct XWindow {
+    xcb_connection_t *c = nullptr;
+    xcb_window_t id = 0;
+    ~XWindow()
+    {
+        if (c) {
+            if (id)
+                xcb_destroy_window(c, id);
+            xcb_disconnect(c);
+        }
+    }
+};
+
+QImage readWindow(xcb_connection_t *c, xcb_window_t w, int width, int height)
+{
+    auto *r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
+    if (!r)
+        return {};
+    QImage img(width, height, QImage::Format_RGB32);
+    const uint8_t *data = xcb_get_image_data(r);
+    const int len = xcb_get_image_data_length(r);
+    if (len >= width * height * 4)
+        for (int y = 0; y < height; ++y)
+            memcpy(img.scanLine(y), data + y * width * 4, size_t(width) * 4);
+    free(r);
+    return img;
+}
+
+} // namespace
+
+TEST_F(KVScrX11, StillPreviewStaysOnAForeignWindow)
+{
+    XWindow win;
+    win.c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(win.c));
+    xcb_screen_t *scr = xcb_setup_roots_iterator(xcb_get_setup(win.c)).data;
+    win.id = xcb_generate_id(win.c);
+    const int w = 308, h = 232;
+    const uint32_t values[] = {scr->white_pixel};
+    xcb_create_window(win.c, XCB_COPY_FROM_PARENT, win.id, scr->root, 50, 60, w, h, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, scr->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_flush(win.c);
+
+    // The preview waits for the window to be shown.
+    QProcess preview;
+    preview.setProcessChannelMode(QProcess::ForwardedChannels);
+    preview.start(kvscr(), {QStringLiteral("/p"), QString::number(win.id)});
+    ASSERT_TRUE(preview.waitForStarted(5000));
+    EXPECT_FALSE(preview.waitForFinished(400));
+    xcb_map_window(win.c, win.id);
+    xcb_flush(win.c);
+    ASSERT_TRUE(preview.waitForFinished(10000));
+    EXPECT_EQ(preview.exitCode(), 0);
+
+    const QImage got = readWindow(win.c, win.id, w, h);
+    ASSERT_FALSE(got.isNull());
+    const QImage want = StillPreviewPicture().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+    long long diff = 0;
+    int white = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb g = got.pixel(x, y), e = want.pixel(x, y);
+            diff += qAbs(qRed(g) - qRed(e)) + qAbs(qGreen(g) - qGreen(e)) + qAbs(qBlue(g) - qBlue(e));
+            white += (g & 0xFFFFFF) == 0xFFFFFF;
+        }
+    EXPECT_LT(double(diff) / (w * h * 3), 2.0);
+    EXPECT_LT(white, w * h / 100);
+}
+
+TEST_F(KVScrX11, PreviewEndsCleanlyOnBadOrVanishingWindows)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(kvscr(), {QStringLiteral("/p"), QStringLiteral("notanumber")});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0);
+
+    // A window that does not exist (any more): the preview ends.
+    XWindow win;
+    win.c = xcb_connect(nullptr, nullptr);
+    xcb_screen_t *scr = xcb_setup_roots_iterator(xcb_get_setup(win.c)).data;
+    const xcb_window_t id = xcb_generate_id(win.c);
+    xcb_create_window(win.c, XCB_COPY_FROM_PARENT, id, scr->root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      scr->root_visual, 0, nullptr);
+    xcb_flush(win.c);
+    QProcess waiting;
+    waiting.setProcessChannelMode(QProcess::ForwardedChannels);
+    waiting.start(kvscr(), {QStringLiteral("-P"), QString::number(id)});
+    ASSERT_TRUE(waiting.waitForStarted(5000));
+    EXPECT_FALSE(waiting.waitForFinished(300));
+    xcb_destroy_window(win.c, id);
+    xcb_flush(win.c);
+    ASSERT_TRUE(waiting.waitForFinished(5000));
+    EXPECT_EQ(waiting.exitCode(), 0);
+
+    // Password change: nothing to do here, ends silently.
+    QProcess a;
+    a.start(kvscr(), {QStringLiteral("A"), QStringLiteral("1234")});
+    ASSERT_TRUE(a.waitForFinished(5000));
+    EXPECT_EQ(a.exitCode(), 0);
+}

@@ -1,0 +1,417 @@
+// The player window's set-up, picture loading, frame step, keys and closing.
+#include "PlayerFixtures.h"
+
+#include "engine/uConfig.h"
+#include "engine/uGraphicUtil.h"
+#include "engine/uKVProject.h"
+#include "platform/Folders.h"
+#include "platform/UiSeam.h"
+#include "player/uScrSvr.h"
+#include "support/Sandbox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+class PlayerWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::setUi(&ui);
+        SetWallpaperRunner([this](const TWallpaperCommand &) -> std::optional<QByteArray> {
+            ++wallpaperCommands;
+            return std::nullopt;
+        });
+    }
+    void TearDown() override
+    {
+        kv::setUi(nullptr);
+        SetWallpaperRunner(nullptr);
+    }
+
+    QString project(const QString &name, const kvtest::ProjectSpec &s = {})
+    {
+        kv::ensureFolder(box.path("pics"));
+        return kvtest::writeTestProject(box.path("pics/" + name), s);
+    }
+    QString broken(const QString &name)
+    {
+        return box.writeFile("pics/" + name, "not a project");
+    }
+    // Writes Kelvara.ini with the given catalog and [CONFIG] lines.
+    void settings(const QStringList &catalog, const QStringList &config)
+    {
+        QByteArray ini = "[CATALOG]\r\n";
+        for (const QString &c : catalog)
+            ini += (c.contains('=') ? c : c + "=").toUtf8() + "\r\n";
+        ini += "[CONFIG]\r\n";
+        for (const QString &c : config)
+            ini += c.toUtf8() + "\r\n";
+        box.writeFile("Windows/Kelvara.ini", ini);
+        ASSERT_EQ(TConfig::DefaultFileName(), box.path("Windows/Kelvara.ini"));
+    }
+    QStringList catalogNow()
+    {
+        TConfig c;
+        QStringList l;
+        c.GetCatalog(l);
+        return l;
+    }
+    static void pump(int ms) { QTest::qWait(ms); }
+
+    kvtest::Sandbox box;
+    kv::ScriptedUi ui;
+    int wallpaperCommands = 0;
+};
+
+const QStringList kPlain = {"RANDOM=0", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=60"};
+
+} // namespace
+
+TEST_F(PlayerWindow, NoUsablePictureShowsTheStartMessageAndCloses)
+{
+    const QString a = project("a.kvp");
+    for (const QStringList &catalog : {QStringList{}, QStringList{a + "=0"}}) {
+        settings(catalog, kPlain);
+        ui.shown.clear();
+        TfmScrSvr w;
+        EXPECT_FALSE(w.Start());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text,
+                  QStringLiteral("Unable to start screensaver.\r\nPlease run Kelvara Player to configure!"));
+        EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.Failed());
+    }
+}
+
+TEST_F(PlayerWindow, MissingRunFileFallsBackToTheFirstExistingPicture)
+{
+    const QString a = project("a.kvp");
+    const QString b = project("b.kvp");
+    settings({box.path("pics/gone.kvp"), a, b}, kPlain + QStringList{"RUN=" + box.path("pics/nothing.kvp")});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.CurrentFile, a);
+    EXPECT_FALSE(w.UsePlaylist);
+    pump(150);
+    EXPECT_GT(w.FramesShown(), 1);
+    w.FormKeyPress(u' ');
+    pump(100);
+    EXPECT_EQ(w.CurrentFile, a); // single-picture mode never changes the picture
+    w.close();
+}
+
+TEST_F(PlayerWindow, UnloadableEntriesAreDroppedKeepingOtherProgramsChanges)
+{
+    const QString bad1 = broken("bad1.kvp");
+    const QString bad2 = broken("bad2.kvp");
+    const QString good = project("good.kvp");
+    settings({bad1, bad2, good}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0"});
+    // Another program adds a picture while the show starts: the drop must not lose it.
+    ui.shown.clear();
+    TfmScrSvr w;
+    QFile::copy(good, box.path("pics/later.kvp"));
+    {
+        TConfig other;
+        other.AddToCatalog(box.path("pics/later.kvp"));
+        other.UpdateFile();
+    }
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.CurrentFile, good);
+    EXPECT_TRUE(ui.shown.empty());
+    const QStringList cat = catalogNow();
+    EXPECT_EQ(cat, (QStringList{good + "=", box.path("pics/later.kvp") + "="}));
+    w.close();
+}
+
+TEST_F(PlayerWindow, TenFailedLoadsEndTheApplication)
+{
+    QStringList catalog;
+    for (int i = 0; i < 12; ++i)
+        catalog << broken(QStringLiteral("bad%1.kvp").arg(i));
+    settings(catalog, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0"});
+    TfmScrSvr w;
+    EXPECT_FALSE(w.Start());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              QStringLiteral("Some of the files are corrupted. Please reinstall the screensaver."));
+    EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Information);
+    EXPECT_TRUE(w.Failed());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(catalogNow().size(), 2); // ten attempts dropped ten entries
+}
+
+TEST_F(PlayerWindow, AFailingFrameIsLoggedAndTheShowGoesOn)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    pump(100);
+    // A painted area without a ripple period makes the generator refuse the frame.
+    w.Project->WaveParams[0].Ripple = 0;
+    pump(100);
+    const QString log = GetCommonDir() + "error.txt";
+    ASSERT_TRUE(QFile::exists(log));
+    const QByteArray text = kvtest::Sandbox::readFile(log);
+    EXPECT_TRUE(text.startsWith(("5 " + a + " ").toUtf8())) << text.constData();
+    EXPECT_EQ(text.count("\r\n"), 1); // rewritten, never appended
+    EXPECT_TRUE(w.Running());
+    const qint64 frames = w.FramesShown();
+    w.Project->WaveParams[0].Ripple = 360;
+    pump(150);
+    EXPECT_GT(w.FramesShown(), frames);
+    w.close();
+}
+
+TEST_F(PlayerWindow, WriteErrorLogRewritesOrAppends)
+{
+    const QString log = box.path("Common/error.txt");
+    WriteErrorLog(log, "first", false);
+    WriteErrorLog(log, "second", false);
+    EXPECT_EQ(kvtest::Sandbox::readFile(log), QByteArray("first\r\nsecond\r\n"));
+    WriteErrorLog(log, "third", true);
+    EXPECT_EQ(kvtest::Sandbox::readFile(log), QByteArray("third\r\n"));
+    WriteErrorLog(box.path("Common/error.txt/impossible"), "x", true); // ignored
+}
+
+TEST_F(PlayerWindow, LoadWithRetriesRows)
+{
+    struct Row {
+        std::vector<bool> results;
+        bool ok;
+        int drops;
+    } rows[] = {{{true}, true, 0}, {{false, true}, true, 1}, {std::vector<bool>(9, false), false, 9}};
+    for (const Row &r : rows) {
+        size_t calls = 0;
+        int drops = 0;
+        int next = 0;
+        QString current = "f0";
+        const bool ok = LoadWithRetries(
+            current, 9, [&](const QString &) { return calls < r.results.size() ? bool(r.results[calls++]) : false; },
+            [&](const QString &) { ++drops; }, [&] { return QStringLiteral("f%1").arg(++next); });
+        EXPECT_EQ(ok, r.ok);
+        EXPECT_EQ(drops, r.drops);
+        EXPECT_EQ(current, QStringLiteral("f%1").arg(r.drops));
+    }
+}
+
+TEST_F(PlayerWindow, PictureChangesWithDurationZeroAndWithSpace)
+{
+    const QString a = project("a.kvp");
+    const QString b = project("b.kvp");
+    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=0"});
+    {
+        TfmScrSvr w;
+        ASSERT_TRUE(w.Start());
+        std::set<int> seen;
+        for (int i = 0; i < 20; ++i) {
+            pump(11);
+            seen.insert(w.PlaylistIndex);
+        }
+        EXPECT_EQ(seen.size(), 2u); // the picture changes on every frame
+        w.close();
+    }
+    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=600"});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    pump(100);
+    EXPECT_EQ(w.CurrentFile, a);
+    w.FormKeyPress(u' ');
+    pump(100);
+    EXPECT_EQ(w.CurrentFile, b);
+    w.close();
+}
+
+TEST_F(PlayerWindow, SizesOnTheWindowAndTheScaledDisplay)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QString a = project("a.kvp", {400, 300, 200});
+    struct Row {
+        QStringList config;
+        QSize picture;
+        QSize frame;
+    } rows[] = {
+        {{"STRETCH=0"}, {400, 300}, {400, 300}},
+        {{"STRETCH=1", "PROPORTIONAL=0"}, screen, screen},
+        {{"DIRECTX=1", "IMAGEQUALITY=1", "PROPORTIONAL=1"}, {800, 600}, screen},
+        {{"DIRECTX=1", "IMAGEQUALITY=2", "PROPORTIONAL=0"}, {640, 480}, screen},
+        {{"DIRECTX=1", "IMAGEQUALITY=3"}, {400, 300}, screen},
+    };
+    for (const Row &r : rows) {
+        settings({a}, QStringList{"RANDOM=0", "TRANSITION EFFECT=0"} + r.config);
+        TfmScrSvr w;
+        ASSERT_TRUE(w.Start()) << r.config.join(',').toStdString();
+        EXPECT_EQ(w.Project->Picture.size(), r.picture) << r.config.join(',').toStdString();
+        EXPECT_EQ(QSize(w.FrameWidth, w.FrameHeight), r.frame) << r.config.join(',').toStdString();
+        pump(60);
+        EXPECT_GT(w.FramesShown(), 0);
+        w.close();
+    }
+}
+
+TEST_F(PlayerWindow, KeysSteerOrClose)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    const int speed = w.Project->WaveParams[0].Speed;
+    QTest::keyClick(&w, Qt::Key_Plus, Qt::NoModifier);
+    QTest::keyClick(&w, Qt::Key_Equal);
+    EXPECT_EQ(w.Project->WaveParams[0].Speed, speed + 2);
+    QTest::keyClick(&w, Qt::Key_Minus);
+    EXPECT_EQ(w.Project->WaveParams[0].Speed, speed + 1);
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(w.HelpOn);
+    pump(80);
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_FALSE(w.HelpOn);
+    QTest::keyClick(&w, Qt::Key_Shift);
+    QTest::keyClick(&w, Qt::Key_Left);
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Tag, kTagClosed);
+}
+
+TEST_F(PlayerWindow, SKeyStoresOnlyTheSpeeds)
+{
+    const QString a = project("a.kvp");
+    settings({a}, QStringList{"RANDOM=0", "STRETCH=1", "PROPORTIONAL=0"});
+    const QByteArray before = kvtest::Sandbox::readFile(a);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    QTest::keyClick(&w, Qt::Key_Plus);
+    QTest::keyClick(&w, Qt::Key_S);
+    const QByteArray after = kvtest::Sandbox::readFile(a);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
+    EXPECT_GE(changed, 1);
+    EXPECT_LE(changed, 16);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(a));
+    EXPECT_EQ(p.WaveParams[0].Speed, w.Project->WaveParams[0].Speed);
+    EXPECT_EQ(p.Picture.size(), QSize(320, 240)); // not the picture resized for the screen
+    w.close();
+}
+
+TEST_F(PlayerWindow, MouseClosesAfterTheIgnoredMoves)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    for (int i = 0; i < 5; ++i)
+        w.FormMouseMove(i * 300, 10);
+    w.FormMouseMove(100, 100);
+    w.FormMouseMove(102, 98);
+    EXPECT_TRUE(w.isVisible());
+    w.FormMouseMove(110, 98);
+    EXPECT_FALSE(w.isVisible());
+
+    TfmScrSvr w2;
+    ASSERT_TRUE(w2.Start());
+    QTest::mouseClick(&w2, Qt::RightButton);
+    EXPECT_FALSE(w2.isVisible());
+}
+
+TEST_F(PlayerWindow, CloseDuringAStepWaitsForItsEnd)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    TfmScrSvr w;
+    bool sawProject = true;
+    w.OnFrame = [&](qint64) {
+        w.RequestClose(); // inside the frame step
+        sawProject = w.Project != nullptr && w.Generator != nullptr;
+    };
+    ASSERT_TRUE(w.Start());
+    pump(100);
+    EXPECT_TRUE(sawProject);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Tag, kTagClosed);
+}
+
+TEST_F(PlayerWindow, AutoWallpaperAfterAFailedStartDoesNotCrash)
+{
+    settings({}, {"AUTOWALLPAPER=1"});
+    {
+        TfmScrSvr w;
+        EXPECT_FALSE(w.Start());
+    }
+    const QString a = project("a.kvp");
+    settings({a}, kPlain + QStringList{"AUTOWALLPAPER=1"});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    w.close();
+    EXPECT_TRUE(QFile::exists(GetCommonDir() + "KVWallpaper.bmp"));
+    EXPECT_EQ(w.Tag, kTagClosed);
+    EXPECT_EQ(w.Project, nullptr);
+}
+
+TEST_F(PlayerWindow, SettingsPreviewWithABadFileShowsAMessageAndClosesItself)
+{
+    const QString bad = broken("bad.kvp");
+    settings({bad}, {});
+    TConfig cfg;
+    ShowScreenSaverPreview(bad, &cfg, 100, false, false, true, true);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains("bad.kvp"));
+    // The catalog is the settings window's business: untouched.
+    EXPECT_EQ(catalogNow(), QStringList{bad + "="});
+}
+
+TEST_F(PlayerWindow, SettingsPreviewTakesNoSpaceAndStudioPreviewNoKeys)
+{
+    const QString a = project("a.kvp");
+    settings({a}, {});
+    TConfig cfg;
+    bool checked = false;
+    QTimer::singleShot(150, [&] {
+        auto *w = qobject_cast<TfmScrSvr *>(QApplication::activeWindow());
+        if (!w) {
+            for (QWidget *tl : QApplication::topLevelWidgets())
+                if (auto *s = qobject_cast<TfmScrSvr *>(tl); s && s->isVisible())
+                    w = s;
+        }
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Tag, kTagSettingsPreview);
+        w->FormKeyPress(u' ');
+        EXPECT_FALSE(w->SkipRequested);
+        EXPECT_TRUE(w->isVisible());
+        checked = true;
+        w->FormKeyPress(u'q');
+    });
+    ShowScreenSaverPreview(a, &cfg, 150, false, false, false, true);
+    EXPECT_TRUE(checked);
+
+    TProject studio;
+    kvtest::fillTestProject(studio, {});
+    checked = false;
+    QTimer::singleShot(150, [&] {
+        TfmScrSvr *w = nullptr;
+        for (QWidget *tl : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<TfmScrSvr *>(tl); s && s->isVisible())
+                w = s;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Tag, kTagStudioPreview);
+        w->FormKeyPress(u'q');
+        EXPECT_TRUE(w->isVisible());
+        checked = true;
+        w->FormMouseDown();
+    });
+    ShowStudioPreview(&studio, true, true);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(studio.Picture.isNull()); // the studio's project is not freed
+}
