@@ -113,7 +113,7 @@ void drawLine(uint32_t *bits, size_t stride, int64_t w, int64_t h, int64_t x0, i
             continue;
         bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
         if (drawn)
-            drawn->push_back(static_cast<size_t>(y * w + x));
+            drawn->push_back(static_cast<size_t>(y) * stride + static_cast<size_t>(x));
     }
 }
 

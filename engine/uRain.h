@@ -29,11 +29,12 @@ public:
     void SetCount(int n);     // capped to 0..1000
     void Initialize();        // sizes the drops to Count and scatters them
     void Step();              // moves every drop once, then draws them all
-    // When set, Step adds the index y * width + x of every pixel it draws.
+    // When set, Step adds the place y * stride + x of every pixel it draws
+    // (stride: the target's pixels per row, bytesPerLine / 4).
     std::vector<size_t> *DrawnPixels = nullptr;
 
     // One-pixel line from (x0, y0) towards (x1, y1), the end point excluded;
-    // clipped to the image. When 'drawn' is given, the index y * width + x of
+    // clipped to the image. When 'drawn' is given, the place y * stride + x of
     // every pixel drawn is added.
     static void DrawLine(QImage &image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb,
                          std::vector<size_t> *drawn = nullptr);

@@ -71,7 +71,7 @@ void drawFlake(const Surface &sf, int64_t x, int64_t y, int size, std::vector<si
                 continue;
             line[px] = 0xFF000000u | (c == 'o' ? TSnow::OutlineColor : TSnow::FillColor);
             if (drawn)
-                drawn->push_back(static_cast<size_t>(py * sf.w + px));
+                drawn->push_back(static_cast<size_t>(py) * sf.stride + static_cast<size_t>(px));
         }
     }
 }

@@ -33,13 +33,14 @@ public:
     void SetCount(int n);       // capped to 0..1000
     void Initialize();          // sizes the flakes to Count and scatters them
     void Step();                // moves every flake once, then draws them all
-    // When set, Step adds the index y * width + x of every pixel it draws.
+    // When set, Step adds the place y * stride + x of every pixel it draws
+    // (stride: the target's pixels per row, bytesPerLine / 4).
     std::vector<size_t> *DrawnPixels = nullptr;
 
     static constexpr uint32_t OutlineColor = 0xE1E1E1u; // RGB(225, 225, 225)
     static constexpr uint32_t FillColor = 0xFFFFFFu;
     // Draws one flake as a filled ellipse in the box (x, y)..(x + size, y + size),
     // right and bottom edges excluded; size 2..4. Clipped to the image. When
-    // 'drawn' is given, the index y * width + x of every pixel drawn is added.
+    // 'drawn' is given, the place y * stride + x of every pixel drawn is added.
     static void DrawFlake(QImage &image, int64_t x, int64_t y, int size, std::vector<size_t> *drawn = nullptr);
 };

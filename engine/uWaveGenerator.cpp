@@ -21,6 +21,8 @@ double CosDeg(double degrees)
 namespace {
 
 constexpr int32_t kNoRow = 50000; // FirstRow of an area that does not occur
+// Areas with column offsets up to this take the grouped fast path.
+constexpr int32_t kMaxGroupedOffset = 64;
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -100,7 +102,7 @@ void TWaveGenerator::Prepare()
     m_weatherInStep = false;
     Width = Picture->width();
     Height = Picture->height();
-    Output = QImage(Width, Height, QImage::Format_RGB32);
+    Output = copy32(*Picture); // the trial frame below draws over the picture
     Randomize();
     Phase = {};
     Reflect = false;
@@ -182,6 +184,21 @@ void TWaveGenerator::InitDistortion()
         }
         m_hasOffsets[k] = largest > 0;
         m_maxOffset[k] = largest;
+        // The columns grouped by their offset, each group in column order.
+        m_columnsByOffset[k].clear();
+        m_offsetStart[k].clear();
+        if (largest > 0 && largest <= kMaxGroupedOffset) {
+            std::vector<uint32_t> &starts = m_offsetStart[k];
+            starts.assign(static_cast<size_t>(largest) + 2, 0);
+            for (size_t x = 0; x < w; ++x)
+                ++starts[static_cast<size_t>(offsets[x]) + 1];
+            for (size_t o = 1; o < starts.size(); ++o)
+                starts[o] += starts[o - 1];
+            std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+            m_columnsByOffset[k].resize(w);
+            for (size_t x = 0; x < w; ++x)
+                m_columnsByOffset[k][fill[static_cast<size_t>(offsets[x])]++] = static_cast<int32_t>(x);
+        }
     }
 }
 
@@ -317,25 +334,13 @@ void TWaveGenerator::NextFrame()
                 hRows[i * h + static_cast<size_t>(y)] = WaveParams[i]->Horizontal ? RowH[i] : 0;
             }
         }
-        // While weather is on, the bands also copy the frame into WeatherOutput:
-        // all of it, or only the rows this frame may write when the last frame's
-        // copy is still in place.
-        const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32;
+        // While weather is on, the renderer also brings WeatherOutput up to date.
+        const bool copyHere = WeatherOn && WeatherOutput.size() == Output.size() && WeatherOutput.depth() == 32 &&
+                              WeatherOutput.bytesPerLine() == Output.bytesPerLine();
+        // In step with the last frame, the weather frame takes every pixel the
+        // renderer writes as it writes it; otherwise it is copied over after.
         restoreOverlay = copyHere && weatherInStep();
-        int copyFirst = 0;
-        int copyLast = Height - 1;
-        if (restoreOverlay) {
-            copyFirst = Height;
-            copyLast = -1;
-            for (size_t i = 0; i < kAreaCount; ++i) {
-                if (FirstRow[i] > LastRow[i])
-                    continue;
-                // A pixel is written only into a row where its own area is.
-                copyFirst = std::min(copyFirst, FirstRow[i]);
-                copyLast = std::max(copyLast, std::min(LastRow[i], Height - 1));
-            }
-        }
-        renderFast(vRows, hRows, copyHere ? &WeatherOutput : nullptr, copyFirst, copyLast);
+        renderFast(vRows, hRows, copyHere ? &WeatherOutput : nullptr, restoreOverlay);
         weatherCopied = copyHere;
     }
 
@@ -352,6 +357,7 @@ void TWaveGenerator::NextFrame()
 
 void TWaveGenerator::RenderRow(int y)
 {
+    checkPicture();
     if (y < 0 || y >= Height)
         return;
     const QImage &source = sourceImage();
@@ -403,12 +409,12 @@ const TWaveGenerator::Span *TWaveGenerator::spanAt(int k, int row, int64_t colum
 }
 
 void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
-                                QImage *copyTo, int copyFirstRow, int copyLastRow)
+                                QImage *weatherTo, bool writeBoth)
 {
     if (Width <= 0 || Height <= 0)
         return;
-    uint32_t *copy = copyTo ? reinterpret_cast<uint32_t *>(copyTo->bits()) : nullptr;
-    const size_t copyStride = copyTo ? static_cast<size_t>(copyTo->bytesPerLine()) / 4 : 0;
+    // The weather frame has Output's rows (checked by the caller).
+    uint32_t *copy = weatherTo ? reinterpret_cast<uint32_t *>(weatherTo->bits()) : nullptr;
     const QImage &source = sourceImage();
     const auto *src = reinterpret_cast<const uint32_t *>(source.constBits());
     const size_t srcStride = static_cast<size_t>(source.bytesPerLine()) / 4;
@@ -427,21 +433,25 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         bands = perPixel < 250000 ? 1 : std::min(cores, 8);
     }
     bands = std::clamp(bands, 1, std::max(1, Width / 16));
-    // A band renders its columns, then copies them to the weather frame.
+    // A band renders its columns and, unless it wrote them into the weather
+    // frame as well, then copies them there.
     const auto band = [&](int bx0, int bx1) {
-        // Areas whose rows move whole first, then those with column offsets (whose
-        // pixels land in rows above their own, so they come last in row order
-        // either way), these in narrow tiles that keep the rows they touch in
-        // the cache.
-        renderBand(bx0, bx1, false, vRows, hRows, src, srcStride, out, outStride);
-        for (int t = bx0; t < bx1; t += 256)
-            renderBand(t, std::min(t + 256, bx1), true, vRows, hRows, src, srcStride, out, outStride);
+        // Areas whose rows move whole first, then those with column offsets. This
+        // keeps the row order of every pixel's writes: a whole-row area writes
+        // only its own pixels, in their own row d, while an offset pixel from
+        // row y writes row d <= y, and d = y only on its own pixel.
+        if (copy && writeBoth) {
+            renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride);
+            renderBand<true>(bx0, bx1, true, vRows, hRows, src, srcStride, out, copy, outStride);
+            return;
+        }
+        renderBand<false>(bx0, bx1, false, vRows, hRows, src, srcStride, out, nullptr, outStride);
+        renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride);
         if (!copy)
             return;
         const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
-        for (int y = std::max(copyFirstRow, 0); y <= std::min(copyLastRow, Height - 1); ++y)
-            std::memcpy(copy + static_cast<size_t>(y) * copyStride + bx0, out + static_cast<size_t>(y) * outStride + bx0,
-                        bytes);
+        for (size_t y = 0; y < static_cast<size_t>(Height); ++y)
+            std::memcpy(copy + y * outStride + bx0, out + y * outStride + bx0, bytes);
     };
     if (bands == 1) {
         band(0, Width);
@@ -462,9 +472,10 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     done.wait();
 }
 
+template <bool WriteBoth>
 void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                                 const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
-                                uint32_t *out, size_t outStride) const
+                                uint32_t *out, uint32_t *out2, size_t outStride) const
 {
     const int64_t w = Width;
     const int64_t h = Height;
@@ -496,8 +507,12 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                         const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
                         const size_t s = static_cast<size_t>(ClampTo(yo + vOff, 0, h - 1));
                         const size_t c = static_cast<size_t>(ClampTo(x + hOff, 0, w - 1));
-                        if (map[d * mapStride + c] == area && map[s * mapStride + c] == area)
-                            out[d * outStride + static_cast<size_t>(x)] = src[s * srcStride + c];
+                        if (map[d * mapStride + c] == area && map[s * mapStride + c] == area) {
+                            const uint32_t v = src[s * srcStride + c];
+                            out[d * outStride + static_cast<size_t>(x)] = v;
+                            if constexpr (WriteBoth)
+                                out2[d * outStride + static_cast<size_t>(x)] = v;
+                        }
                     }
                 };
                 forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
@@ -507,7 +522,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     // every pixel passes the checks and needs no clamping.
                     int64_t lo = std::max<int64_t>(x0 + hOff, 0);
                     int64_t hi = std::min<int64_t>(x1 + hOff, w);
-                    if (maxO > 64 || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
+                    if (maxO > kMaxGroupedOffset || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
                         hi = lo;
                     const int64_t mid = lo + (hi - lo) / 2;
                     const auto narrow = [&](int64_t r0, int64_t r1) {
@@ -532,12 +547,21 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     const int64_t fa = lo - hOff;
                     const int64_t fb = hi - hOff;
                     pixelByPixel(x0, fa);
-                    uint32_t *outY = out + static_cast<size_t>(y) * outStride;
-                    const uint32_t *srcY = src + static_cast<size_t>(y + vOff) * srcStride + hOff;
-                    for (int64_t x = fa; x < fb; ++x) {
-                        const size_t o = static_cast<size_t>(offsets[x]);
-                        outY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * outStride)] =
-                            srcY[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(o * srcStride)];
+                    // Column by column each pixel goes to its own row; taken offset
+                    // by offset, the columns of one offset go to one row in order.
+                    const std::vector<int32_t> &columns = m_columnsByOffset[ki];
+                    const std::vector<uint32_t> &starts = m_offsetStart[ki];
+                    for (int64_t o = 0; o <= maxO; ++o) {
+                        const int32_t *first = columns.data() + starts[static_cast<size_t>(o)];
+                        const int32_t *last = columns.data() + starts[static_cast<size_t>(o) + 1];
+                        uint32_t *outRow = out + static_cast<size_t>(y - o) * outStride;
+                        uint32_t *outRow2 = WriteBoth ? out2 + static_cast<size_t>(y - o) * outStride : nullptr;
+                        const uint32_t *srcRow = src + static_cast<size_t>(y - o + vOff) * srcStride + hOff;
+                        for (const int32_t *it = std::lower_bound(first, last, fa); it != last && *it < fb; ++it) {
+                            outRow[*it] = srcRow[*it];
+                            if constexpr (WriteBoth)
+                                outRow2[*it] = srcRow[*it];
+                        }
                     }
                     pixelByPixel(fb, x1);
                 });
@@ -547,6 +571,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
             // reads column x + hOff (clamped at the picture's edges).
             const int64_t s = ClampTo(y + vOff, 0, h - 1);
             uint32_t *outRow = out + static_cast<size_t>(y) * outStride;
+            uint32_t *outRow2 = WriteBoth ? out2 + static_cast<size_t>(y) * outStride : nullptr;
             const uint32_t *srcRow = src + static_cast<size_t>(s) * srcStride;
             const int16_t *mapY = map + static_cast<size_t>(y) * mapStride;
             const int16_t *mapS = map + static_cast<size_t>(s) * mapStride;
@@ -558,6 +583,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     if (from >= to || mapY[c] != area || mapS[c] != area)
                         return;
                     std::fill(outRow + from, outRow + to, srcRow[c]);
+                    if constexpr (WriteBoth)
+                        std::fill(outRow2 + from, outRow2 + to, srcRow[c]);
                 };
                 fillEdge(x0, std::min(x1, leftEnd), 0);
                 fillEdge(std::max(x0, rightStart), x1, w - 1);
@@ -569,6 +596,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 forEachAreaRun(k, y, m0 + hOff, m1 + hOff, [&](int64_t c0, int64_t c1) {
                     forEachAreaRun(k, static_cast<int>(s), c0, c1, [&](int64_t q0, int64_t q1) {
                         std::memcpy(outRow + (q0 - hOff), srcRow + q0, static_cast<size_t>(q1 - q0) * 4);
+                        if constexpr (WriteBoth)
+                            std::memcpy(outRow2 + (q0 - hOff), srcRow + q0, static_cast<size_t>(q1 - q0) * 4);
                     });
                 });
             });
@@ -588,16 +617,17 @@ void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
         // The renderer has copied the frame (or the rows it wrote); put back the
         // pixels under the last frame's overlay.
         if (restoreOverlay) {
-            const size_t w = static_cast<size_t>(Width);
-            const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
-            const size_t weatherStride = static_cast<size_t>(WeatherOutput.bytesPerLine()) / 4;
+            // Both images have the same rows (checked before rendering), so a
+            // pixel's place is the same in both.
             const auto *out = reinterpret_cast<const uint32_t *>(Output.constBits());
             auto *weather = reinterpret_cast<uint32_t *>(WeatherOutput.bits());
-            std::sort(m_overlayPixels.begin(), m_overlayPixels.end()); // in memory order
-            for (size_t index : m_overlayPixels) {
-                const size_t y = index / w;
-                const size_t x = index % w;
-                weather[y * weatherStride + x] = out[y * outStride + x];
+            const size_t n = m_overlayPixels.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (i + 16 < n) {
+                    __builtin_prefetch(out + m_overlayPixels[i + 16]);
+                    __builtin_prefetch(weather + m_overlayPixels[i + 16], 1);
+                }
+                weather[m_overlayPixels[i]] = out[m_overlayPixels[i]];
             }
         }
     } else if (WeatherOutput.size() != Output.size() || WeatherOutput.depth() != 32) {

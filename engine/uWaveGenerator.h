@@ -94,23 +94,28 @@ public:
     // size and processor count, 1 renders on the calling thread only.
     int RenderThreads = 0;
 
-    int16_t AreaAt(int y, int x) const { return AreaMap[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+    // Area of pixel (x, y), -1 outside the areas; (x, y) must lie in the picture.
+    int16_t AreaAt(int y, int x) const
+    {
+        return AreaMap[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+    }
 
 private:
     struct Span {
         int32_t x0; // first column
         int32_t x1; // one past the last column
     };
-    struct FrameRows; // per-row offsets of one frame
 
     const QImage &sourceImage() const;
     void checkPicture() const;
     void computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
                            const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
-    void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *copyTo,
-                    int copyFirstRow, int copyLastRow);
-    void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
-                    const uint32_t *src, size_t srcStride, uint32_t *out, size_t outStride) const;
+    void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *weatherTo,
+                    bool writeBoth);
+    template <bool WriteBoth>
+    void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
+                    const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride, uint32_t *out,
+                    uint32_t *out2, size_t outStride) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
     const Span *spanAt(int k, int row, int64_t column) const; // span of area k holding the column
@@ -123,9 +128,14 @@ private:
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
+    // Per area: the columns ordered by offset, then by column; the columns of
+    // offset o are m_columnsByOffset[k][m_offsetStart[k][o] .. m_offsetStart[k][o + 1]).
+    std::array<std::vector<int32_t>, kAreaCount> m_columnsByOffset;
+    std::array<std::vector<uint32_t>, kAreaCount> m_offsetStart;
     // WeatherOutput equals Output except for the overlay pixels listed, as long
-    // as neither image changed since (their cache keys): then a frame copies
-    // only the rows it may have written and puts back the listed pixels.
+    // as neither image changed since (their cache keys): then a frame writes
+    // its pixels into both and puts back the listed ones, instead of copying
+    // the whole frame over.
     bool m_weatherInStep = false;
     qint64 m_outputKey = 0;
     qint64 m_weatherKey = 0;

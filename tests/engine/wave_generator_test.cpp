@@ -216,7 +216,7 @@ TEST_P(WaveGeneratorTest, PerspectiveAreaOfOneRowGetsTheFullAmplitude)
     EXPECT_EQ(px(gen.Output, 49, 3), pic(49, 3));
 }
 
-TEST_P(WaveGeneratorTest, PerspectiveRampsFromNothingToTheFullAmplitude)
+TEST_P(WaveGeneratorTest, PerspectiveAmplitudeGrowsOneStepPerRowFromTheFirstRow)
 {
     TProject p;
     fillProject(p, 60, 40, [](int y, int) { return y >= 20 && y <= 30 ? 1 : 0; });
