@@ -1,6 +1,7 @@
 // A picture change of the running show, seen on a real X server: caught half-way,
 // the screen shows parts of both pictures.
 #include "PlayerFixtures.h"
+#include "ScreenFixtures.h"
 
 #include "platform/Folders.h"
 #include "support/Sandbox.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-QString kvscr()
-{
-    return qEnvironmentVariable("KV_BINARY_DIR") + QStringLiteral("/bin/KVScr");
-}
-
-QImage grabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using kvtest::grabScreen;
 
 bool isRed(QRgb c)
 {
@@ -54,7 +47,7 @@ TEST(TransitionX11, HalfWayThroughARevealBothPicturesShow)
 
     QProcess show;
     show.setProcessChannelMode(QProcess::ForwardedChannels);
-    show.start(kvscr(), {QStringLiteral("/s")});
+    show.start(kvtest::kvscrProgram(), {QStringLiteral("/s")});
     ASSERT_TRUE(show.waitForStarted(5000));
 
     // "Reveal from left": the red picture comes in from the left over the first one.
