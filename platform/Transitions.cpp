@@ -83,6 +83,101 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
+// ---------------------------------------------------------------- pixel copies
+// The effects move whole rows with memcpy where they can; QPainter is kept for
+// the few transformed drawings (rotations, mirrored strips).
+
+// Copies 'srcRect' of 'src' to 'dstPos' of 'dst', clipped to both bitmaps.
+void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
+{
+    const QRect inSrc = srcRect.intersected(src.rect());
+    dstPos += inSrc.topLeft() - srcRect.topLeft(); // a clipped source moves its target too
+    srcRect = inSrc;
+    QRect d(dstPos, srcRect.size());
+    // clip against the destination, moving the source with it
+    const QRect clipped = d.intersected(dst.rect());
+    if (clipped.isEmpty())
+        return;
+    const QPoint shift = clipped.topLeft() - d.topLeft();
+    const QPoint s0 = srcRect.topLeft() + shift;
+    const size_t bytes = size_t(clipped.width()) * 4;
+    for (int y = 0; y < clipped.height(); ++y)
+        std::memcpy(reinterpret_cast<uint32_t *>(dst.scanLine(clipped.top() + y)) + clipped.left(),
+                    reinterpret_cast<const uint32_t *>(src.constScanLine(s0.y() + y)) + s0.x(), bytes);
+}
+
+// Copies the same rectangle of 'src' into 'dst'.
+void copySame(QImage &dst, const QImage &src, const QRect &r)
+{
+    copyRect(dst, r.topLeft(), src, r);
+}
+
+// Nearest-pixel scaling of 'source' (in src) onto 'target' (in dst), clipped to dst.
+void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRectF &source)
+{
+    if (target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0)
+        return;
+    const QRect t = target.toAlignedRect();
+    const QRect c = t.intersected(dst.rect());
+    if (c.isEmpty())
+        return;
+    const double kx = source.width() / target.width(), ky = source.height() / target.height();
+    std::vector<int> xs(size_t(c.width()));
+    for (int x = 0; x < c.width(); ++x) {
+        const int sx = int(std::floor(source.left() + (c.left() + x + 0.5 - target.left()) * kx));
+        xs[size_t(x)] = std::clamp(sx, 0, src.width() - 1);
+    }
+    int lastSy = -1;
+    const uint32_t *lastRow = nullptr;
+    uint32_t *lastDst = nullptr;
+    for (int y = 0; y < c.height(); ++y) {
+        const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
+                                  src.height() - 1);
+        auto *d = reinterpret_cast<uint32_t *>(dst.scanLine(c.top() + y)) + c.left();
+        if (sy == lastSy && lastDst) {
+            std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
+            continue;
+        }
+        const auto *row = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
+        for (int x = 0; x < c.width(); ++x)
+            d[x] = row[xs[size_t(x)]];
+        lastSy = sy;
+        lastRow = row;
+        lastDst = d;
+    }
+    Q_UNUSED(lastRow);
+}
+
+// A set of rectangles (they may overlap) whose pixels show the new picture.
+class Region {
+public:
+    Region() = default;
+    Region(const QRect &r) { *this += r; }
+    Region(int x, int y, int w, int h) { *this += QRect(x, y, w, h); }
+    Region &operator+=(const QRect &r)
+    {
+        if (r.width() > 0 && r.height() > 0)
+            m_rects.push_back(r);
+        return *this;
+    }
+    Region &operator+=(const Region &o)
+    {
+        m_rects.insert(m_rects.end(), o.m_rects.begin(), o.m_rects.end());
+        return *this;
+    }
+    Region operator+(const Region &o) const
+    {
+        Region r = *this;
+        r += o;
+        return r;
+    }
+    bool isEmpty() const { return m_rects.empty(); }
+    const std::vector<QRect> &rects() const { return m_rects; }
+
+private:
+    std::vector<QRect> m_rects;
+};
+
 QImage oldPicture(const Stage &s)
 {
     return s.display.copy();
@@ -90,32 +185,44 @@ QImage oldPicture(const Stage &s)
 
 void drawWithClip(Stage &s, const QPainterPath &clip)
 {
-    QPainter g(&s.display);
-    g.setClipPath(clip);
-    g.drawImage(0, 0, s.next);
+    // Rasterise the shape into a mask, then copy the runs it covers row by row.
+    QImage mask(s.W, s.H, QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter g(&mask);
+        g.fillPath(clip, QColor(255, 255, 255));
+    }
+    for (int y = 0; y < s.H; ++y) {
+        const uchar *m = mask.constScanLine(y);
+        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+        int x = 0;
+        while (x < s.W) {
+            while (x < s.W && !m[x])
+                ++x;
+            const int start = x;
+            while (x < s.W && m[x])
+                ++x;
+            if (x > start)
+                std::memcpy(dst + start, src + start, size_t(x - start) * 4);
+        }
+    }
 }
 
-void drawWithRegion(Stage &s, const QRegion &clip)
+void drawWithRegion(Stage &s, const Region &clip)
 {
-    if (clip.isEmpty())
-        return;
-    QPainter g(&s.display);
-    g.setClipRegion(clip);
-    g.drawImage(0, 0, s.next);
+    for (const QRect &r : clip.rects())
+        copySame(s.display, s.next, r);
 }
 
 void drawNextScaled(Stage &s, const QRectF &target, const QRectF &source)
 {
-    if (target.width() <= 0 || target.height() <= 0 || source.width() <= 0 || source.height() <= 0)
-        return;
-    QPainter g(&s.display);
-    g.drawImage(target, s.next, source);
+    copyScaled(s.display, target, s.next, source);
 }
 
 void drawNextAt(Stage &s, int dx, int dy)
 {
-    QPainter g(&s.display);
-    g.drawImage(dx, dy, s.next);
+    copyRect(s.display, QPoint(dx, dy), s.next, s.next.rect());
 }
 
 QRectF full(const Stage &s)
@@ -171,32 +278,32 @@ std::vector<QRect> bars(const Stage &s, bool horizontal, int n)
 // How one bar opens.
 enum class Open { FromStart, FromEnd, FromMiddle, ToMiddle };
 
-QRegion openBar(const QRect &bar, bool horizontal, Open how, double q)
+Region openBar(const QRect &bar, bool horizontal, Open how, double q)
 {
     const Side start = horizontal ? L : T;
     const Side end = horizontal ? R : B;
     switch (how) {
-    case Open::FromStart: return QRegion(partOf(bar, start, q));
-    case Open::FromEnd: return QRegion(partOf(bar, end, q));
+    case Open::FromStart: return Region(partOf(bar, start, q));
+    case Open::FromEnd: return Region(partOf(bar, end, q));
     case Open::ToMiddle:
-        return QRegion(partOf(bar, start, q / 2)) + QRegion(partOf(bar, end, q / 2));
+        return Region(partOf(bar, start, q / 2)) + Region(partOf(bar, end, q / 2));
     default: {
         // a centred part of the bar
         if (horizontal) {
             const int w = int(std::lround(bar.width() * q));
-            return QRegion(QRect(bar.left() + (bar.width() - w) / 2, bar.top(), w, bar.height()));
+            return Region(QRect(bar.left() + (bar.width() - w) / 2, bar.top(), w, bar.height()));
         }
         const int h = int(std::lround(bar.height() * q));
-        return QRegion(QRect(bar.left(), bar.top() + (bar.height() - h) / 2, bar.width(), h));
+        return Region(QRect(bar.left(), bar.top() + (bar.height() - h) / 2, bar.width(), h));
     }
     }
 }
 
 // Bars that each open along their length; 'how' and 'order' per bar index.
-QRegion barRegion(const Stage &s, bool horizontal, int n, const std::function<Open(int)> &how,
+Region barRegion(const Stage &s, bool horizontal, int n, const std::function<Open(int)> &how,
                   const std::function<double(int)> &order, double stagger)
 {
-    QRegion r;
+    Region r;
     const auto list = bars(s, horizontal, n);
     for (int i = 0; i < int(list.size()); ++i) {
         const double q = local(s.p(), order(i), stagger);
@@ -207,7 +314,7 @@ QRegion barRegion(const Stage &s, bool horizontal, int n, const std::function<Op
 }
 
 // Random-ordered thin bars ("shreds").
-QRegion shredRegion(const Stage &s, bool horizontal, Open how, uint32_t salt)
+Region shredRegion(const Stage &s, bool horizontal, Open how, uint32_t salt)
 {
     const int n = std::max(1, (horizontal ? s.H : s.W) / 24);
     const auto order = randomOrders(s.seed ^ salt, n);
@@ -255,7 +362,7 @@ QRect grown(const QRect &r, double q)
 void cellsEffect(Stage &s, int cols, int rows, const std::function<double(const Cell &, int)> &order,
                  bool grow, double stagger = 0.5)
 {
-    QRegion r;
+    Region r;
     const auto cells = grid(s, cols, rows);
     for (int i = 0; i < int(cells.size()); ++i) {
         const double o = order(cells[i], i);
@@ -294,9 +401,19 @@ double diag(const Stage &s)
 
 void fade(Stage &s)
 {
-    QPainter g(&s.display);
-    g.setOpacity(s.p());
-    g.drawImage(0, 0, s.next);
+    // display = old * (256 - k) + new * k, two channels at a time
+    const uint32_t k = uint32_t(std::lround(s.p() * 256));
+    const uint32_t ik = 256 - k;
+    for (int y = 0; y < s.H; ++y) {
+        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+        for (int x = 0; x < s.W; ++x) {
+            const uint32_t a = dst[x], b = src[x];
+            const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+            const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
+            dst[x] = rb | g;
+        }
+    }
 }
 
 void pixelate(Stage &s)
@@ -305,30 +422,65 @@ void pixelate(Stage &s)
     const bool first = s.P < 50;
     const double t = first ? s.P / 50.0 : (100 - s.P) / 50.0;
     const int block = 1 + int(std::lround((maxBlock - 1) * t));
-    const QImage src = first ? oldPicture(s) : s.next;
     if (block <= 1) {
-        QPainter g(&s.display);
-        g.drawImage(0, 0, src);
+        if (!first)
+            copySame(s.display, s.next, QRect(0, 0, s.W, s.H));
         return;
     }
+    const QImage src = first ? oldPicture(s) : s.next;
     const QImage small = src.scaled(std::max(1, s.W / block), std::max(1, s.H / block), Qt::IgnoreAspectRatio,
                                     Qt::FastTransformation);
-    QPainter g(&s.display);
-    g.drawImage(full(s), small);
+    copyScaled(s.display, full(s), small, QRectF(small.rect()));
 }
 
 // Per-pixel random appearance; 'bias' maps a pixel to its extra delay (0..1).
-void speckle(Stage &s, const std::function<double(int, int)> &bias, double weight)
+// Per-pixel random appearance: a pixel shows the new picture once the progress
+// passes its threshold, a mix of noise and (with 'weight') a position bias that
+// grows along the rows ('horizontal') or the columns, from the given edge.
+enum class Bias { None, FromLeft, FromRight, FromTop, FromBottom };
+
+void speckle(Stage &s, Bias bias, double weight)
 {
-    const double p = s.p();
+    // Thresholds in 1/65536: noise from a tile of random values fixed for the run.
+    constexpr int kTile = 256;
+    static thread_local std::vector<uint16_t> tile;
+    static thread_local uint32_t tileSeed = 0;
+    if (tile.empty() || tileSeed != s.seed) {
+        tile.resize(size_t(kTile) * kTile);
+        Rng rng(s.seed ^ 0x5EC1u);
+        for (auto &v : tile)
+            v = uint16_t(rng.next() >> 16);
+        tileSeed = s.seed;
+    }
+    const uint32_t p = uint32_t(s.p() * 65536.0);
+    const uint32_t noiseW = uint32_t((bias == Bias::None ? 1.0 : 1.0 - weight) * 65536.0);
+    const uint32_t biasW = bias == Bias::None ? 0 : 65536 - noiseW;
+    const bool horizontal = bias == Bias::FromLeft || bias == Bias::FromRight;
+    std::vector<uint32_t> colBias(size_t(s.W), 0);
+    if (horizontal)
+        for (int x = 0; x < s.W; ++x) {
+            const int pos = bias == Bias::FromLeft ? x : s.W - 1 - x;
+            colBias[size_t(x)] = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.W)));
+        }
+    std::vector<uint16_t> rowNoise(size_t(s.W));
     for (int y = 0; y < s.H; ++y) {
+        uint32_t rowBias = 0;
+        if (bias == Bias::FromTop || bias == Bias::FromBottom) {
+            const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
+            rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
+        }
         auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
         const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+        const uint16_t *noise = tile.data() + size_t((y * 7 + 13) % kTile) * kTile;
+        const int shift = (y * 31) % kTile; // shift each row so the tile does not show
+        for (int x = 0; x < s.W; ++x)
+            rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
+        const uint32_t *cb = colBias.data();
+        const uint16_t *rn = rowNoise.data();
         for (int x = 0; x < s.W; ++x) {
-            const double r = (hash3(s.seed, uint32_t(x), uint32_t(y)) >> 8) * (1.0 / 16777216.0);
-            const double at = weight > 0 ? (1 - weight) * r + weight * bias(x, y) : r;
-            if (at < p)
-                dst[x] = src[x];
+            const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
+            const uint32_t take = 0u - uint32_t(at < p);
+            dst[x] = (src[x] & take) | (dst[x] & ~take);
         }
     }
 }
@@ -350,7 +502,7 @@ void slideFrom(Stage &s, Side side)
 
 void revealFrom(Stage &s, Side side)
 {
-    drawWithRegion(s, QRegion(sideRect(s, side)));
+    drawWithRegion(s, Region(sideRect(s, side)));
 }
 
 // The new picture stretched in from a side while the old one is squeezed away.
@@ -365,38 +517,34 @@ void expandInFrom(Stage &s, Side side)
     case T: rest = QRect(0, s.Y, s.W, s.H - s.Y); break;
     case B: rest = QRect(0, 0, s.W, s.H - s.Y); break;
     }
-    QPainter g(&s.display);
-    if (!rest.isEmpty())
-        g.drawImage(rest, old);
-    if (!in.isEmpty())
-        g.drawImage(in, s.next);
+    copyScaled(s.display, rest, old, QRectF(old.rect()));
+    copyScaled(s.display, in, s.next, QRectF(s.next.rect()));
 }
 
 // The two halves of the new picture come in from opposite sides.
 void halvesIn(Stage &s, bool horizontal, bool scaled)
 {
-    QPainter g(&s.display);
     if (horizontal) {
         const int half = s.W / 2, w = s.X / 2;
         if (w <= 0)
             return;
         if (scaled) {
-            g.drawImage(QRect(0, 0, w, s.H), s.next, QRect(0, 0, half, s.H));
-            g.drawImage(QRect(s.W - w, 0, w, s.H), s.next, QRect(half, 0, s.W - half, s.H));
+            copyScaled(s.display, QRect(0, 0, w, s.H), s.next, QRect(0, 0, half, s.H));
+            copyScaled(s.display, QRect(s.W - w, 0, w, s.H), s.next, QRect(half, 0, s.W - half, s.H));
         } else {
-            g.drawImage(QPoint(w - half, 0), s.next, QRect(0, 0, half, s.H));
-            g.drawImage(QPoint(s.W - w, 0), s.next, QRect(half, 0, s.W - half, s.H));
+            copyRect(s.display, QPoint(w - half, 0), s.next, QRect(0, 0, half, s.H));
+            copyRect(s.display, QPoint(s.W - w, 0), s.next, QRect(half, 0, s.W - half, s.H));
         }
     } else {
         const int half = s.H / 2, h = s.Y / 2;
         if (h <= 0)
             return;
         if (scaled) {
-            g.drawImage(QRect(0, 0, s.W, h), s.next, QRect(0, 0, s.W, half));
-            g.drawImage(QRect(0, s.H - h, s.W, h), s.next, QRect(0, half, s.W, s.H - half));
+            copyScaled(s.display, QRect(0, 0, s.W, h), s.next, QRect(0, 0, s.W, half));
+            copyScaled(s.display, QRect(0, s.H - h, s.W, h), s.next, QRect(0, half, s.W, s.H - half));
         } else {
-            g.drawImage(QPoint(0, h - half), s.next, QRect(0, 0, s.W, half));
-            g.drawImage(QPoint(0, s.H - h), s.next, QRect(0, half, s.W, s.H - half));
+            copyRect(s.display, QPoint(0, h - half), s.next, QRect(0, 0, s.W, half));
+            copyRect(s.display, QPoint(0, s.H - h), s.next, QRect(0, half, s.W, s.H - half));
         }
     }
 }
@@ -412,19 +560,19 @@ void expandOutFromMiddle(Stage &s, bool horizontalBand)
 void revealMiddle(Stage &s, bool horizontalBand)
 {
     if (horizontalBand)
-        drawWithRegion(s, QRegion(0, (s.H - s.Y) / 2, s.W, s.Y));
+        drawWithRegion(s, Region(0, (s.H - s.Y) / 2, s.W, s.Y));
     else
-        drawWithRegion(s, QRegion((s.W - s.X) / 2, 0, s.X, s.H));
+        drawWithRegion(s, Region((s.W - s.X) / 2, 0, s.X, s.H));
 }
 
 void revealSides(Stage &s, bool horizontal)
 {
     if (horizontal) {
         const int w = s.X / 2 + s.X % 2;
-        drawWithRegion(s, QRegion(0, 0, w, s.H) + QRegion(s.W - w, 0, w, s.H));
+        drawWithRegion(s, Region(0, 0, w, s.H) + Region(s.W - w, 0, w, s.H));
     } else {
         const int h = s.Y / 2 + s.Y % 2;
-        drawWithRegion(s, QRegion(0, 0, s.W, h) + QRegion(0, s.H - h, s.W, h));
+        drawWithRegion(s, Region(0, 0, s.W, h) + Region(0, s.H - h, s.W, h));
     }
 }
 
@@ -462,7 +610,6 @@ void buildUp(Stage &s, Side from)
 {
     const auto cols = bars(s, false, 8);
     const int n = int(cols.size());
-    QPainter g(&s.display);
     for (int k = 0; k < n; ++k) {
         // the column farthest from the incoming side arrives first
         const int i = from == R ? k : n - 1 - k;
@@ -472,7 +619,7 @@ void buildUp(Stage &s, Side from)
         const QRect c = cols[i];
         const int startX = from == R ? s.W : -c.width();
         const int x = int(std::lround(startX + (c.left() - startX) * q));
-        g.drawImage(QPoint(x, 0), s.next, c);
+        copyRect(s.display, QPoint(x, 0), s.next, c);
     }
 }
 
@@ -490,18 +637,18 @@ void slideFromCorner(Stage &s, Corner c)
 
 void revealFromCorner(Stage &s, Corner c)
 {
-    drawWithRegion(s, QRegion(cornerRect(s, c)));
+    drawWithRegion(s, Region(cornerRect(s, c)));
 }
 
 // The new picture appears while the old one shrinks into a corner (or the middle).
 void contractTo(Stage &s, int where /* Corner, or 4 for the middle */)
 {
-    const QImage old = oldPicture(s);
     const int w = s.W - s.X, h = s.H - s.Y;
-    QPainter g(&s.display);
-    g.drawImage(0, 0, s.next);
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
+        copySame(s.display, s.next, QRect(0, 0, s.W, s.H));
         return;
+    }
+    const QImage old = oldPicture(s);
     int x = 0, y = 0;
     if (where == 4) {
         x = (s.W - w) / 2;
@@ -510,7 +657,11 @@ void contractTo(Stage &s, int where /* Corner, or 4 for the middle */)
         x = (where == TR || where == BR) ? s.W - w : 0;
         y = (where == BL || where == BR) ? s.H - h : 0;
     }
-    g.drawImage(QRect(x, y, w, h), old);
+    const QRect small(x, y, w, h);
+    // the new picture around the shrinking old one
+    drawWithRegion(s, Region(0, 0, s.W, y) + Region(0, y + h, s.W, s.H - y - h) + Region(0, y, x, h) +
+                          Region(x + w, y, s.W - x - w, h));
+    copyScaled(s.display, small, old, QRectF(old.rect()));
 }
 
 void expandOutFromCentre(Stage &s)
@@ -520,13 +671,20 @@ void expandOutFromCentre(Stage &s)
 
 void revealOutFromCentre(Stage &s)
 {
-    drawWithRegion(s, QRegion((s.W - s.X) / 2, (s.H - s.Y) / 2, s.X, s.Y));
+    drawWithRegion(s, Region((s.W - s.X) / 2, (s.H - s.Y) / 2, s.X, s.Y));
 }
 
 void revealInToCentre(Stage &s)
 {
     const int w = s.W - s.X, h = s.H - s.Y;
-    drawWithRegion(s, QRegion(0, 0, s.W, s.H) - QRegion((s.W - w) / 2, (s.H - h) / 2, w, h));
+    // the frame around a centred hole of w x h
+    const int x0 = (s.W - w) / 2, y0 = (s.H - h) / 2;
+    Region r;
+    r += QRect(0, 0, s.W, y0);
+    r += QRect(0, y0 + h, s.W, s.H - y0 - h);
+    r += QRect(0, y0, x0, h);
+    r += QRect(x0 + w, y0, s.W - x0 - w, h);
+    drawWithRegion(s, r);
 }
 
 void quarters(Stage &s, int mode /* 0 reveal, 1 expand, 2 slide */)
@@ -539,20 +697,16 @@ void quarters(Stage &s, int mode /* 0 reveal, 1 expand, 2 slide */)
                           QRect(hw, hh, s.W - hw, s.H - hh)};
     const QRect dst[4] = {QRect(0, 0, qw, qh), QRect(s.W - qw, 0, qw, qh), QRect(0, s.H - qh, qw, qh),
                           QRect(s.W - qw, s.H - qh, qw, qh)};
-    QPainter g(&s.display);
     for (int i = 0; i < 4; ++i) {
         if (mode == 0) {
-            g.save();
-            g.setClipRect(dst[i]);
-            g.drawImage(0, 0, s.next);
-            g.restore();
+            copySame(s.display, s.next, dst[i]);
         } else if (mode == 1) {
-            g.drawImage(dst[i], s.next, src[i]);
+            copyScaled(s.display, dst[i], s.next, src[i]);
         } else {
             // the quarter's outer corner travels with the display corner
             const int x = (i == 0 || i == 2) ? qw - src[i].width() : s.W - qw;
             const int y = (i == 0 || i == 1) ? qh - src[i].height() : s.H - qh;
-            g.drawImage(QPoint(x, y), s.next, src[i]);
+            copyRect(s.display, QPoint(x, y), s.next, src[i]);
         }
     }
 }
@@ -599,7 +753,7 @@ void crissCross(Stage &s, const std::function<Open(int)> &hHow, const std::funct
                 double stagger = 0.5)
 {
     auto alt = [](int i) { return (i % 2) ? 1.0 : 0.0; };
-    const QRegion r = barRegion(s, true, 8, hHow, alt, stagger) + barRegion(s, false, 8, vHow, alt, stagger);
+    const Region r = barRegion(s, true, 8, hHow, alt, stagger) + barRegion(s, false, 8, vHow, alt, stagger);
     drawWithRegion(s, r);
 }
 
@@ -657,22 +811,40 @@ void starburst(Stage &s, bool clockwise)
     drawWithClip(s, path);
 }
 
+// Copies columns [x0, x1) of row y from the new picture (clipped to the display).
+inline void copySpan(Stage &s, int y, double x0, double x1)
+{
+    const int a = std::max(0, int(std::lround(x0)));
+    const int b = std::min(s.W, int(std::lround(x1)));
+    if (y < 0 || y >= s.H || b <= a)
+        return;
+    std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
+                reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
+}
+
 void triangularShred(Stage &s)
 {
+    // every cell is cut along its diagonal into two triangles that appear on their own
     int cols = 0, rows = 0;
     gridSize(s, cols, rows, 12);
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0x7A11u, int(cells.size()) * 2);
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    const bool started = s.P > 0;
     for (int i = 0; i < int(cells.size()); ++i) {
-        const QRectF r = cells[i].rect;
-        if (s.p() >= order[2 * i] && s.P > 0)
-            path.addPath(polygonPath({r.topLeft(), r.topRight(), r.bottomLeft()}));
-        if (s.p() >= order[2 * i + 1] && s.P > 0)
-            path.addPath(polygonPath({r.topRight(), r.bottomRight(), r.bottomLeft()}));
+        const bool upper = started && s.p() >= order[size_t(2 * i)];
+        const bool lower = started && s.p() >= order[size_t(2 * i + 1)];
+        if (!upper && !lower)
+            continue;
+        const QRect r = cells[size_t(i)].rect;
+        for (int v = 0; v < r.height(); ++v) {
+            // the diagonal runs from the top-right to the bottom-left corner
+            const double cut = r.left() + r.width() * (1.0 - (v + 0.5) / r.height());
+            if (upper)
+                copySpan(s, r.top() + v, r.left(), cut);
+            if (lower)
+                copySpan(s, r.top() + v, cut, r.left() + r.width());
+        }
     }
-    drawWithClip(s, path);
 }
 
 void pivot(Stage &s, Corner c)
@@ -690,35 +862,35 @@ void pivot(Stage &s, Corner c)
 void push(Stage &s, Side towards, bool squeeze)
 {
     const QImage old = oldPicture(s);
-    QPainter g(&s.display);
+    const QRect all = old.rect();
     switch (towards) {
     case R:
         if (squeeze)
-            g.drawImage(QRect(s.X, 0, s.W - s.X, s.H), old);
+            copyScaled(s.display, QRect(s.X, 0, s.W - s.X, s.H), old, all);
         else
-            g.drawImage(s.X, 0, old);
-        g.drawImage(s.X - s.W, 0, s.next);
+            copyRect(s.display, QPoint(s.X, 0), old, all);
+        copyRect(s.display, QPoint(s.X - s.W, 0), s.next, all);
         break;
     case L:
         if (squeeze)
-            g.drawImage(QRect(0, 0, s.W - s.X, s.H), old);
+            copyScaled(s.display, QRect(0, 0, s.W - s.X, s.H), old, all);
         else
-            g.drawImage(-s.X, 0, old);
-        g.drawImage(s.W - s.X, 0, s.next);
+            copyRect(s.display, QPoint(-s.X, 0), old, all);
+        copyRect(s.display, QPoint(s.W - s.X, 0), s.next, all);
         break;
     case B:
         if (squeeze)
-            g.drawImage(QRect(0, s.Y, s.W, s.H - s.Y), old);
+            copyScaled(s.display, QRect(0, s.Y, s.W, s.H - s.Y), old, all);
         else
-            g.drawImage(0, s.Y, old);
-        g.drawImage(0, s.Y - s.H, s.next);
+            copyRect(s.display, QPoint(0, s.Y), old, all);
+        copyRect(s.display, QPoint(0, s.Y - s.H), s.next, all);
         break;
     case T:
         if (squeeze)
-            g.drawImage(QRect(0, 0, s.W, s.H - s.Y), old);
+            copyScaled(s.display, QRect(0, 0, s.W, s.H - s.Y), old, all);
         else
-            g.drawImage(0, -s.Y, old);
-        g.drawImage(0, s.H - s.Y, s.next);
+            copyRect(s.display, QPoint(0, -s.Y), old, all);
+        copyRect(s.display, QPoint(0, s.H - s.Y), s.next, all);
         break;
     }
 }
@@ -744,7 +916,7 @@ void blinds(Stage &s, bool verticalSlats, bool uneven, Side from)
         for (int i = 1; i <= 16; ++i)
             edges.push_back(int(int64_t(len) * i / 16));
     }
-    QRegion r;
+    Region r;
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         const QRect slat = verticalSlats ? QRect(edges[i], 0, edges[i + 1] - edges[i], s.H)
                                          : QRect(0, edges[i], s.W, edges[i + 1] - edges[i]);
@@ -823,25 +995,40 @@ void spiral(Stage &s)
 
 void circularShred(Stage &s)
 {
+    // rings around the centre appear in random order; each row is cut into the
+    // spans of the rings it crosses
     const int rings = 16;
     const double maxR = diag(s) / 2 + 1;
     const auto order = randomOrders(s.seed ^ 0xC1Cu, rings);
-    const QPointF c(s.W / 2.0, s.H / 2.0);
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
+    std::vector<bool> shown(rings);
+    bool any = false;
     for (int i = 0; i < rings; ++i) {
-        if (!(s.p() >= order[i] && s.P > 0))
-            continue;
-        QPainterPath ring;
-        ring.addEllipse(c, maxR * (i + 1) / rings, maxR * (i + 1) / rings);
-        if (i > 0) {
-            QPainterPath hole;
-            hole.addEllipse(c, maxR * i / rings, maxR * i / rings);
-            ring = ring.subtracted(hole);
-        }
-        path = path.united(ring);
+        shown[size_t(i)] = s.P > 0 && s.p() >= order[size_t(i)];
+        any = any || shown[size_t(i)];
     }
-    drawWithClip(s, path);
+    if (!any)
+        return;
+    const double cx = s.W / 2.0, cy = s.H / 2.0;
+    for (int y = 0; y < s.H; ++y) {
+        const double dy = y + 0.5 - cy;
+        double innerHalf = -1; // half-width of the previous ring's outer circle
+        for (int i = 0; i < rings; ++i) {
+            const double r = maxR * (i + 1) / rings;
+            const double h2 = r * r - dy * dy;
+            if (h2 <= 0)
+                continue;
+            const double half = std::sqrt(h2);
+            if (shown[size_t(i)]) {
+                if (innerHalf < 0) {
+                    copySpan(s, y, cx - half, cx + half);
+                } else {
+                    copySpan(s, y, cx - half, cx - innerHalf);
+                    copySpan(s, y, cx + innerHalf, cx + half);
+                }
+            }
+            innerHalf = half;
+        }
+    }
 }
 
 void revealV(Stage &s, Side from)
@@ -954,21 +1141,25 @@ void zigzag(Stage &s, bool horizontal)
 
 void diamondShred(Stage &s)
 {
+    // a diamond grows in every cell, reaching the cell's corners at the end
     int cols = 0, rows = 0;
     gridSize(s, cols, rows, 12);
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0xD1Au, int(cells.size()));
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
     for (int i = 0; i < int(cells.size()); ++i) {
-        const double q = local(s.p(), order[i], 1.0);
+        const double q = local(s.p(), order[size_t(i)], 1.0);
         if (q <= 0)
             continue;
-        const QPointF c = QRectF(cells[i].rect).center();
-        const double a = cells[i].rect.width() * q, b = cells[i].rect.height() * q;
-        path.addPath(polygonPath({{c.x(), c.y() - b}, {c.x() + a, c.y()}, {c.x(), c.y() + b}, {c.x() - a, c.y()}}));
+        const QRectF r = cells[size_t(i)].rect;
+        const QPointF c = r.center();
+        const double a = r.width() * q, b = r.height() * q;
+        const int y0 = int(std::floor(c.y() - b)), y1 = int(std::ceil(c.y() + b));
+        for (int y = y0; y < y1; ++y) {
+            const double half = a * (1.0 - std::abs(y + 0.5 - c.y()) / b);
+            if (half > 0)
+                copySpan(s, y, c.x() - half, c.x() + half);
+        }
     }
-    drawWithClip(s, path);
 }
 
 void diamond(Stage &s, bool out)
@@ -996,7 +1187,7 @@ void randomBars(Stage &s, bool horizontal)
 {
     const int n = std::max(1, (horizontal ? s.H : s.W) / 4);
     const auto order = randomOrders(s.seed ^ 0xBA25u, n);
-    QRegion r;
+    Region r;
     const auto list = bars(s, horizontal, n);
     for (int i = 0; i < int(list.size()); ++i)
         if (s.p() >= order[i] && s.P > 0)
@@ -1022,7 +1213,7 @@ const std::vector<Entry> &table()
     static const std::vector<Entry> t = {
         {"Fade", fade},
         {"Pixelate", pixelate},
-        {"Dissolve", [](Stage &s) { speckle(s, nullptr, 0); }},
+        {"Dissolve", [](Stage &s) { speckle(s, Bias::None, 0); }},
         {"Expand from right", [](Stage &s) { expandFrom(s, R); }},
         {"Expand from left", [](Stage &s) { expandFrom(s, L); }},
         {"Slide in from right", [](Stage &s) { slideFrom(s, R); }},
@@ -1232,14 +1423,10 @@ const std::vector<Entry> &table()
         {"Pivot from bottom left", [](Stage &s) { pivot(s, BL); }},
         {"Pivot from top right", [](Stage &s) { pivot(s, TR); }},
         {"Pivot from bottom right", [](Stage &s) { pivot(s, BR); }},
-        {"Speckle appear from right",
-         [](Stage &s) { speckle(s, [&s](int x, int) { return double(s.W - 1 - x) / std::max(1, s.W); }, 0.6); }},
-        {"Speckle appear from left",
-         [](Stage &s) { speckle(s, [&s](int x, int) { return double(x) / std::max(1, s.W); }, 0.6); }},
-        {"Speckle appear from bottom",
-         [](Stage &s) { speckle(s, [&s](int, int y) { return double(s.H - 1 - y) / std::max(1, s.H); }, 0.6); }},
-        {"Speckle appear from top",
-         [](Stage &s) { speckle(s, [&s](int, int y) { return double(y) / std::max(1, s.H); }, 0.6); }},
+        {"Speckle appear from right", [](Stage &s) { speckle(s, Bias::FromRight, 0.6); }},
+        {"Speckle appear from left", [](Stage &s) { speckle(s, Bias::FromLeft, 0.6); }},
+        {"Speckle appear from bottom", [](Stage &s) { speckle(s, Bias::FromBottom, 0.6); }},
+        {"Speckle appear from top", [](Stage &s) { speckle(s, Bias::FromTop, 0.6); }},
         {"Random squares appear",
          [](Stage &s) {
              int cols = 0, rows = 0;

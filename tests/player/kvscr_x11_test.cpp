@@ -2,6 +2,7 @@
 // ends on a key; the still preview draws into a foreign window and stays there;
 // a second start ends at once.
 #include "PlayerFixtures.h"
+#include "ScreenFixtures.h"
 
 #include "player/uAbout.h"
 #include "platform/Folders.h"
@@ -20,18 +21,11 @@
 
 namespace {
 
-// The program beside the tests in the build tree (bin/ of the build folder).
+using kvtest::grabScreen;
+
 QString kvscr()
 {
-    const QString binary = qEnvironmentVariable("KV_BINARY_DIR");
-    if (!binary.isEmpty())
-        return binary + QStringLiteral("/bin/KVScr");
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/KVScr");
-}
-
-QImage grabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    return kvtest::kvscrProgram();
 }
 
 bool waitFor(const std::function<bool()> &cond, int ms)
