@@ -183,36 +183,104 @@ QImage oldPicture(const Stage &s)
     return s.display.copy();
 }
 
+// Copies columns [x0, x1) of row y from the new picture (clipped to the display).
+inline void copySpan(Stage &s, int y, double x0, double x1)
+{
+    const int a = int(std::lround(std::clamp(x0, 0.0, double(s.W))));
+    const int b = int(std::lround(std::clamp(x1, 0.0, double(s.W))));
+    if (y < 0 || y >= s.H || b <= a)
+        return;
+    std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
+                reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
+}
+
 void drawWithClip(Stage &s, const QPainterPath &clip)
 {
-    // Rasterise the shape into a mask, then copy the runs it covers row by row.
-    QImage mask(s.W, s.H, QImage::Format_Grayscale8);
-    mask.fill(0);
-    {
-        QPainter g(&mask);
-        g.fillPath(clip, QColor(255, 255, 255));
+    // Scan-line fill of the shape's outline: for every row, the crossings of the
+    // outline with the row's centre line, walked with the path's fill rule, give
+    // the spans to copy. Curves are flattened to polygons by Qt.
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double top = s.H, bottom = 0;
+    for (const QPolygonF &poly : clip.toSubpathPolygons()) {
+        const int n = int(poly.size());
+        for (int i = 0; i < n; ++i) {
+            const QPointF a = poly[i], b = poly[(i + 1) % n];
+            if (a.y() == b.y())
+                continue;
+            if (a.y() < b.y())
+                edges.push_back({a.x(), a.y(), b.x(), b.y(), 1});
+            else
+                edges.push_back({b.x(), b.y(), a.x(), a.y(), -1});
+            top = std::min({top, a.y(), b.y()});
+            bottom = std::max({bottom, a.y(), b.y()});
+        }
     }
-    for (int y = 0; y < s.H; ++y) {
-        const uchar *m = mask.constScanLine(y);
-        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        int x = 0;
-        while (x < s.W) {
-            while (x < s.W && !m[x])
-                ++x;
-            const int start = x;
-            while (x < s.W && m[x])
-                ++x;
-            if (x > start)
-                std::memcpy(dst + start, src + start, size_t(x - start) * 4);
+    if (edges.empty())
+        return;
+    const bool evenOdd = clip.fillRule() == Qt::OddEvenFill;
+    std::vector<std::pair<double, int>> cross;
+    const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(s.H, int(std::ceil(bottom)) + 1);
+    for (int y = y0; y < y1; ++y) {
+        const double yc = y + 0.5;
+        cross.clear();
+        for (const Edge &e : edges)
+            if (yc >= e.y0 && yc < e.y1)
+                cross.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+        if (cross.size() < 2)
+            continue;
+        std::sort(cross.begin(), cross.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < cross.size(); ++i) {
+            winding += evenOdd ? 1 : cross[i].second;
+            const bool inside = evenOdd ? (winding & 1) : winding != 0;
+            if (inside) // pixel x is covered when its centre x + 0.5 lies in the span
+                copySpan(s, y, std::ceil(cross[i].first - 0.5), std::ceil(cross[i + 1].first - 0.5));
         }
     }
 }
 
 void drawWithRegion(Stage &s, const Region &clip)
 {
-    for (const QRect &r : clip.rects())
-        copySame(s.display, s.next, r);
+    const auto &rects = clip.rects();
+    if (rects.size() <= 4) {
+        for (const QRect &r : rects)
+            copySame(s.display, s.next, r);
+        return;
+    }
+    // Many rectangles (bars, shreds, cells): walk the picture row by row, so memory
+    // is visited in order, and copy each row's covered columns once.
+    std::vector<uint8_t> cover(size_t(s.W));
+    const int W = s.W;
+    for (int y = 0; y < s.H; ++y) {
+        bool any = false;
+        for (const QRect &r : rects) {
+            if (y < r.top() || y > r.bottom())
+                continue;
+            const int a = std::max(0, r.left()), b = std::min(W, r.left() + r.width());
+            if (b > a) {
+                if (!any)
+                    std::fill(cover.begin(), cover.end(), uint8_t(0));
+                any = true;
+                std::memset(cover.data() + a, 1, size_t(b - a));
+            }
+        }
+        if (!any)
+            continue;
+        int x = 0;
+        while (x < W) {
+            while (x < W && !cover[size_t(x)])
+                ++x;
+            const int start = x;
+            while (x < W && cover[size_t(x)])
+                ++x;
+            if (x > start)
+                copySpan(s, y, start, x);
+        }
+    }
 }
 
 void drawNextScaled(Stage &s, const QRectF &target, const QRectF &source)
@@ -404,10 +472,11 @@ void fade(Stage &s)
     // display = old * (256 - k) + new * k, two channels at a time
     const uint32_t k = uint32_t(std::lround(s.p() * 256));
     const uint32_t ik = 256 - k;
-    for (int y = 0; y < s.H; ++y) {
-        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        for (int x = 0; x < s.W; ++x) {
+    const int W = s.W, H = s.H;
+    for (int y = 0; y < H; ++y) {
+        uint32_t *__restrict dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+        const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+        for (int x = 0; x < W; ++x) {
             const uint32_t a = dst[x], b = src[x];
             const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
             const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
@@ -463,6 +532,7 @@ void speckle(Stage &s, Bias bias, double weight)
             colBias[size_t(x)] = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.W)));
         }
     std::vector<uint16_t> rowNoise(size_t(s.W));
+    const int W = s.W;
     for (int y = 0; y < s.H; ++y) {
         uint32_t rowBias = 0;
         if (bias == Bias::FromTop || bias == Bias::FromBottom) {
@@ -475,12 +545,14 @@ void speckle(Stage &s, Bias bias, double weight)
         const int shift = (y * 31) % kTile; // shift each row so the tile does not show
         for (int x = 0; x < s.W; ++x)
             rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
-        const uint32_t *cb = colBias.data();
-        const uint16_t *rn = rowNoise.data();
-        for (int x = 0; x < s.W; ++x) {
+        const uint32_t *__restrict cb = colBias.data();
+        const uint16_t *__restrict rn = rowNoise.data();
+        uint32_t *__restrict d = dst;
+        const uint32_t *__restrict sp = src;
+        for (int x = 0; x < W; ++x) {
             const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
             const uint32_t take = 0u - uint32_t(at < p);
-            dst[x] = (src[x] & take) | (dst[x] & ~take);
+            d[x] = (sp[x] & take) | (d[x] & ~take);
         }
     }
 }
@@ -809,17 +881,6 @@ void starburst(Stage &s, bool clockwise)
     for (int i = 0; i < rays; ++i)
         path.addPath(wedge(QPointF(s.W / 2.0, s.H / 2.0), diag(s), i * 360.0 / rays, clockwise ? -span : span));
     drawWithClip(s, path);
-}
-
-// Copies columns [x0, x1) of row y from the new picture (clipped to the display).
-inline void copySpan(Stage &s, int y, double x0, double x1)
-{
-    const int a = std::max(0, int(std::lround(x0)));
-    const int b = std::min(s.W, int(std::lround(x1)));
-    if (y < 0 || y >= s.H || b <= a)
-        return;
-    std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
-                reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
 }
 
 void triangularShred(Stage &s)
