@@ -9,7 +9,7 @@
 
 namespace kvtest {
 
-struct ProjectSpec {
+struct ProjectShape {
     int width = 320;
     int height = 240;
     int waterTop = 160;      // first row of the water area
@@ -35,7 +35,7 @@ inline QImage testPicture(int w, int h, int waterTop)
     return img;
 }
 
-inline void fillTestProject(TProject &p, const ProjectSpec &s)
+inline void fillTestProject(TProject &p, const ProjectShape &s)
 {
     p.Picture = testPicture(s.width, s.height, s.waterTop);
     p.Mask = QImage(s.width, s.height, QImage::Format_RGB32);
@@ -70,7 +70,7 @@ inline void fillTestProject(TProject &p, const ProjectSpec &s)
 }
 
 // Writes a project file and returns its path.
-inline QString writeTestProject(const QString &path, const ProjectSpec &s = {})
+inline QString writeTestProject(const QString &path, const ProjectShape &s = {})
 {
     TProject p;
     fillTestProject(p, s);

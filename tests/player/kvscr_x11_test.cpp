@@ -77,13 +77,13 @@ protected:
 
 TEST_F(KVScrX11, ShowRipplesTheWaterOnlyAndEndsOnAKey)
 {
-    kvtest::ProjectSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.waterTop = 300;
+    kvtest::ProjectShape shape;
+    shape.width = 640;
+    shape.height = 480;
+    shape.waterTop = 300;
     kv::ensureFolder(box.path("pics"));
-    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
-    const QString b = kvtest::writeTestProject(box.path("pics/b.kvp"), spec);
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), shape);
+    const QString b = kvtest::writeTestProject(box.path("pics/b.kvp"), shape);
     writeSettings({a, b}, "RANDOM=1\r\nSEQUENTIAL=1\r\nSTRETCH=0\r\nTRANSITION EFFECT=0\r\nDURATION=600\r\n"
                           "MUSIC=0\r\nSOUND=0\r\nDIRECTX=0\r\n");
 
@@ -131,12 +131,12 @@ TEST_F(KVScrX11, ShowRipplesTheWaterOnlyAndEndsOnAKey)
 
 TEST_F(KVScrX11, ScaledDisplayFillsTheScreenFromTheImageQualitySize)
 {
-    kvtest::ProjectSpec spec;
-    spec.width = 400;
-    spec.height = 300;
-    spec.waterTop = 200;
+    kvtest::ProjectShape shape;
+    shape.width = 400;
+    shape.height = 300;
+    shape.waterTop = 200;
     kv::ensureFolder(box.path("pics"));
-    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), shape);
     // 800 x 600 keeping the picture's 4:3 shape: 1440 x 1080 in the middle of the screen.
     writeSettings({a}, "RANDOM=0\r\nTRANSITION EFFECT=0\r\nDIRECTX=1\r\nIMAGEQUALITY=1\r\nPROPORTIONAL=1\r\n");
     QProcess show;

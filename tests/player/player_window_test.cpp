@@ -49,7 +49,7 @@ protected:
         TfmScrSvr::MakeMusicPlayer = savedMusic;
     }
 
-    QString project(const QString &name, const kvtest::ProjectSpec &s = {})
+    QString project(const QString &name, const kvtest::ProjectShape &s = {})
     {
         kv::ensureFolder(box.path("pics"));
         return kvtest::writeTestProject(box.path("pics/" + name), s);

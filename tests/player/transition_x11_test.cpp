@@ -30,13 +30,13 @@ TEST(TransitionX11, HalfWayThroughARevealBothPicturesShow)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     kvtest::Sandbox box;
     kv::ensureFolder(box.path("pics"));
-    kvtest::ProjectSpec spec;
-    spec.width = 480;
-    spec.height = 270;
-    spec.waterTop = 200;
-    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), spec);
+    kvtest::ProjectShape shape;
+    shape.width = 480;
+    shape.height = 270;
+    shape.waterTop = 200;
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), shape);
     TProject red;
-    kvtest::fillTestProject(red, spec);
+    kvtest::fillTestProject(red, shape);
     red.Picture.fill(qRgb(220, 30, 30));
     red.SaveToFile(box.path("pics/b.kvp"));
     box.writeFile("Windows/Kelvara.ini",
