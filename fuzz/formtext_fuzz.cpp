@@ -25,21 +25,7 @@ void setUp()
     static char name[] = "formtext_fuzz";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    kv::RegisterClass<TForm>();
-    kv::RegisterClass<TfmKVFormParent>();
-    kv::RegisterClass<TEdit>();
-    kv::RegisterClass<TLabel>();
-    kv::RegisterClass<TButton>();
-    kv::RegisterClass<TPanel>();
-    kv::RegisterClass<TShape>();
-    kv::RegisterClass<TBitBtn>();
-    kv::RegisterClass<TPageControl>();
-    kv::RegisterClass<TTabSheet>();
-    kv::RegisterClass<TImage>();
-    kv::RegisterClass<TCheckBox>();
-    kv::RegisterClass<TJetButton>();
-    kv::RegisterClass<TMemo>();
-    kv::RegisterClass<TBevel>();
+    RegisterStockControls();
 }
 
 } // namespace

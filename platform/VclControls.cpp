@@ -1,5 +1,7 @@
 #include "platform/VclControls.h"
 
+#include "platform/ClassRegistry.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -948,4 +950,23 @@ void TMemo::colorChanged()
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, Vcl::toQColor(getColor()));
     m_edit->setPalette(pal);
+}
+
+void RegisterStockControls()
+{
+    kv::RegisterClass<TForm>();
+    kv::RegisterClass<TfmKVFormParent>();
+    kv::RegisterClass<TEdit>();
+    kv::RegisterClass<TLabel>();
+    kv::RegisterClass<TButton>();
+    kv::RegisterClass<TPanel>();
+    kv::RegisterClass<TShape>();
+    kv::RegisterClass<TBitBtn>();
+    kv::RegisterClass<TPageControl>();
+    kv::RegisterClass<TTabSheet>();
+    kv::RegisterClass<TImage>();
+    kv::RegisterClass<TCheckBox>();
+    kv::RegisterClass<TJetButton>();
+    kv::RegisterClass<TMemo>();
+    kv::RegisterClass<TBevel>();
 }

@@ -561,3 +561,7 @@ private:
     bool m_wantTabs = false;
     bool m_wordWrap = true;
 };
+
+// Registers every stock stand-in above by its class name (tools and tests that
+// read any window text; programs register only the classes their skins may hold).
+void RegisterStockControls();

@@ -6,19 +6,11 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "support/NoAudioServer.h"
 #include <cstdlib>
 
-namespace {
-
-// Before anything touches the audio system: point it at a server that does not
-// exist, and keep it from starting one of its own.
-const bool g_noServer = [] {
-    setenv("PULSE_SERVER", "unix:/nonexistent/kelvara-no-audio-server", 1);
-    setenv("PULSE_CLIENTCONFIG", "/nonexistent/kelvara-client.conf", 1);
-    return true;
-}();
-
-} // namespace
+const bool g_noServer = kvtest::kNoAudioServer;
 
 TEST(SoundEffectWithoutServer, TakesTheFallbackStateAndStaysSilent)
 {

@@ -35,20 +35,8 @@ namespace {
 
 void registerStock()
 {
-    kv::RegisterClass<TForm>();
-    kv::RegisterClass<TfmKVFormParent>();
+    RegisterStockControls();
     kv::RegisterClass<TTestWindow>();
-    kv::RegisterClass<TEdit>();
-    kv::RegisterClass<TLabel>();
-    kv::RegisterClass<TButton>();
-    kv::RegisterClass<TPanel>();
-    kv::RegisterClass<TShape>();
-    kv::RegisterClass<TBitBtn>();
-    kv::RegisterClass<TPageControl>();
-    kv::RegisterClass<TTabSheet>();
-    kv::RegisterClass<TImage>();
-    kv::RegisterClass<TCheckBox>();
-    kv::RegisterClass<TJetButton>();
 }
 
 QImage testImage(int w, int h)
