@@ -1,6 +1,6 @@
 // How long reading and writing a large window text takes: 200 controls and a
 // 64 KB picture, as a busy skin window holds.
-#include "platform/FormText.h"
+#include "platform/vcl/FormText.h"
 
 #include <benchmark/benchmark.h>
 

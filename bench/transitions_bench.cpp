@@ -1,7 +1,7 @@
 // Cost of one transition stage of every effect at 1920x1080, against a plain copy
 // of one full frame. The player copies the old picture into the display before
 // every stage, so that copy is part of each measured stage too.
-#include "platform/Transitions.h"
+#include "platform/effects/Transitions.h"
 
 #include <QGuiApplication>
 #include <QImage>

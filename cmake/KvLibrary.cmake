@@ -1,7 +1,7 @@
 # kv_library(NAME <target> DEPS <libs...>)
 # Builds a static library from every .cpp/.h in the calling folder (not recursive)
 # and puts the folder's parent on the include path, so headers are included as
-# "engine/uConfig.h", "platform/IniFile.h", ...
+# "engine/uConfig.h", "platform/core/IniFile.h", ...
 function(kv_library)
   cmake_parse_arguments(KV "" "NAME" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -1,8 +1,8 @@
 #include "engine/uCommonUtil.h"
 
 #include "engine/uProjectExtractor.h"
-#include "platform/FilePaths.h"
-#include "platform/Folders.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/Folders.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

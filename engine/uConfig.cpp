@@ -1,8 +1,8 @@
 #include "engine/uConfig.h"
 
-#include "platform/FilePaths.h"
-#include "platform/Folders.h"
-#include "platform/Registry.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Registry.h"
 
 namespace {
 

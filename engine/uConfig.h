@@ -5,7 +5,7 @@
 //
 // A TConfig reads the whole file when it is created and writes nothing until
 // UpdateFile(); two objects alive at once do not see each other's changes.
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "engine/uFileIO.h"
 
 #include "engine/uWaveUtil.h"
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
-#include "platform/Numeric.h"
-#include "platform/TextCodec.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numeric.h"
+#include "platform/core/TextCodec.h"
 
 #include <QBuffer>
 #include <QFile>

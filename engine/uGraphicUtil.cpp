@@ -1,8 +1,8 @@
 #include "engine/uGraphicUtil.h"
 
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
-#include "platform/Registry.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
+#include "platform/core/Registry.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "engine/uConfig.h"
 #include "engine/uFileIO.h"
-#include "platform/Error.h"
-#include "platform/TextCodec.h"
-#include "platform/UiSeam.h"
+#include "platform/core/Error.h"
+#include "platform/core/TextCodec.h"
+#include "platform/core/UiSeam.h"
 
 TProject::TProject()
 {

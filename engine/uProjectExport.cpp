@@ -5,8 +5,8 @@
 #include "engine/uCommonUtil.h"
 #include "engine/uKVProject.h"
 #include "engine/uProjectExtractor.h"
-#include "platform/Error.h"
-#include "platform/UiSeam.h"
+#include "platform/core/Error.h"
+#include "platform/core/UiSeam.h"
 
 #include <QCoreApplication>
 #include <QFile>

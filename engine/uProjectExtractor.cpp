@@ -1,7 +1,7 @@
 #include "engine/uProjectExtractor.h"
 
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QFileDevice>

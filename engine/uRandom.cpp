@@ -1,6 +1,6 @@
 #include "engine/uRandom.h"
 
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "engine/uKVProject.h"
 #include "engine/uResample.h"
-#include "platform/Error.h"
-#include "platform/Numeric.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numeric.h"
 
 #include <algorithm>
 

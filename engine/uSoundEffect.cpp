@@ -1,6 +1,6 @@
 #include "engine/uSoundEffect.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 TSoundEffect::TSoundEffect()
 {

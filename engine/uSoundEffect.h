@@ -6,7 +6,7 @@
 // When the players cannot be set up (no audio output), the object falls back to a
 // reduced mode in which only the first sound can play, at full volume, through the
 // first player if that one could be set up, and otherwise nothing sounds.
-#include "platform/SoundDevice.h"
+#include "platform/media/SoundDevice.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "engine/uRandom.h"
 #include "engine/uWaveMath.h"
 #include "engine/uWaveUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QThreadPool>
 #include <algorithm>

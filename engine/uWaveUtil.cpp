@@ -1,7 +1,7 @@
 #include "engine/uWaveUtil.h"
 
 #include "engine/uCommonConst.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QString>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // the count and size checks without first guessing 13 bytes), byte 1 the number of
 // targets; the rest is the file.
 #include "engine/uProjectExtractor.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // Seed corpus: "fileloader_fuzz --write-seed <folder>" writes one valid project
 // file into the folder and ends.
 #include "engine/uFileIO.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

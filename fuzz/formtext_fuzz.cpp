@@ -1,12 +1,12 @@
 // Window texts from anywhere: the form text reader must reject bad input with an
 // error, never crash or hang; what it reads must write and read back the same, and
 // building controls from it must fail cleanly too.
-#include "platform/ClassRegistry.h"
-#include "platform/ComponentStream.h"
-#include "platform/Error.h"
-#include "platform/FormText.h"
-#include "platform/TextCodec.h"
-#include "platform/VclControls.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentStream.h"
+#include "platform/core/Error.h"
+#include "platform/vcl/FormText.h"
+#include "platform/core/TextCodec.h"
+#include "platform/vcl/VclControls.h"
 
 #include <QApplication>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "player/uAbout.h"
 
-#include "platform/Guard.h"
+#include "platform/core/Guard.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "player/uInstallSamples.h"
 
 #include "engine/uConfig.h"
-#include "platform/FilePaths.h"
-#include "platform/Folders.h"
-#include "platform/IniFile.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/Folders.h"
+#include "platform/core/IniFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "player/uInstanceLock.h"
 
-#include "platform/Folders.h"
+#include "platform/core/Folders.h"
 
 #include <QFile>
 #include <cerrno>

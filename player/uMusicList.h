@@ -1,7 +1,7 @@
 #pragma once
 // The player's background music: a list of music files played one after the
 // other, in order or at random, moving on at the end of each track.
-#include "platform/MusicPlayer.h"
+#include "platform/media/MusicPlayer.h"
 
 #include <QString>
 #include <QStringList>

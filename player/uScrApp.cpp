@@ -1,7 +1,7 @@
 #include "player/uScrApp.h"
 
-#include "platform/Error.h"
-#include "platform/Guard.h"
+#include "platform/core/Error.h"
+#include "platform/core/Guard.h"
 #include "player/uAbout.h"
 #include "player/uInstallSamples.h"
 #include "player/uInstanceLock.h"

@@ -1,6 +1,6 @@
 #include "player/uScrCommandLine.h"
 
-#include "platform/FilePaths.h"
+#include "platform/core/FilePaths.h"
 
 QString ScrSwitchLetter(const QString &switchText)
 {

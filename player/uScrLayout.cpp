@@ -1,6 +1,6 @@
 #include "player/uScrLayout.h"
 
-#include "platform/Numeric.h"
+#include "platform/core/Numeric.h"
 
 std::optional<QSize> ImageQualitySize(int quality)
 {

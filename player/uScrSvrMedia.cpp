@@ -4,9 +4,9 @@
 #include "engine/uRandom.h"
 #include "engine/uSoundEffect.h"
 #include "engine/uWaveGenerator.h"
-#include "platform/Clock.h"
-#include "platform/MusicPlayer.h"
-#include "platform/Transitions.h"
+#include "platform/core/Clock.h"
+#include "platform/media/MusicPlayer.h"
+#include "platform/effects/Transitions.h"
 #include "player/uMusicList.h"
 #include "player/uScrSvr.h"
 

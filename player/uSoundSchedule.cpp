@@ -3,7 +3,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"
 #include "engine/uSoundEffect.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "player/uSpeedFile.h"
 
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QtEndian>

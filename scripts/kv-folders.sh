@@ -1,5 +1,5 @@
 # Sourced by the local install and run scripts: sets $windows and $programs to the
-# Windows and Program Files folders the suite's programs use (see platform/Folders.h
+# Windows and Program Files folders the suite's programs use (see platform/core/Folders.h
 # and GetProgramFilesDir): KV_WINDOWS_DIR / KV_PROGRAM_FILES_DIR when set, the
 # registry store's ProgramFilesDir over the latter, else below $XDG_DATA_HOME/kelvara.
 data="${XDG_DATA_HOME:-$HOME/.local/share}/kelvara"

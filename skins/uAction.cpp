@@ -1,8 +1,8 @@
 #include "skins/uAction.h"
 
-#include "platform/Error.h"
-#include "platform/Numeric.h"
-#include "platform/TextLines.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numeric.h"
+#include "platform/core/TextLines.h"
 
 const std::array<const char *, 10> ActionKindNames = {
     "Open URL",     "Show window",  "Next picture", "Previous picture", "Preview selected file",

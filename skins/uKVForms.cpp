@@ -1,10 +1,10 @@
 #include "skins/uKVForms.h"
 
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
-#include "platform/Numeric.h"
-#include "platform/TextCodec.h"
-#include "platform/TextLines.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numeric.h"
+#include "platform/core/TextCodec.h"
+#include "platform/core/TextLines.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "skins/uSkinClasses.h"
 
-#include "platform/ClassRegistry.h"
-#include "platform/ComponentStream.h"
-#include "platform/VclControls.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentStream.h"
+#include "platform/vcl/VclControls.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "Synth.h"
 
-#include "platform/AtomicSave.h"
-#include "platform/Error.h"
+#include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
 
 #include <QByteArray>
 #include <algorithm>

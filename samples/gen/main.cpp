@@ -5,8 +5,8 @@
 #include "Synth.h"
 
 #include "engine/uKVProject.h"
-#include "platform/Error.h"
-#include "platform/Folders.h"
+#include "platform/core/Error.h"
+#include "platform/core/Folders.h"
 
 #include <QGuiApplication>
 #include <QStringList>

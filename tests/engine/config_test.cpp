@@ -1,6 +1,6 @@
 // The shared settings file and the maker folders.
 #include "engine/uConfig.h"
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 #include "support/Sandbox.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // the marker search and the extraction, and the path helpers that go with them.
 #include "engine/uCommonUtil.h"
 #include "engine/uProjectExtractor.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/Sandbox.h"
 
 #include <QDir>

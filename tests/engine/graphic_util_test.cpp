@@ -1,7 +1,7 @@
 // Wallpaper stand-in and the two small bitmap routines.
 #include "engine/uGraphicUtil.h"
-#include "platform/Error.h"
-#include "platform/Registry.h"
+#include "platform/core/Error.h"
+#include "platform/core/Registry.h"
 #include "support/Sandbox.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The run-length mask code of project files.
 #include "engine/uCommonConst.h"
 #include "engine/uWaveUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

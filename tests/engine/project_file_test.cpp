@@ -4,8 +4,8 @@
 #include "engine/uFileIO.h"
 #include "engine/uKVProject.h"
 #include "engine/uWaveUtil.h"
-#include "platform/Error.h"
-#include "platform/UiSeam.h"
+#include "platform/core/Error.h"
+#include "platform/core/UiSeam.h"
 #include "support/Sandbox.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"
 #include "engine/uWaveGenerator.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uResample.h"
 #include "engine/uResizer.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

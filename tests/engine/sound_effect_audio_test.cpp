@@ -1,8 +1,8 @@
 // TSoundEffect on the private audio server: what reaches the null sink is
 // recorded from its monitor; tones of different pitch tell the sounds apart.
 #include "engine/uSoundEffect.h"
-#include "platform/AudioProbe.h"
-#include "platform/Error.h"
+#include "platform/media/AudioProbe.h"
+#include "platform/core/Error.h"
 
 #include <QFile>
 #include <QTemporaryDir>

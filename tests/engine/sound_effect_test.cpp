@@ -1,8 +1,8 @@
 // TSoundEffect with recording players: which player sounds, at which volume,
 // looped or once; the set-up that decides between the players and the fallback.
 #include "engine/uSoundEffect.h"
-#include "platform/Error.h"
-#include "platform/FakeSound.h"
+#include "platform/core/Error.h"
+#include "platform/media/FakeSound.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"
 #include "engine/uWaveGenerator.h"
-#include "platform/Clock.h"
-#include "platform/Error.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "engine/uWaveUtil.h"
-#include "platform/Error.h"
-#include "platform/IniFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/IniFile.h"
 #include "player/uInstallSamples.h"
 #include "support/Sandbox.h"
 

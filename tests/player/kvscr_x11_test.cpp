@@ -5,7 +5,7 @@
 #include "ScreenFixtures.h"
 
 #include "player/uAbout.h"
-#include "platform/Folders.h"
+#include "platform/core/Folders.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>

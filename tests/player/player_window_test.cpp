@@ -5,9 +5,9 @@
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
 #include "engine/uSoundEffect.h"
-#include "platform/FakeSound.h"
-#include "platform/Folders.h"
-#include "platform/UiSeam.h"
+#include "platform/media/FakeSound.h"
+#include "platform/core/Folders.h"
+#include "platform/core/UiSeam.h"
 #include "player/uScrSvr.h"
 #include "support/Sandbox.h"
 

@@ -1,7 +1,7 @@
 // The S key stores the four area speeds and nothing else.
 #include "player/uSpeedFile.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/Sandbox.h"
 
 #include <QtEndian>

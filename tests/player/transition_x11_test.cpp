@@ -3,7 +3,7 @@
 #include "PlayerFixtures.h"
 #include "ScreenFixtures.h"
 
-#include "platform/Folders.h"
+#include "platform/core/Folders.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The class lists that skin windows are built with.
-#include "platform/ClassRegistry.h"
-#include "platform/ComponentStream.h"
-#include "platform/Error.h"
-#include "platform/VclControls.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentStream.h"
+#include "platform/core/Error.h"
+#include "platform/vcl/VclControls.h"
 #include "skins/uKVForms.h"
 #include "skins/uSkinClasses.h"
 

@@ -1,6 +1,6 @@
 #include "skins/uKVForms.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/Sandbox.h"
 
 #include <QFile>

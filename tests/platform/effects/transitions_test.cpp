@@ -1,0 +1,151 @@
+// The numbered picture-change effects.
+#include "platform/effects/Transitions.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage pattern(int w, int h, uint32_t base)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xFF000000u | (base + uint32_t(x * 7 + y * 131) % 97);
+    }
+    return img;
+}
+
+double changedFraction(const QImage &a, const QImage &b)
+{
+    int64_t changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *ra = reinterpret_cast<const uint32_t *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const uint32_t *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            changed += ra[x] != rb[x];
+    }
+    return double(changed) / (int64_t(a.width()) * a.height());
+}
+
+QImage stage(int n, const QImage &old, const QImage &next, int P, uint32_t seed = 7)
+{
+    QImage display = old.copy();
+    int X = 0, Y = 0;
+    kv::transitionExtents(display.width(), display.height(), P, X, Y);
+    kv::drawTransition(n, display, next, display.width(), display.height(), X, Y, P, seed);
+    return display;
+}
+
+} // namespace
+
+TEST(Transitions, NamesFollowTheFixedNumbering)
+{
+    EXPECT_EQ(kv::transitionName(1), "Fade");
+    EXPECT_EQ(kv::transitionName(3), "Dissolve");
+    EXPECT_EQ(kv::transitionName(21), "Expand from bottom");
+    EXPECT_EQ(kv::transitionName(36), "Expand from bottom");
+    EXPECT_EQ(kv::transitionName(28), kv::transitionName(37));
+    EXPECT_EQ(kv::transitionName(100), "Criss Cross from left right and top");
+    EXPECT_EQ(kv::transitionName(136), "Push and sqeeze down");
+    EXPECT_EQ(kv::transitionName(169), "Random Bars Vertical");
+    EXPECT_EQ(kv::transitionName(0), "");
+    EXPECT_EQ(kv::transitionName(170), "");
+}
+
+TEST(Transitions, ExtentsAndStageProgress)
+{
+    struct Row {
+        int W, H, P, X, Y;
+    } rows[] = {{800, 600, 50, 400, 300}, {600, 800, 50, 300, 400}, {800, 600, 0, 0, 0},
+                {800, 600, 100, 800, 600}, {1, 1, 50, 1, 1},         {1920, 1080, 33, 634, 357}};
+    for (const Row &r : rows) {
+        int X = -1, Y = -1;
+        kv::transitionExtents(r.W, r.H, r.P, X, Y);
+        EXPECT_EQ(X, r.X) << r.W << "x" << r.H << " P" << r.P;
+        EXPECT_EQ(Y, r.Y) << r.W << "x" << r.H << " P" << r.P;
+    }
+    std::vector<int> eight;
+    for (int k = 1; k <= 8; ++k)
+        eight.push_back(kv::transitionStageProgress(k, 8));
+    EXPECT_EQ(eight, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+    EXPECT_EQ(kv::transitionStageProgress(1, 3), 33);
+    EXPECT_EQ(kv::transitionStageProgress(2, 3), 67);
+    EXPECT_EQ(kv::transitionStageProgress(3, 3), 100);
+
+    struct Steps {
+        int duration;
+        int64_t firstStage;
+        int expected;
+    } steps[] = {{2000, 19, 100}, {2000, 0, 2000}, {0, 5, 0}, {100, 150, 0}, {100, 99, 1}, {1000, 32, 30}};
+    for (const Steps &r : steps)
+        EXPECT_EQ(kv::transitionStepCount(r.duration, r.firstStage), r.expected) << r.duration << " " << r.firstStage;
+}
+
+TEST(Transitions, ListParsingSkipsInvalidEntries)
+{
+    EXPECT_EQ(kv::parseTransitionList("3,7, 12"), (std::vector<int>{3, 7, 12}));
+    EXPECT_EQ(kv::parseTransitionList("0,170,-1,x,2.5,,5"), (std::vector<int>{5}));
+    EXPECT_EQ(kv::parseTransitionList(""), (std::vector<int>{1}));
+    EXPECT_EQ(kv::parseTransitionList("junk"), (std::vector<int>{1}));
+    EXPECT_EQ(kv::parseTransitionList("nil").size(), 169u);
+}
+
+// Every effect at every size: ends on the new picture, starts (almost) on the old
+// one, shows something in between, and never writes outside the bitmap (the
+// sanitizer build checks the last point). The effects are split into blocks so
+// the blocks run side by side.
+class EveryEffect : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryEffect, RunsFromOldToNewAtAnySize)
+{
+    const QSize sizes[] = {{1, 1}, {2, 3}, {7, 5}, {191, 143}, {320, 480}, {1920, 1080}};
+    for (const QSize &sz : sizes) {
+        const QImage old = pattern(sz.width(), sz.height(), 0x102030);
+        const QImage next = pattern(sz.width(), sz.height(), 0xA0C0E0);
+        const bool large = sz.width() > 1000;
+        for (int n = GetParam(); n < GetParam() + 13; ++n) {
+            SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4")
+                             .arg(n)
+                             .arg(kv::transitionName(n))
+                             .arg(sz.width())
+                             .arg(sz.height())
+                             .toStdString());
+            for (int P : large ? std::vector<int>{50} : std::vector<int>{1, 13, 50, 87, 99})
+                ASSERT_EQ(stage(n, old, next, P).size(), sz);
+            EXPECT_TRUE(stage(n, old, next, 100) == next);
+            if (sz.width() >= 100 && !large) {
+                EXPECT_LE(changedFraction(stage(n, old, next, 0), old), 0.02);
+                EXPECT_GT(changedFraction(stage(n, old, next, 50), old), 0.05);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffect, ::testing::Range(1, 170, 13));
+
+TEST(Transitions, RandomPatternsHoldForOneRunAndDifferBetweenRuns)
+{
+    const QImage old = pattern(64, 36, 0x102030);
+    const QImage next = pattern(64, 36, 0xA0C0E0);
+    for (int n : {3, 68, 120, 129, 144, 152, 164, 168}) {
+        EXPECT_EQ(stage(n, old, next, 40, 11), stage(n, old, next, 40, 11)) << n;
+        // what appeared at 40 % is still there at 60 % within the same run
+        const QImage a = stage(n, old, next, 40, 11), b = stage(n, old, next, 60, 11);
+        int lost = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x)
+                lost += a.pixel(x, y) == next.pixel(x, y) && b.pixel(x, y) != next.pixel(x, y);
+        EXPECT_EQ(lost, 0) << n;
+    }
+    EXPECT_NE(stage(3, old, next, 50, 1), stage(3, old, next, 50, 2));
+}
+
+TEST(Transitions, OutOfRangeEffectsDrawNothing)
+{
+    const QImage old = pattern(16, 16, 0x102030);
+    const QImage next = pattern(16, 16, 0xA0C0E0);
+    EXPECT_EQ(stage(0, old, next, 50), old);
+    EXPECT_EQ(stage(170, old, next, 100), old);
+}
