@@ -1,6 +1,7 @@
 #include "platform/media/SoundDevice.h"
 
 #include "platform/core/Error.h"
+#include "platform/media/WaveFile.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -53,9 +54,14 @@ quint32 le32(const char *p)
 
 [[noreturn]] void notWave(const QString &path, const QString &why)
 {
-    throw Error(QStringLiteral("\"%1\" is not a playable WAV file: %2.")
-                    .arg(QFileInfo(path).fileName(), why));
+    throw Error(notWaveMessage(path, why));
 }
+
+// A wave file holds few chunks before its format and data; a file of endless
+// tiny chunks is not walked to its end.
+constexpr int kMaxChunksWalked = 4096;
+// The part of a format chunk that is used: up to the sub-format of the extensible form.
+constexpr qint64 kFormatBytesUsed = 40;
 
 // 24-bit little-endian integers to 32-bit integers (value in the high bytes).
 QByteArray widen24(const char *src, qsizetype samples)
@@ -87,43 +93,45 @@ QByteArray narrowDoubles(const char *src, qsizetype samples)
 
 WaveSound readWaveFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("The sound file \"%1\" cannot be opened: %2")
-                        .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("The sound file \"%1\" cannot be read: %2")
-                        .arg(path, file.errorString()));
+    QFile file;
+    openWaveFile(file, path);
+    const auto readFailed = [&]() {
+        return Error(QStringLiteral("The sound file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+    };
+    const qint64 fileSize = file.size();
 
-    if (bytes.size() < 12 || std::memcmp(bytes.constData(), "RIFF", 4) != 0
-        || std::memcmp(bytes.constData() + 8, "WAVE", 4) != 0)
-        notWave(path, QStringLiteral("no RIFF/WAVE header"));
-
-    // Walk the chunks; sizes that run past the end of the file are cut to it
+    // Walk the chunk headers up to the first format and data chunks, reading only
+    // the format's bytes; sizes that run past the end of the file are cut to it
     // (wave files written by streaming recorders often carry a wrong size).
-    const char *fmt = nullptr;
-    quint32 fmtSize = 0;
-    const char *data = nullptr;
-    qsizetype dataSize = 0;
-    qsizetype pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const char *chunk = bytes.constData() + pos;
-        const qsizetype avail = bytes.size() - pos - 8;
-        const qsizetype size = std::min<qsizetype>(le32(chunk + 4), avail);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !fmt) {
-            fmt = chunk + 8;
-            fmtSize = quint32(size);
-        } else if (std::memcmp(chunk, "data", 4) == 0 && !data) {
-            data = chunk + 8;
+    QByteArray fmtBytes;
+    qint64 fmtSize = -1;
+    qint64 dataPos = -1;
+    qint64 dataSize = 0;
+    qint64 pos = kWaveHeaderSize;
+    for (int walked = 0; pos + 8 <= fileSize && (fmtSize < 0 || dataPos < 0); ++walked) {
+        if (walked == kMaxChunksWalked)
+            notWave(path, QStringLiteral("more than %1 chunks before its format and data").arg(kMaxChunksWalked));
+        char chunk[8];
+        if (!file.seek(pos) || file.read(chunk, 8) != 8)
+            throw readFailed();
+        const qint64 size = std::min<qint64>(le32(chunk + 4), fileSize - pos - 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && fmtSize < 0) {
+            const qint64 want = std::min(size, kFormatBytesUsed);
+            fmtBytes = file.read(want);
+            if (fmtBytes.size() != want)
+                throw readFailed();
+            fmtSize = size;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && dataPos < 0) {
+            dataPos = pos + 8;
             dataSize = size;
         }
         pos += 8 + size + (size & 1);
     }
-    if (!fmt || fmtSize < 16)
+    if (fmtSize < 16)
         notWave(path, QStringLiteral("no format chunk"));
-    if (!data)
+    if (dataPos < 0)
         notWave(path, QStringLiteral("no data chunk"));
+    const char *fmt = fmtBytes.constData();
 
     quint16 tag = le16(fmt);
     const int channels = le16(fmt + 2);
@@ -134,38 +142,62 @@ WaveSound readWaveFile(const QString &path)
     if (channels < 1 || rate < 1)
         notWave(path, QStringLiteral("no channels or no sample rate"));
 
-    QAudioFormat format;
-    format.setChannelCount(channels);
-    format.setSampleRate(rate);
-    const qsizetype frameIn = qsizetype(channels) * (bits / 8);
-    const qsizetype frames = (bits % 8 == 0 && bits > 0) ? dataSize / frameIn : 0;
-    const qsizetype samples = frames * channels;
-
-    WaveSound sound;
+    enum class Convert { None, Widen24, NarrowDoubles };
+    QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
+    Convert convert = Convert::None;
     if (tag == kFormatPcm && bits == 8) {
-        format.setSampleFormat(QAudioFormat::UInt8);
-        sound.pcm = QByteArray(data, samples);
+        sampleFormat = QAudioFormat::UInt8;
     } else if (tag == kFormatPcm && bits == 16) {
-        format.setSampleFormat(QAudioFormat::Int16);
-        sound.pcm = QByteArray(data, samples * 2);
+        sampleFormat = QAudioFormat::Int16;
     } else if (tag == kFormatPcm && bits == 24) {
-        format.setSampleFormat(QAudioFormat::Int32);
-        sound.pcm = widen24(data, samples);
+        sampleFormat = QAudioFormat::Int32;
+        convert = Convert::Widen24;
     } else if (tag == kFormatPcm && bits == 32) {
-        format.setSampleFormat(QAudioFormat::Int32);
-        sound.pcm = QByteArray(data, samples * 4);
+        sampleFormat = QAudioFormat::Int32;
     } else if (tag == kFormatFloat && bits == 32) {
-        format.setSampleFormat(QAudioFormat::Float);
-        sound.pcm = QByteArray(data, samples * 4);
+        sampleFormat = QAudioFormat::Float;
     } else if (tag == kFormatFloat && bits == 64) {
-        format.setSampleFormat(QAudioFormat::Float);
-        sound.pcm = narrowDoubles(data, samples);
+        sampleFormat = QAudioFormat::Float;
+        convert = Convert::NarrowDoubles;
     } else {
         notWave(path, QStringLiteral("compressed or unusual sample format (format tag %1, %2 bits)")
                           .arg(tag)
                           .arg(bits));
     }
-    sound.format = format;
+    if (dataSize > kMaxWaveDataBytes)
+        throw Error(QStringLiteral("The sound file \"%1\" is too large to play: its sound data takes %2 MB, "
+                                   "more than the %3 MB a sound may take.")
+                        .arg(path)
+                        .arg(dataSize / (1024 * 1024))
+                        .arg(kMaxWaveDataBytes / (1024 * 1024)));
+
+    // Whole frames only.
+    const qsizetype frameIn = qsizetype(channels) * (bits / 8);
+    const qint64 wanted = dataSize / frameIn * frameIn;
+    if (!file.seek(dataPos))
+        throw readFailed();
+    QByteArray raw = file.read(wanted);
+    if (raw.size() != wanted && file.error() != QFileDevice::NoError)
+        throw readFailed();
+    // A file that shrank meanwhile gives the frames that were still there.
+    const qsizetype samples = raw.size() / frameIn * channels;
+
+    WaveSound sound;
+    sound.format.setChannelCount(channels);
+    sound.format.setSampleRate(rate);
+    sound.format.setSampleFormat(sampleFormat);
+    switch (convert) {
+    case Convert::None:
+        raw.truncate(samples * (bits / 8));
+        sound.pcm = std::move(raw);
+        break;
+    case Convert::Widen24:
+        sound.pcm = widen24(raw.constData(), samples);
+        break;
+    case Convert::NarrowDoubles:
+        sound.pcm = narrowDoubles(raw.constData(), samples);
+        break;
+    }
     return sound;
 }
 

@@ -30,8 +30,10 @@ struct WaveSound {
 
 // Reads a RIFF/WAVE file holding uncompressed PCM (8, 16, 24 or 32-bit integers)
 // or IEEE float (32 or 64-bit) samples. 24-bit and 64-bit samples are converted to
-// 32-bit integers and 32-bit floats. Throws kv::Error with a message naming the
-// file when it cannot be read or is not such a wave file.
+// 32-bit integers and 32-bit floats. Only the header, the format chunk and the
+// sound data are read. Throws kv::Error with a message naming the file when it
+// cannot be read, is not a regular file, is not such a wave file, or holds more
+// than kMaxWaveDataBytes of sound data (platform/media/WaveFile.h).
 WaveSound readWaveFile(const QString &path);
 
 // One player.

@@ -1,7 +1,10 @@
 // Reading wave files into players, and the volume scale, without an audio server.
 #include "platform/core/Error.h"
 #include "platform/media/SoundDevice.h"
+#include "platform/media/WaveFile.h"
+#include "support/Fifo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -136,6 +139,86 @@ TEST_F(WaveFiles, FilesThatAreNotPlayableWavesRaiseNamingTheFile)
         }
     }
     EXPECT_THROW(kv::readWaveFile(dir.filePath(QStringLiteral("missing.wav"))), kv::Error);
+}
+
+// A sound slot may name any path: whatever is not a wave file of a sane size is
+// refused from its first bytes, before its contents are loaded, and anything but
+// a regular file is never read at all.
+TEST_F(WaveFiles, OutsideFilesThatAreNoSoundsAreRefusedWithoutBeingLoaded)
+{
+    const QByteArray pcm16 = fmt(1, 1, 8000, 16);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.wav"));
+    kvtest::Fifo fifo(dir.filePath(QStringLiteral("fifo.wav")));
+    ASSERT_TRUE(fifo.ok());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero-link.wav"))));
+
+    // Sparse files: large as seen by a reader, small on disk. One holds no wave
+    // at all; the others declare 1.5 GB of samples, which are there to be read
+    // (zeros), or 0xFFFFFFFF as streaming recorders write it.
+    const auto sparse = [&](const QString &name, const QByteArray &head, qint64 size) {
+        const QString p = write(name, head);
+        QFile f(p);
+        if (!f.resize(size))
+            ADD_FAILURE() << "cannot size " << p.toStdString();
+        return p;
+    };
+    const qint64 big = qint64(1536) * 1024 * 1024;
+    sparse(QStringLiteral("huge-text.wav"), "Not a sound, only a great many zeros", big);
+    sparse(QStringLiteral("huge-data.wav"), riff(pcm16 + le(quint32(big), 4).prepend("data")), big + 64);
+    sparse(QStringLiteral("endless-data.wav"), riff(pcm16 + le(0xFFFFFFFFu, 4).prepend("data")), big);
+    // Declared beyond the bound, but the file holds only a little of it: read.
+    write(QStringLiteral("short-data.wav"), riff(pcm16 + le(0xFFFFFFFFu, 4).prepend("data") + "abcd"));
+
+    QByteArray junk;
+    for (int i = 0; i < 5000; ++i)
+        junk += chunk("JUNK", QByteArray());
+    write(QStringLiteral("junk.wav"), riff(junk + pcm16 + chunk("data", "abcd")));
+    write(QStringLiteral("riff-avi.wav"), QByteArray("RIFF\x10\0\0\0AVI LIST\0\0\0\0", 20));
+    write(QStringLiteral("cut-header.wav"), QByteArray("RIFF\x10\0\0\0WAV", 11));
+    write(QStringLiteral("text.wav"), "-----BEGIN PRIVATE KEY-----\nMIIEvQ\n");
+
+    struct Case {
+        QString path;
+        const char *names; // the part of the path the message names
+        const char *says;
+        bool waveHeader = false; // what isWaveFile, which looks at the header alone, says
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("folder.wav")), "folder.wav", "not a regular file"},
+        {QStringLiteral("/dev/zero"), "zero", "not a regular file"},
+        {dir.filePath(QStringLiteral("zero-link.wav")), "zero-link.wav", "not a regular file"},
+        {fifo.path(), "fifo.wav", "not a regular file"},
+        {dir.filePath(QStringLiteral("huge-text.wav")), "huge-text.wav", "no RIFF/WAVE header"},
+        {dir.filePath(QStringLiteral("riff-avi.wav")), "riff-avi.wav", "no RIFF/WAVE header"},
+        {dir.filePath(QStringLiteral("cut-header.wav")), "cut-header.wav", "no RIFF/WAVE header"},
+        {dir.filePath(QStringLiteral("text.wav")), "text.wav", "no RIFF/WAVE header"},
+        {dir.filePath(QStringLiteral("huge-data.wav")), "huge-data.wav", "more than the 512 MB", true},
+        {dir.filePath(QStringLiteral("endless-data.wav")), "endless-data.wav", "more than the 512 MB", true},
+        {dir.filePath(QStringLiteral("junk.wav")), "junk.wav", "more than 4096 chunks", true},
+        {dir.filePath(QStringLiteral("missing.wav")), "missing.wav", "cannot be opened"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(kv::isWaveFile(c.path), c.waveHeader);
+        try {
+            kv::readWaveFile(c.path);
+            ADD_FAILURE() << "read without error";
+        } catch (const kv::Error &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.names))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(fifo.released()) << "the FIFO was opened and waited on";
+
+    // Wave files, also behind a link, are still accepted and read.
+    const QString good = write(QStringLiteral("good.wav"), riff(pcm16 + chunk("data", QByteArray::fromHex("0100ff7f"))));
+    ASSERT_TRUE(QFile::link(good, dir.filePath(QStringLiteral("good-link.wav"))));
+    for (const QString &name : {QStringLiteral("good.wav"), QStringLiteral("good-link.wav")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(kv::isWaveFile(dir.filePath(name)));
+        EXPECT_EQ(kv::readWaveFile(dir.filePath(name)).pcm.toHex().toStdString(), "0100ff7f");
+    }
+    EXPECT_EQ(kv::readWaveFile(dir.filePath(QStringLiteral("short-data.wav"))).pcm, QByteArray("abcd"));
 }
 
 TEST(SoundVolume, HundredthsOfADecibelMapToLinearGain)
