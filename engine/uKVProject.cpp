@@ -3,8 +3,13 @@
 #include "engine/uConfig.h"
 #include "engine/uFileIO.h"
 #include "platform/core/Error.h"
+#include "platform/core/FilePaths.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/UiSeam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 
 TProject::TProject()
 {
@@ -43,11 +48,50 @@ int TProject::GetSoundCount() const
     return kSoundSlots;
 }
 
+namespace {
+
+// The file in 'folder' (ending in '/') named 'bare' with letter case ignored: the
+// file of that exact name when there is one, else the first in code-point order
+// of the files whose names differ from it only in case; empty when there is none.
+QString findIgnoringCase(const QString &folder, const QString &bare)
+{
+    if (QFileInfo(folder + bare).isFile())
+        return folder + bare;
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end());
+    for (const QString &candidate : names)
+        if (candidate.compare(bare, Qt::CaseInsensitive) == 0)
+            return folder + candidate;
+    return {};
+}
+
+} // namespace
+
 QString TProject::GetSoundPath(const QString &name)
 {
-    if (name.contains(u'\\') || name.contains(u'/') || name.contains(u':'))
+    const QString sounds = GetCommonDir() + QStringLiteral("Sounds/");
+    const bool windowsPath = name.contains(u'\\') || name.contains(u':');
+    if (name.startsWith(u'/') || (!windowsPath && name.contains(u'/')))
+        return name; // a path of this system
+
+    if (!windowsPath) {
+        // A bare name; projects made on Windows may write it in another case
+        // than the file has here.
+        if (name.isEmpty() || QFileInfo::exists(sounds + name))
+            return sounds + name;
+        const QString found = findIgnoringCase(sounds, name);
+        return found.isEmpty() ? sounds + name : found;
+    }
+
+    // A path on the Windows machine the project was made on ("C:\...\Bird1.wav"):
+    // its file is looked for by its bare name in the shared sounds folder; when
+    // it is not there the name stays as stored.
+    const qsizetype cut = std::max({name.lastIndexOf(u'\\'), name.lastIndexOf(u'/'), name.lastIndexOf(u':')});
+    const QString bare = kv::safeFileName(name.mid(cut + 1));
+    if (bare.isEmpty())
         return name;
-    return GetCommonDir() + QStringLiteral("Sounds/") + name;
+    const QString found = findIgnoringCase(sounds, bare);
+    return found.isEmpty() ? name : found;
 }
 
 QString SoundFileName(const TSoundRecord &rec)

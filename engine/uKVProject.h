@@ -43,6 +43,13 @@ public:
     const TWaveParam &GetWaveParam(int area) const { return WaveParams.at(area); }
     void SetSpeed(int percent) { Speed = percent; }
     int GetSoundCount() const;
+    // The file a sound slot's name stands for. A bare name ("Bird1.wav") is a file
+    // of the shared sounds folder (GetCommonDir() + "Sounds/"); when no file has
+    // that exact name there, one whose name differs only in letter case is taken.
+    // A path of this system ("/..." or holding a '/') is returned unchanged. A
+    // Windows path, one holding '\' or ':' ("C:\...\Sounds\Bird1.wav", from a
+    // project made on Windows), is looked for by its bare file name in the sounds
+    // folder the same way, and returned unchanged when it is not there.
     static QString GetSoundPath(const QString &name);
     void BuildExecutable(const QString &target, bool includeSounds);
 };

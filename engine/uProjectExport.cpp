@@ -1,5 +1,5 @@
 // The standalone export: a copy of the standalone engine with the project and,
-// when asked and all found, its sound files appended as one container.
+// when asked and all found as wave files, its sound files appended as one container.
 #include "engine/uProjectExport.h"
 
 #include "engine/uCommonUtil.h"
@@ -7,10 +7,10 @@
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
+#include "platform/media/WaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -47,7 +47,9 @@ void TProject::BuildExecutable(const QString &target, bool includeSounds)
     if (includeSounds) {
         for (int i = 0; i < GetSoundCount(); ++i) {
             const QString path = GetSoundPath(SoundFileName(Sounds[i]));
-            if (!QFileInfo(path).isFile()) {
+            // Only wave files are packed: anything else a slot may name (a
+            // folder, a device, a private file) counts as missing.
+            if (!kv::isWaveFile(path)) {
                 kv::ui().message(nullptr,
                                  QStringLiteral("Sound file \"%1\" not found. Sound effects aren't included.").arg(path),
                                  QGuiApplication::applicationDisplayName(), kv::MsgKind::Information);

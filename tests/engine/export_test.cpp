@@ -6,11 +6,13 @@
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
+#include "support/Fifo.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,22 +59,23 @@ protected:
         kv::setUi(nullptr);
     }
 
-    // Sound slot 'slot' names 'name'; the file is written at its resolved path
-    // unless 'create' is false. Returns the resolved path.
-    QString addSound(int slot, const QString &name, const QByteArray &content, int mode, bool create = true)
+    // Sound slot 'slot' names 'name'; unless 'file' is empty, 'content' is written
+    // there (a path relative to the sandbox). Returns the file's full path.
+    QString addSound(int slot, const QString &name, const QString &file, const QByteArray &content, int mode)
     {
         SetSoundFileName(project.Sounds[slot], name);
         project.Sounds[slot].Mode = mode;
         project.Sounds[slot].MinDelay = 5 + slot;
         project.Sounds[slot].MaxDelay = 9 + slot;
-        const QString path = TProject::GetSoundPath(name);
-        if (create) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile f(path);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
-        return path;
+        return file.isEmpty() ? QString() : box.writeFile(file, content);
+    }
+
+    // The bytes of a wave file around 'body' (the header is all the export looks at).
+    static QByteArray wave(const QByteArray &body)
+    {
+        char size[4];
+        qToLittleEndian<quint32>(quint32(body.size() + 4), size);
+        return "RIFF" + QByteArray(size, 4) + "WAVE" + body;
     }
 
     // The entries of an exported file, as the standalone engine extracts them.
@@ -104,7 +107,7 @@ protected:
 
 TEST_F(ExportTest, WithoutSoundsTheContainerHoldsTheProjectAlone)
 {
-    addSound(0, box.path(QStringLiteral("snd/a.wav")), "RIFFa", 0);
+    addSound(0, box.path(QStringLiteral("snd/a.wav")), QStringLiteral("snd/a.wav"), wave("a"), 0);
     const QString target = box.path(QStringLiteral("out/HARBOUR.SCR"));
     QDir().mkpath(box.path(QStringLiteral("out")));
 
@@ -134,10 +137,13 @@ TEST_F(ExportTest, WithoutSoundsTheContainerHoldsTheProjectAlone)
 
 TEST_F(ExportTest, ThreeSoundsFollowTheProjectInSlotOrder)
 {
-    // A bare name is taken from the common sounds folder.
-    addSound(0, QStringLiteral("Bird1.wav"), "RIFF-bird", 1);
-    addSound(1, box.path(QStringLiteral("snd/waves.wav")), QByteArray(1002, 'w'), 0);
-    addSound(2, box.path(QStringLiteral("snd/bell.wav")), QByteArray(), 2);
+    // A bare name is taken from the common sounds folder, a Windows path by its
+    // bare name from there too.
+    addSound(0, QStringLiteral("Bird1.wav"), QStringLiteral("Program Files/Quorvel/Common/Sounds/Bird1.wav"),
+             wave("fmt bird"), 1);
+    addSound(1, box.path(QStringLiteral("snd/waves.wav")), QStringLiteral("snd/waves.wav"), wave(QByteArray(1002, 'w')), 0);
+    addSound(2, QStringLiteral("C:\\Kelvara\\Sounds\\BELL.WAV"), QStringLiteral("Program Files/Quorvel/Common/Sounds/Bell.wav"),
+             wave(QByteArray()), 2);
     const QString target = box.path(QStringLiteral("Harbour.exe"));
     // an engine installed as a plain data file still gives a program
     QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
@@ -150,9 +156,9 @@ TEST_F(ExportTest, ThreeSoundsFollowTheProjectInSlotOrder)
 
     const QList<QByteArray> got = entries(target);
     ASSERT_EQ(got.size(), 4);
-    EXPECT_EQ(got[1], QByteArray("RIFF-bird"));
-    EXPECT_EQ(got[2], QByteArray(1002, 'w'));
-    EXPECT_EQ(got[3], QByteArray());
+    EXPECT_EQ(got[1], wave("fmt bird"));
+    EXPECT_EQ(got[2], wave(QByteArray(1002, 'w')));
+    EXPECT_EQ(got[3], wave(QByteArray()));
 
     TProject back;
     ASSERT_TRUE(back.LoadFromFile(box.path(QStringLiteral("extract/1.bin"))));
@@ -165,9 +171,10 @@ TEST_F(ExportTest, ThreeSoundsFollowTheProjectInSlotOrder)
 
 TEST_F(ExportTest, MissingSoundIsReportedAndSoundsAreLeftOut)
 {
-    addSound(0, box.path(QStringLiteral("snd/one.wav")), "one", 0);
-    const QString missing = addSound(1, QStringLiteral("Missing.wav"), {}, 0, false);
-    addSound(2, box.path(QStringLiteral("snd/three.wav")), "three", 0);
+    addSound(0, box.path(QStringLiteral("snd/one.wav")), QStringLiteral("snd/one.wav"), wave("one"), 0);
+    addSound(1, QStringLiteral("Missing.wav"), {}, {}, 0);
+    const QString missing = box.path(QStringLiteral("Program Files/Quorvel/Common/Sounds/Missing.wav"));
+    addSound(2, box.path(QStringLiteral("snd/three.wav")), QStringLiteral("snd/three.wav"), wave("three"), 0);
     const QString target = box.path(QStringLiteral("Harbour.scr"));
 
     project.BuildExecutable(target, true);
@@ -178,6 +185,52 @@ TEST_F(ExportTest, MissingSoundIsReportedAndSoundsAreLeftOut)
     EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Information);
     EXPECT_EQ(entries(target).size(), 1);
     expectNoScratchLeft();
+}
+
+// A slot may name any file; only wave files are packed into the program, and
+// anything else is reported as not found and leaves all sounds out.
+TEST_F(ExportTest, FilesThatAreNotWavesAreTreatedAsMissing)
+{
+    const QByteArray secret = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n";
+    const QString key = box.writeFile(QStringLiteral("home/.ssh/id_ed25519"), secret);
+    const QString avi = box.writeFile(QStringLiteral("snd/film.wav"), QByteArray("RIFF\x08\0\0\0AVI LIST", 16) + secret);
+    const QString cut = box.writeFile(QStringLiteral("snd/cut.wav"), "RIFF\x04\0\0\0WAV");
+    QDir().mkpath(box.path(QStringLiteral("Program Files/Quorvel/Common/Sounds/Folder.wav")));
+    kvtest::Fifo fifo(box.path(QStringLiteral("snd/pipe.wav")));
+    ASSERT_TRUE(fifo.ok());
+    box.writeFile(QStringLiteral("Program Files/Quorvel/Common/Sounds/Rain.wav"), wave("rain"));
+
+    struct Case {
+        QString stored; // the slot's name
+        QString shown;  // the path the message names
+    };
+    const Case cases[] = {
+        {key, key},
+        {avi, avi},
+        {cut, cut},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero")},
+        {fifo.path(), fifo.path()},
+        {QStringLiteral("Folder.wav"), box.path(QStringLiteral("Program Files/Quorvel/Common/Sounds/Folder.wav"))},
+    };
+    const QString target = box.path(QStringLiteral("Harbour.scr"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        ui.shown.clear();
+        addSound(0, QStringLiteral("Rain.wav"), {}, {}, 0);
+        addSound(1, c.stored, {}, {}, 0);
+
+        project.BuildExecutable(target, true);
+
+        EXPECT_EQ(entries(target).size(), 1);
+        EXPECT_FALSE(kvtest::Sandbox::readFile(target).contains(secret));
+        expectNoScratchLeft();
+        EXPECT_EQ(ui.shown.size(), 1u);
+        if (ui.shown.empty())
+            continue;
+        EXPECT_EQ(ui.shown[0].text.toStdString(),
+                  QStringLiteral("Sound file \"%1\" not found. Sound effects aren't included.").arg(c.shown).toStdString());
+    }
+    EXPECT_FALSE(fifo.released()) << "the FIFO was opened and waited on";
 }
 
 TEST_F(ExportTest, FailedExportKeepsThePreviousFile)
