@@ -3,9 +3,11 @@
 #include "engine/uSoundEffect.h"
 #include "platform/media/AudioProbe.h"
 #include "platform/core/Error.h"
+#include "support/Fifo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -153,4 +155,33 @@ TEST_F(SoundEffectAudio, AFileThatIsNotAWaveRaisesFromAdd)
     const Burst b = recorder.stop();
     EXPECT_NEAR(b.hz, kTones[0].hz, 15);
     EXPECT_NEAR(b.lengthMs, kTones[0].ms, 40);
+}
+
+TEST_F(SoundEffectAudio, OutsideFilesThatAreNoSoundsRaiseFromAddAndTheRestStillPlay)
+{
+    kvtest::Fifo fifo(dir.filePath(QStringLiteral("pipe.wav")));
+    ASSERT_TRUE(fifo.ok());
+    // A sparse file declaring 1 GB of 16-bit samples.
+    const QString huge = dir.filePath(QStringLiteral("huge.wav"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QFile good(files[0]);
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        QByteArray head = good.read(44);
+        qToLittleEndian<quint32>(quint32(1) << 30, head.data() + 40);
+        f.write(head);
+        ASSERT_TRUE(f.resize(44 + (qint64(1) << 30)));
+    }
+    const QStringList bad = {dir.path(), QStringLiteral("/dev/zero"), fifo.path(), huge};
+    for (const QString &path : bad)
+        EXPECT_THROW(effects.Add(path), kv::Error) << path.toStdString();
+    effects.Add(files[1]);
+    for (int i = 0; i <= bad.size(); ++i)
+        effects.Play(i, false);
+    recorder.record(600);
+    const Burst b = recorder.stop();
+    EXPECT_NEAR(b.hz, kTones[1].hz, 15) << "only the wave file sounds";
+    EXPECT_NEAR(b.lengthMs, kTones[1].ms, 40);
+    EXPECT_FALSE(fifo.released()) << "the FIFO was opened and waited on";
 }
