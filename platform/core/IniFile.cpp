@@ -162,7 +162,7 @@ void IniFile::checkEntry(const QString &section, const QString &key, const QStri
         throw refuse(QStringLiteral("it is empty."));
     if (k.contains(u'='))
         throw refuse(QStringLiteral("it contains \"=\"."));
-    if (hasLineBreak(k))
+    if (hasLineBreak(key)) // also at an end, where trimming would change the name
         throw refuse(QStringLiteral("it contains a line break."));
     if (k.startsWith(u'['))
         throw refuse(QStringLiteral("it starts with \"[\"."));

@@ -53,9 +53,9 @@ public:
     void setExactKeys(const QString &section);
 
     // Throws kv::Error when the format cannot hold the entry: a section name with a
-    // line break; a key (trimmed) that is empty, holds '=' or a line break, or starts
-    // with '[' or ';' (it would read back as a section or a comment); a value with a
-    // line break.
+    // line break; a key with a line break anywhere, or that (trimmed) is empty, holds
+    // '=' or starts with '[' or ';' (it would read back as a section or a comment); a
+    // value with a line break anywhere.
     static void checkEntry(const QString &section, const QString &key, const QString &value);
 
     QString readString(const QString &section, const QString &key, const QString &def) const;
