@@ -14,7 +14,11 @@ const QString kConfig = QStringLiteral("CONFIG");
 
 TConfig::TConfig() : TConfig(DefaultFileName()) {}
 
-TConfig::TConfig(const QString &fileName) : m_ini(fileName) {}
+TConfig::TConfig(const QString &fileName) : m_ini(fileName)
+{
+    m_ini.setExactKeys(kCatalog);
+    m_ini.setExactKeys(kMusicList);
+}
 
 QString TConfig::DefaultFileName()
 {
@@ -65,6 +69,9 @@ void TConfig::GetMusicList(QStringList &list) const
 
 void TConfig::SetMusicList(const QStringList &list)
 {
+    for (const QString &line : list)
+        if (!line.trimmed().isEmpty())
+            kv::IniFile::checkEntry(kMusicList, line, QString());
     m_ini.eraseSection(kMusicList);
     for (const QString &line : list)
         if (!line.trimmed().isEmpty())

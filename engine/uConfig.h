@@ -5,6 +5,12 @@
 //
 // A TConfig reads the whole file when it is created and writes nothing until
 // UpdateFile(); two objects alive at once do not see each other's changes.
+// A file that exists but cannot be read reads as empty and is never replaced:
+// ReadError() tells why and UpdateFile() raises.
+// The keys of [CATALOG] and [MUSICLIST] are file paths and match exactly (file names
+// are case-sensitive here); every other key matches without regard to case. A path
+// the ini format cannot hold ('=' or a line break in it, ...) is refused with a
+// kv::Error and nothing changes.
 #include "platform/core/IniFile.h"
 
 #include <QString>
@@ -20,8 +26,11 @@ public:
     static QString DefaultFileName();
     const QString &FileName() const { return m_ini.fileName(); }
 
-    // Writes the whole file atomically; throws kv::Error when it cannot.
+    // Writes the whole file atomically; throws kv::Error when it cannot, or when the
+    // file existed but could not be read.
     void UpdateFile();
+    // Why the existing file could not be read; empty when it was read or is missing.
+    const QString &ReadError() const { return m_ini.readError(); }
     // Takes the file afresh from disk, dropping unsaved changes.
     void Reload();
 
@@ -35,6 +44,7 @@ public:
 
     // Music list
     void GetMusicList(QStringList &list) const;
+    // Replaces the music list; a line the ini format cannot hold refuses the whole list.
     void SetMusicList(const QStringList &list);
 
     bool GetAutoWallpaper() const;

@@ -107,7 +107,7 @@ QString TMyStream::ReadString()
     const int32_t n = ReadCount(1, "text length");
     QByteArray bytes;
     ReadToStream(bytes, n);
-    return kv::fromAnsi(bytes);
+    return kv::from8Bit(bytes);
 }
 
 int32_t TMyStream::ReadCount(qint64 itemSize, const char *what)
@@ -151,7 +151,7 @@ void TMyStream::WriteMagic(const QByteArray &magic)
 
 void TMyStream::WriteString(const QString &text)
 {
-    const QByteArray bytes = kv::toAnsi(text);
+    const QByteArray bytes = kv::to8Bit(text);
     WriteInteger(static_cast<int32_t>(bytes.size()));
     WriteBuffer(bytes.constData(), bytes.size());
 }

@@ -96,12 +96,21 @@ QString TProject::GetSoundPath(const QString &name)
 
 QString SoundFileName(const TSoundRecord &rec)
 {
-    return kv::fromAnsi(rec.NameChars, rec.NameLength);
+    return kv::from8Bit(rec.NameChars, rec.NameLength);
 }
 
 void SetSoundFileName(TSoundRecord &rec, const QString &name)
 {
-    const QByteArray bytes = kv::toAnsi(name.left(255));
+    // 255 characters at most, and as many whole characters as fit in the 255 bytes
+    // when the name is stored as UTF-8.
+    QString kept = name.left(255);
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    QByteArray bytes = kv::to8Bit(kept);
+    while (bytes.size() > 255) {
+        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() && kept.at(kept.size() - 2).isHighSurrogate() ? 2 : 1);
+        bytes = kv::to8Bit(kept);
+    }
     std::memset(rec.NameChars, 0, sizeof rec.NameChars);
     std::memcpy(rec.NameChars, bytes.constData(), static_cast<size_t>(bytes.size()));
     rec.NameLength = static_cast<uint8_t>(bytes.size());

@@ -56,4 +56,6 @@ public:
 
 // Sound slot name helpers (8-bit text in the record).
 QString SoundFileName(const TSoundRecord &rec);
-void SetSoundFileName(TSoundRecord &rec, const QString &name); // cut to 255 characters
+// Stored by the 8-bit text rule (kv::to8Bit), cut to 255 characters and to the whole
+// characters that fit in the 255 bytes of the record.
+void SetSoundFileName(TSoundRecord &rec, const QString &name);

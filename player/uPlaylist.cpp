@@ -1,14 +1,5 @@
 #include "player/uPlaylist.h"
 
-namespace {
-
-bool containsNoCase(const QStringList &list, const QString &s)
-{
-    return list.contains(s, Qt::CaseInsensitive);
-}
-
-} // namespace
-
 QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool sequential,
                           const TRandomBelow &randomBelow)
 {
@@ -23,10 +14,11 @@ QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool seq
     if (!random || sequential || playlist.size() < 2)
         return playlist;
 
-    // How many entries the shuffled list can hold: duplicates (ignoring case) once.
+    // How many entries the shuffled list can hold: duplicates once. Paths compare
+    // exactly: file names are case-sensitive here.
     QStringList distinct;
     for (const QString &p : playlist)
-        if (!containsNoCase(distinct, p))
+        if (!distinct.contains(p))
             distinct.append(p);
 
     QStringList shuffled;
@@ -39,11 +31,11 @@ QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool seq
         if (i < 0 || i >= n)
             i = 0;
         const QString &entry = playlist[i];
-        if (!containsNoCase(shuffled, entry))
+        if (!shuffled.contains(entry))
             shuffled.append(entry);
     }
     for (const QString &p : distinct)
-        if (!containsNoCase(shuffled, p))
+        if (!shuffled.contains(p))
             shuffled.append(p);
     return shuffled;
 }

@@ -12,6 +12,7 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
+#include "platform/core/TextCodec.h"
 #include "platform/core/UiSeam.h"
 #include "platform/media/MusicPlayer.h"
 #include "player/uMusicList.h"
@@ -73,7 +74,7 @@ void WriteErrorLog(const QString &path, const QString &line, bool rewrite)
     const bool fresh = rewrite || !f.exists();
     if (!f.open(fresh ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append)))
         return;
-    f.write((line + QStringLiteral("\r\n")).toUtf8());
+    f.write(kv::to8Bit(line + QStringLiteral("\r\n")));
     f.close();
 }
 

@@ -1,10 +1,12 @@
 #include "platform/core/IniFile.h"
 
 #include "platform/core/AtomicSave.h"
+#include "platform/core/Error.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kv {
 namespace {
@@ -14,6 +16,20 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool hasLineBreak(const QString &s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+// A name as a message shows it: line breaks made visible.
+QString shown(const QString &s)
+{
+    QString out = s;
+    out.replace(u'\r', QLatin1String("\\r"));
+    out.replace(u'\n', QLatin1String("\\n"));
+    return out;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
@@ -21,19 +37,48 @@ IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
     reload();
 }
 
+void IniFile::setFileName(const QString &name)
+{
+    m_fileName = name;
+    m_readError.clear();
+}
+
 void IniFile::reload()
 {
-    m_sections.clear();
-    QFile f(m_fileName);
-    if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly))
+    clear();
+    m_readError.clear();
+    if (m_fileName.isEmpty())
         return;
-    parse(f.readAll());
+    const QFileInfo info(m_fileName);
+    if (!info.exists())
+        return;
+    const auto failed = [&](const QString &why) {
+        m_readError = QStringLiteral("Cannot read \"%1\": %2").arg(m_fileName, why);
+        qWarning("%s", qPrintable(m_readError));
+    };
+    if (info.isDir()) {
+        failed(QStringLiteral("it is a folder."));
+        return;
+    }
+    QFile f(m_fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        failed(f.errorString());
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        failed(f.errorString());
+        return;
+    }
+    parse(bytes);
 }
 
 void IniFile::parse(const QByteArray &bytes)
 {
-    m_sections.clear();
-    QString text = fromAnsi(bytes);
+    clear();
+    // A byte-order mark, as some editors write, is not part of the first line.
+    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    QString text = from8Bit(bytes.constData() + skip, bytes.size() - skip);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     Section *current = nullptr;
@@ -50,8 +95,10 @@ void IniFile::parse(const QByteArray &bytes)
             }
             continue;
         }
-        if (!current)
-            continue; // text before the first section has no place in the model
+        if (!current) {
+            m_leading << line; // text before the first section is kept as it stands
+            continue;
+        }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || line.startsWith(u';')) {
             current->lines.push_back({QString(), line, true});
@@ -64,6 +111,8 @@ void IniFile::parse(const QByteArray &bytes)
 QByteArray IniFile::serialize() const
 {
     QString out;
+    for (const QString &line : m_leading)
+        out += line + QLatin1String("\r\n");
     for (const Section &s : m_sections) {
         out += u'[' + s.name + QLatin1String("]\r\n");
         for (const Line &l : s.lines) {
@@ -75,12 +124,53 @@ QByteArray IniFile::serialize() const
         }
         out += QLatin1String("\r\n");
     }
-    return toAnsi(out);
+    return to8Bit(out);
 }
 
 void IniFile::updateFile() const
 {
+    // The content in memory lacks what the unreadable file holds: writing it would
+    // replace the whole file with the latest changes alone.
+    if (!m_readError.isEmpty())
+        throw Error(m_readError + QStringLiteral(" The file is left as it is; the changes are not saved."));
     saveFileAtomically(m_fileName, serialize());
+}
+
+void IniFile::setExactKeys(const QString &section)
+{
+    if (!m_exactKeySections.contains(section, Qt::CaseInsensitive))
+        m_exactKeySections << section;
+}
+
+bool IniFile::sameKey(const Section &s, const QString &a, const QString &b) const
+{
+    if (m_exactKeySections.contains(s.name, Qt::CaseInsensitive))
+        return a == b;
+    return sameName(a, b);
+}
+
+void IniFile::checkEntry(const QString &section, const QString &key, const QString &value)
+{
+    if (hasLineBreak(section))
+        throw Error(QStringLiteral("\"%1\" cannot be a section of an ini file: it contains a line break.")
+                        .arg(shown(section)));
+    const QString k = key.trimmed();
+    const auto refuse = [&](const QString &why) {
+        return Error(QStringLiteral("\"%1\" cannot be stored as a key of an ini file: %2").arg(shown(key), why));
+    };
+    if (k.isEmpty())
+        throw refuse(QStringLiteral("it is empty."));
+    if (k.contains(u'='))
+        throw refuse(QStringLiteral("it contains \"=\"."));
+    if (hasLineBreak(key)) // also at an end, where trimming would change the name
+        throw refuse(QStringLiteral("it contains a line break."));
+    if (k.startsWith(u'['))
+        throw refuse(QStringLiteral("it starts with \"[\"."));
+    if (k.startsWith(u';'))
+        throw refuse(QStringLiteral("it starts with \";\"."));
+    if (hasLineBreak(value))
+        throw Error(QStringLiteral("The value of \"%1\" cannot be stored in an ini file: it contains a line break.")
+                        .arg(shown(key)));
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const
@@ -96,10 +186,10 @@ IniFile::Section *IniFile::find(const QString &section)
     return const_cast<Section *>(std::as_const(*this).find(section));
 }
 
-const IniFile::Line *IniFile::findKey(const Section &s, const QString &key)
+const IniFile::Line *IniFile::findKey(const Section &s, const QString &key) const
 {
     for (const Line &l : s.lines)
-        if (!l.raw && sameName(l.key, key))
+        if (!l.raw && sameKey(s, l.key, key))
             return &l;
     return nullptr;
 }
@@ -127,6 +217,7 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    checkEntry(section, key, value);
     const QString k = key.trimmed();
     Section *s = find(section);
     if (!s) {
@@ -198,7 +289,7 @@ void IniFile::eraseSection(const QString &section)
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
     if (Section *s = find(section))
-        std::erase_if(s->lines, [&](const Line &l) { return !l.raw && sameName(l.key, key); });
+        std::erase_if(s->lines, [&](const Line &l) { return !l.raw && sameKey(*s, l.key, key); });
 }
 
 } // namespace kv

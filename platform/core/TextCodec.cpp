@@ -30,25 +30,94 @@ QString fromAnsi(const QByteArray &bytes)
     return fromAnsi(bytes.constData(), bytes.size());
 }
 
+// The Windows-1252 byte of a character, or -1 when the code page lacks it.
+static int ansiByte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int k = 0; k < 32; ++k)
+        if (kHigh[size_t(k)] == c)
+            return 0x80 + k;
+    return -1;
+}
+
 QByteArray toAnsi(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            b = static_cast<char>(c);
-        } else {
-            for (int k = 0; k < 32; ++k) {
-                if (kHigh[k] == c) {
-                    b = static_cast<char>(0x80 + k);
-                    break;
-                }
-            }
-        }
-        out[i] = b;
+        const int b = ansiByte(text.at(i).unicode());
+        out[i] = b < 0 ? '?' : static_cast<char>(b);
     }
     return out;
+}
+
+bool fitsAnsi(const QString &text)
+{
+    for (const QChar c : text)
+        if (ansiByte(c.unicode()) < 0)
+            return false;
+    return true;
+}
+
+bool isMultiByteUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    bool multi = false;
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned char lo = 0x80; // bounds of the second byte
+        unsigned char hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0)
+                lo = 0xA0; // overlong
+            else if (b == 0xED)
+                hi = 0x9F; // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0)
+                lo = 0x90; // overlong
+            else if (b == 0xF4)
+                hi = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (size - i <= extra)
+            return false;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (int k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        multi = true;
+        i += extra + 1;
+    }
+    return multi;
+}
+
+QByteArray to8Bit(const QString &text)
+{
+    return fitsAnsi(text) ? toAnsi(text) : text.toUtf8();
+}
+
+QString from8Bit(const char *data, qsizetype size)
+{
+    if (isMultiByteUtf8(data, size))
+        return QString::fromUtf8(data, size);
+    return fromAnsi(data, size);
+}
+
+QString from8Bit(const QByteArray &bytes)
+{
+    return from8Bit(bytes.constData(), bytes.size());
 }
 
 } // namespace kv

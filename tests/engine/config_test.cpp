@@ -1,9 +1,13 @@
 // The shared settings file and the maker folders.
 #include "engine/uConfig.h"
+#include "platform/core/Error.h"
 #include "platform/core/Registry.h"
 #include "support/Sandbox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -71,15 +75,15 @@ TEST(Config, PlaylistOperations)
     c.AddToCatalog("/p/b.kvp");
     c.AddToCatalog("/p/a.kvp");
     c.SetCatalogValue("/p/b.kvp", "0");
-    c.AddToCatalog("/P/B.KVP"); // existing key keeps its place, value emptied
+    c.AddToCatalog("/p/b.kvp"); // existing key keeps its place, value emptied
     c.GetCatalog(list);
-    EXPECT_EQ(list, (QStringList{"/P/B.KVP=", "/p/a.kvp="}));
-    EXPECT_EQ(c.GetRunFile(), "/P/B.KVP");
+    EXPECT_EQ(list, (QStringList{"/p/b.kvp=", "/p/a.kvp="}));
+    EXPECT_EQ(c.GetRunFile(), "/p/b.kvp");
     c.SetRunFile("/p/a.kvp");
     EXPECT_EQ(c.GetRunFile(), "/p/a.kvp");
     c.RemoveFromCatalog("/p/a.kvp");
     c.GetCatalog(list);
-    EXPECT_EQ(list, QStringList{"/P/B.KVP="});
+    EXPECT_EQ(list, QStringList{"/p/b.kvp="});
     c.ClearCatalog();
     EXPECT_EQ(c.GetRunFile(), QString()); // RUN is set but the playlist is empty
 }
@@ -104,6 +108,88 @@ TEST(Config, MusicListAndUnsavedChanges)
     EXPECT_EQ(b.GetDuration(), 60); // b holds its own copy
     b.Reload();
     EXPECT_EQ(b.GetDuration(), 15);
+}
+
+TEST(Config, PathsDifferingInLetterCaseAreDifferentEntries)
+{
+    kvtest::Sandbox box;
+    {
+        TConfig c;
+        c.AddToCatalog("/p/Lake.kvp");
+        c.AddToCatalog("/p/lake.kvp");
+        c.SetCatalogValue("/p/LAKE.kvp", "0");
+        c.SetCatalogValue("/p/lake.kvp", "1");
+        c.SetMusicList({"/m/Song.mp3", "/m/song.mp3"});
+        c.SetDuration(30);
+        c.UpdateFile();
+    }
+    TConfig c;
+    QStringList list;
+    c.GetCatalog(list);
+    EXPECT_EQ(list, (QStringList{"/p/Lake.kvp=", "/p/lake.kvp=1", "/p/LAKE.kvp=0"}));
+    c.GetMusicList(list);
+    EXPECT_EQ(list, (QStringList{"/m/Song.mp3", "/m/song.mp3"}));
+    c.RemoveFromCatalog("/p/LAKE.kvp");
+    c.RemoveFromCatalog("/P/Lake.kvp"); // no such entry
+    c.GetCatalog(list);
+    EXPECT_EQ(list, (QStringList{"/p/Lake.kvp=", "/p/lake.kvp=1"}));
+    // The player settings stay case-blind.
+    EXPECT_EQ(c.Ini().readInteger("config", "duration", 0), 30);
+}
+
+TEST(Config, PathsTheFileCannotHoldAreRefused)
+{
+    kvtest::Sandbox box;
+    const QByteArray before = "[CATALOG]\r\n/p/a.kvp=\r\n\r\n[MUSICLIST]\r\n/m/a.mp3=\r\n\r\n[CONFIG]\r\nSOUND=1\r\n\r\n";
+    const QString file = box.writeFile("Windows/Kelvara.ini", before);
+    const QString injected = "/p/x.kvp=\r\n[CONFIG]\r\nRANDOM=0\r\nSOUND=0\r\nRUN=/p/x.kvp";
+    const std::function<void(TConfig &)> refused[] = {
+        [](TConfig &c) { c.AddToCatalog("/p/a=b.kvp"); },
+        [](TConfig &c) { c.AddToCatalog("/p/two\nlines.kvp"); },
+        [&](TConfig &c) { c.AddToCatalog(injected); },
+        [](TConfig &c) { c.AddToCatalog("[CONFIG]"); },
+        [](TConfig &c) { c.SetCatalogValue("/p/a.kvp", "1\r\nSOUND=0"); },
+        [](TConfig &c) { c.SetRunFile("/p/a.kvp\n[CATALOG]"); },
+        [](TConfig &c) { c.SetMusicList({"/m/b.mp3", "/m/c=d.mp3"}); },
+        [](TConfig &c) { c.SetMusicList({"/m/b.mp3\r"}); },
+    };
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        TConfig c;
+        EXPECT_THROW(refused[i](c), kv::Error) << "case " << i;
+        c.UpdateFile();
+        EXPECT_EQ(kvtest::Sandbox::readFile(file), before) << "case " << i << ": nothing written";
+        EXPECT_TRUE(c.GetSound());
+        EXPECT_TRUE(c.GetRandom());
+    }
+}
+
+TEST(Config, UnreadableSettingsFileKeepsThePlaylist)
+{
+    kvtest::Sandbox box;
+    const QString file = TConfig::DefaultFileName();
+    // A folder at the file's path: the read fails, for root too.
+    ASSERT_TRUE(QDir().mkpath(file));
+    TConfig c;
+    EXPECT_FALSE(c.ReadError().isEmpty());
+    EXPECT_EQ(c.GetDuration(), 60); // reads as an empty file
+    c.AddToCatalog("/p/new.kvp");
+    EXPECT_THROW(c.UpdateFile(), kv::Error);
+    EXPECT_TRUE(QFileInfo(file).isDir());
+
+    // The file is back (it was only out of reach a moment): the save made from a
+    // reading that failed still refuses, and the playlist stays whole.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    const QByteArray playlist = "[CATALOG]\r\n/p/a.kvp=\r\n/p/b.kvp=0\r\n\r\n";
+    box.writeFile("Windows/Kelvara.ini", playlist);
+    EXPECT_THROW(c.UpdateFile(), kv::Error);
+    EXPECT_EQ(kvtest::Sandbox::readFile(file), playlist);
+    c.Reload();
+    EXPECT_TRUE(c.ReadError().isEmpty());
+    c.AddToCatalog("/p/new.kvp");
+    c.UpdateFile();
+    QStringList list;
+    TConfig(file).GetCatalog(list);
+    EXPECT_EQ(list, (QStringList{"/p/a.kvp=", "/p/b.kvp=0", "/p/new.kvp="}));
 }
 
 TEST(Config, JunkValuesReadAsDefaults)

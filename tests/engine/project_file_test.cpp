@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
 #include "support/Sandbox.h"
+#include "support/TextSamples.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -629,6 +630,64 @@ TEST_F(ProjectFile, SaveAndLoadRoundTrip)
     EXPECT_EQ(std::memcmp(q.Sounds.data(), p.Sounds.data(), sizeof p.Sounds), 0);
     EXPECT_EQ(EncodeMaskRuns(q.Mask), EncodeMaskRuns(p.Mask));
     EXPECT_EQ(q.Picture.size(), p.Picture.size());
+}
+
+TEST_F(ProjectFile, TextBeyondWindows1252SurvivesASaveAndLoad)
+{
+    for (const kvtest::TextSample &t : kvtest::textSamples()) {
+        SCOPED_TRACE(t.name);
+        TProject p;
+        fill(p);
+        p.Title = t.text;
+        p.Description = t.text + QStringLiteral("\r\n") + t.text;
+        SetSoundFileName(p.Sounds[0], t.text);
+        const QString path = sandbox.path("text.kvp");
+        p.SaveToFile(path);
+
+        // Each string takes its own encoding, right after the magic.
+        const QByteArray b = kvtest::Sandbox::readFile(path);
+        qsizetype at = 8;
+        ASSERT_EQ(get32(b, at), t.bytes.size());
+        EXPECT_EQ(b.mid(at + 4, t.bytes.size()), t.bytes);
+        at += 4 + t.bytes.size();
+        EXPECT_EQ(b.mid(at + 4, get32(b, at)), t.bytes + "\r\n" + t.bytes);
+        const qsizetype sounds = b.size() - 8 * 268;
+        EXPECT_EQ(b.mid(sounds, 1 + t.bytes.size()), char(t.bytes.size()) + t.bytes);
+
+        TProject q;
+        ASSERT_TRUE(q.LoadFromFile(path));
+        EXPECT_EQ(q.Title, t.text);
+        EXPECT_EQ(q.Description, p.Description);
+        EXPECT_EQ(SoundFileName(q.Sounds[0]), t.text);
+        EXPECT_EQ(q.GetSoundPath(SoundFileName(q.Sounds[0])), q.GetSoundPath(t.text));
+        ASSERT_TRUE(q.LoadHeader(path));
+        EXPECT_EQ(q.Title, t.text);
+    }
+}
+
+TEST(SoundRecord, LongNamesAreCutToWholeCharactersThatFit)
+{
+    struct Row {
+        const char *name;
+        QString text;
+        QString kept;
+    };
+    const QString cyrillic = QString(200, QChar(0x0416)); // two bytes each in UTF-8
+    const QString wave = QString::fromUtf8("\xf0\x9f\x8c\x8a");  // four bytes, two UTF-16 units
+    const Row rows[] = {
+        {"Windows-1252: 255 characters", QString(300, u'\u00e9'), QString(255, u'\u00e9')},
+        {"UTF-8: whole characters in 255 bytes", cyrillic, cyrillic.left(127)},
+        {"no half character at the cut", QStringLiteral("a") + cyrillic, QStringLiteral("a") + cyrillic.left(127)},
+        {"no half surrogate pair at character 255", QString(254, u'x') + wave, QString(254, u'x')},
+        {"whole surrogate pairs in 255 bytes", QString(250, u'x') + wave + wave, QString(250, u'x') + wave},
+        {"cut back to what fits Windows-1252", QString(254, u'x') + cyrillic, QString(254, u'x')},
+    };
+    for (const Row &r : rows) {
+        TSoundRecord rec{};
+        SetSoundFileName(rec, r.text);
+        EXPECT_EQ(SoundFileName(rec), r.kept) << r.name;
+        EXPECT_LE(int(rec.NameLength), 255) << r.name;
+    }
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile)

@@ -198,6 +198,11 @@ TEST_F(PlayerWindow, WriteErrorLogRewritesOrAppends)
     WriteErrorLog(log, "third", true);
     EXPECT_EQ(kvtest::Sandbox::readFile(log), QByteArray("third\r\n"));
     WriteErrorLog(box.path("Common/error.txt/impossible"), "x", true); // ignored
+    // The line is 8-bit text like every file of the suite: Windows-1252 when it fits.
+    WriteErrorLog(log, QStringLiteral("1 /p/caf\u00e9.kvp"), true);
+    EXPECT_EQ(kvtest::Sandbox::readFile(log), QByteArray("1 /p/caf\xe9.kvp\r\n"));
+    WriteErrorLog(log, QStringLiteral("1 /p/\u0141\u00f3d\u017a.kvp"), true);
+    EXPECT_EQ(kvtest::Sandbox::readFile(log), QByteArray("1 /p/\xc5\x81\xc3\xb3" "d\xc5\xba.kvp\r\n"));
 }
 
 TEST_F(PlayerWindow, LoadWithRetriesRows)

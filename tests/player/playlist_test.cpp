@@ -52,12 +52,15 @@ TEST(BuildPlaylist, ShuffleIsAPermutationDrivenByTheDraws)
     EXPECT_EQ(three, (QStringList{"z", "x", "y"}));
 }
 
-TEST(BuildPlaylist, DuplicatesIgnoringCaseNeverStallTheShuffle)
+TEST(BuildPlaylist, DuplicatesNeverStallTheShuffleAndLetterCaseCounts)
 {
-    const QStringList cat = {"/p/Sea.kvp=", "/p/sea.KVP=1", "/p/lake.kvp=", "/p/SEA.kvp="};
+    // File names are case-sensitive: Sea.kvp and SEA.kvp are two pictures.
+    const QStringList cat = {"/p/Sea.kvp=", "/p/Sea.kvp=1", "/p/lake.kvp=", "/p/SEA.kvp=", "/p/lake.kvp="};
     const QStringList out = BuildPlaylist(cat, true, false, seeded(3));
-    ASSERT_EQ(out.size(), 2);
+    ASSERT_EQ(out.size(), 3);
     EXPECT_TRUE(out.contains("/p/lake.kvp"));
+    EXPECT_TRUE(out.contains("/p/Sea.kvp"));
+    EXPECT_TRUE(out.contains("/p/SEA.kvp"));
     // A generator stuck on one position still ends, with every entry once.
     const QStringList stuck = BuildPlaylist({"a=", "b=", "c="}, true, false, [](int) { return 1; });
     EXPECT_EQ(stuck, (QStringList{"b", "a", "c"}));

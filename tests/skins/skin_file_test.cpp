@@ -1,7 +1,9 @@
 #include "skins/uKVForms.h"
 
 #include "platform/core/Error.h"
+#include "platform/core/TextCodec.h"
 #include "support/Sandbox.h"
+#include "support/TextSamples.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -362,6 +364,33 @@ TEST(SkinFile, EightBitTextRoundTrip)
     EXPECT_EQ(back.GetForm(0).Text, skin.GetForm(0).Text);
     EXPECT_NE(back.GetForm(0).Actions.FindAction("BTN\u00c9"), nullptr); // case-blind beyond ASCII too
     EXPECT_EQ(back.GetForm(0).Actions.GetItem(0).Param1, "http://ex.org/\u20ac");
+}
+
+TEST(SkinFile, ActionTextBeyondWindows1252RoundTrip)
+{
+    kvtest::Sandbox box;
+    const QString path = box.path("skin.kui");
+    for (const kvtest::TextSample &t : kvtest::textSamples()) {
+        SCOPED_TRACE(t.name);
+        TKVForms skin;
+        skin.AddForm(kMainText, "");
+        skin.GetForm(0).Actions.SetAction("btnWeb", akOpenURL, t.text);
+        skin.GetForm(0).Actions.SetAction("btnShow", akShowWindow, "Options");
+        skin.SaveToFile(path);
+
+        // The file takes one encoding: UTF-8 as soon as one text needs it.
+        const QByteArray bytes = kvtest::Sandbox::readFile(path);
+        EXPECT_TRUE(bytes.contains("\r\nbtnWeb\r\n0\r\n" + t.bytes + "\r\n\r\n\r\nbtnShow\r\n"));
+        const bool utf8 = !kv::fitsAnsi(t.text);
+        EXPECT_TRUE(bytes.contains(utf8 ? "Caption = 'Caf\xc3\xa9 \xe2\x82\xac'\r\n" : "Caption = 'Caf\xe9 \x80'\r\n"));
+
+        TKVForms back;
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.GetForm(0).Text, skin.GetForm(0).Text);
+        ASSERT_NE(back.GetForm(0).Actions.FindAction("btnWeb"), nullptr);
+        EXPECT_EQ(back.GetForm(0).Actions.FindAction("btnWeb")->Param1, t.text);
+        EXPECT_EQ(back.GetForm(0).Actions.FindAction("btnShow")->Param1, "Options");
+    }
 }
 
 TEST(SkinFile, BlocksAndCountsThatReadTheSame)

@@ -7,9 +7,11 @@
 #include "platform/core/Registry.h"
 #include "platform/core/TextCodec.h"
 #include "support/Sandbox.h"
+#include "support/TextSamples.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,43 @@ TEST(TextCodec, EveryByteSurvivesARoundTrip)
     EXPECT_EQ(kv::toAnsi(kv::fromAnsi(all)), all);
     EXPECT_EQ(kv::fromAnsi(QByteArray("\x80\x96\xe9")), QStringLiteral("\u20ac\u2013\u00e9"));
     EXPECT_EQ(kv::toAnsi(QStringLiteral("a\u4e2db")), QByteArray("a?b"));
+}
+
+TEST(TextCodec, EightBitRuleWritesWindows1252WhenItFitsElseUtf8)
+{
+    for (const kvtest::TextSample &s : kvtest::textSamples()) {
+        EXPECT_EQ(kv::to8Bit(s.text), s.bytes) << s.name;
+        EXPECT_EQ(kv::from8Bit(s.bytes), s.text) << s.name;
+    }
+    // The C1 codes Windows-1252 leaves unassigned still fit: they keep their byte.
+    EXPECT_EQ(kv::to8Bit(QStringLiteral("\u0081\u008d")), QByteArray("\x81\x8d"));
+}
+
+TEST(TextCodec, OnlyWellFormedMultiByteUtf8ReadsAsUtf8)
+{
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+    };
+    // Each of these is read as Windows-1252, byte by byte.
+    const Row windows1252[] = {
+        {"overlong slash", "a\xc0\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf"},
+        {"surrogate", "\xed\xa0\x80"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80"},
+        {"no such lead byte", "\xf5\x80\x80\x80"},
+        {"sequence cut at the end", "ab\xc5"},
+        {"lone continuation byte", "\x80" "abc"},
+        {"UTF-8 followed by a stray byte", "\xc5\x81 \xe9"},
+        {"ASCII only", "plain"},
+    };
+    for (const Row &r : windows1252) {
+        EXPECT_FALSE(kv::isMultiByteUtf8(r.bytes.constData(), r.bytes.size())) << r.name;
+        EXPECT_EQ(kv::from8Bit(r.bytes), kv::fromAnsi(r.bytes)) << r.name;
+    }
+    const QByteArray fourBytes("\xf4\x8f\xbf\xbf");
+    EXPECT_TRUE(kv::isMultiByteUtf8(fourBytes.constData(), fourBytes.size()));
+    EXPECT_EQ(kv::from8Bit(fourBytes), QString::fromUcs4(U"\U0010FFFF"));
 }
 
 TEST(Numeric, RoundHalfEvenAndMulDiv)
@@ -111,4 +150,26 @@ TEST(Registry, StoresValuesPerUser)
     EXPECT_FALSE(kv::registryRead(kv::kDesktopKey, "TileWallpaper").has_value());
     kv::registryWrite(kv::kDesktopKey, "TileWallpaper", "0");
     EXPECT_EQ(kv::registryRead(kv::kDesktopKey, "tilewallpaper").value_or("?"), "0");
+    // Folder names beyond Windows-1252 are kept.
+    const QString folder = QStringLiteral("/home/ana/\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/");
+    kv::registryWrite(kv::kCurrentVersionKey, "ProgramFilesDir", folder);
+    EXPECT_EQ(kv::registryRead(kv::kCurrentVersionKey, "ProgramFilesDir").value_or("?"), folder);
+    EXPECT_EQ(kv::registryRead(kv::kDesktopKey, "TileWallpaper").value_or("?"), "0");
+}
+
+TEST(Registry, UnreadableStoreIsNeverReplaced)
+{
+    kvtest::Sandbox box;
+    // A folder where the store should be: no read succeeds, for root neither.
+    ASSERT_TRUE(QDir().mkpath(kv::registryFile()));
+    EXPECT_FALSE(kv::registryRead(kv::kDesktopKey, "TileWallpaper").has_value());
+    try {
+        kv::registryWrite(kv::kDesktopKey, "TileWallpaper", "0");
+        FAIL() << "an unreadable store must not be replaced";
+    } catch (const kv::Error &e) {
+        // Refused for what the read found, before any write is tried.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot read \"%1\"").arg(kv::registryFile())))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(kv::registryFile()).isDir());
 }

@@ -1,7 +1,12 @@
 // The in-memory ini file against the kinds of files found in the wild.
 #include "platform/core/IniFile.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/Error.h"
 #include "support/Sandbox.h"
+#include "support/TextSamples.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -117,4 +122,148 @@ TEST(IniFile, MissingFileIsEmptyAndUnwritableFolderRaises)
     EXPECT_TRUE(ini.sections().isEmpty());
     ini.writeString("A", "k", "v");
     EXPECT_THROW(ini.updateFile(), std::exception); // the folder does not exist
+}
+
+TEST(IniFile, EightBitTextBeyondWindows1252SurvivesAsKeyAndValue)
+{
+    kvtest::Sandbox box;
+    const QString file = box.path("text.ini");
+    for (const kvtest::TextSample &t : kvtest::textSamples()) {
+        {
+            IniFile ini(file);
+            ini.clear();
+            ini.setExactKeys("CATALOG");
+            ini.writeString("CATALOG", t.text, t.text);
+            ini.updateFile();
+        }
+        // The whole file takes one encoding: Windows-1252 when everything fits.
+        EXPECT_EQ(kvtest::Sandbox::readFile(file), "[CATALOG]\r\n" + t.bytes + '=' + t.bytes + "\r\n\r\n") << t.name;
+        IniFile back(file);
+        EXPECT_EQ(back.readSection("CATALOG"), QStringList{t.text}) << t.name;
+        EXPECT_EQ(back.readString("CATALOG", t.text, {}), t.text) << t.name;
+    }
+}
+
+TEST(IniFile, EncodingIsDecidedForTheWholeFile)
+{
+    // One value beyond Windows-1252 makes the whole file UTF-8, accents elsewhere too.
+    IniFile mixed;
+    mixed.writeString("A", "cafe", QStringLiteral("caf\u00e9"));
+    mixed.writeString("A", "city", QStringLiteral("\u0141\u00f3d\u017a"));
+    const QByteArray utf8 = "[A]\r\ncafe=caf\xc3\xa9\r\ncity=\xc5\x81\xc3\xb3" "d\xc5\xba\r\n\r\n";
+    EXPECT_EQ(mixed.serialize(), utf8);
+    EXPECT_EQ(parsed(utf8).readString("A", "cafe", {}), QStringLiteral("caf\u00e9"));
+
+    // A file the original programs wrote reads as Windows-1252 and is written back
+    // byte for byte, even where a part of it looks like UTF-8.
+    const QByteArray original = "[CATALOG]\r\nC:\\Bilder\\Caf\xe9.kvp=\r\nC:\\\xc3\xa9t\xe9.kvp=1\r\n\r\n";
+    const IniFile old = parsed(original);
+    EXPECT_EQ(old.readSection("CATALOG"),
+              (QStringList{QStringLiteral("C:\\Bilder\\Caf\u00e9.kvp"), QStringLiteral("C:\\\u00c3\u00a9t\u00e9.kvp")}));
+    EXPECT_EQ(old.serialize(), original);
+}
+
+TEST(IniFile, RefusesKeysAndValuesTheFormatCannotHold)
+{
+    struct Row {
+        const char *name;
+        QString key, value;
+    };
+    const Row rows[] = {
+        {"'=' in the key", "/music/a=b.mp3", ""},
+        {"LF in the key", "/p/a.kvp\n[CONFIG]", ""},
+        {"CR in the key", "/p/a\r.kvp", ""},
+        {"CR LF in the key", "/p/a.kvp\r\nRUN", ""},
+        {"line break ending the key", "/p/a.kvp\n", ""},
+        {"empty key", "", "1"},
+        {"blank key", "   ", "1"},
+        {"key read back as a section", "[CONFIG]", ""},
+        {"key starting with '['", "[x", "]"},
+        {"key read back as a comment", ";x", "1"},
+        {"LF in the value", "RUN", "/p/a.kvp\nSOUND=0"},
+        {"CR in the value", "RUN", "a\rb"},
+        {"line break ending the value", "RUN", "/p/a.kvp\r\n"},
+    };
+    const QByteArray before = "; hand-made\r\n[CONFIG]\r\nSOUND=1\r\n\r\n";
+    for (const Row &r : rows) {
+        IniFile ini = parsed(before);
+        EXPECT_THROW(ini.writeString("CONFIG", r.key, r.value), kv::Error) << r.name;
+        EXPECT_THROW(ini.writeString("CATALOG", r.key, r.value), kv::Error) << r.name;
+        EXPECT_EQ(ini.serialize(), before) << r.name << ": nothing written";
+    }
+    IniFile ini;
+    EXPECT_THROW(ini.writeString("A\nB", "k", "v"), kv::Error);
+    EXPECT_TRUE(ini.sections().isEmpty());
+    // What the format can hold still goes in: '=' and ';' inside a value, '[' inside a key.
+    ini.writeString("A", "a[1]", "x=y;z");
+    EXPECT_EQ(parsed(ini.serialize()).readString("A", "a[1]", {}), "x=y;z");
+}
+
+TEST(IniFile, UnreadableFileIsNeverReplaced)
+{
+    kvtest::Sandbox box;
+    const QString file = box.path("Kelvara.ini");
+    // A folder where the file should be: the read fails, for root too.
+    ASSERT_TRUE(QDir().mkpath(file));
+    IniFile ini(file);
+    EXPECT_TRUE(ini.readError().startsWith(QStringLiteral("Cannot read \"%1\"").arg(file)));
+    ini.writeString("CATALOG", "/p/new.kvp", "");
+
+    // Whatever is there by the time of the save, it was not read: it must stay.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    const QByteArray playlist = "[CATALOG]\r\n/p/a.kvp=\r\n/p/b.kvp=\r\n\r\n";
+    box.writeFile("Kelvara.ini", playlist);
+    try {
+        ini.updateFile();
+        FAIL() << "a file that was not read must not be replaced";
+    } catch (const kv::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(ini.readError())) << e.message().toStdString();
+    }
+    EXPECT_EQ(kvtest::Sandbox::readFile(file), playlist);
+
+    // Read afresh, the file is edited as usual.
+    ini.reload();
+    EXPECT_TRUE(ini.readError().isEmpty());
+    ini.writeString("CATALOG", "/p/new.kvp", "");
+    ini.updateFile();
+    EXPECT_EQ(IniFile(file).readSection("CATALOG"), (QStringList{"/p/a.kvp", "/p/b.kvp", "/p/new.kvp"}));
+    // A missing file is no read error: it is simply created.
+    IniFile fresh(box.path("new.ini"));
+    EXPECT_TRUE(fresh.readError().isEmpty());
+    fresh.writeString("A", "k", "v");
+    EXPECT_NO_THROW(fresh.updateFile());
+}
+
+TEST(IniFile, ByteOrderMarkLeadingLinesAndCommentsKeepTheirPlace)
+{
+    // An editor's byte-order mark does not hide the first section, in either encoding.
+    const IniFile ascii = parsed("\xEF\xBB\xBF[CONFIG]\r\nDURATION=30\r\n");
+    EXPECT_EQ(ascii.readInteger("CONFIG", "DURATION", 60), 30);
+    const IniFile utf8 = parsed("\xEF\xBB\xBF[CATALOG]\r\n/home/ana/\xd0\x9c\xd1\x83.kvp=\r\n");
+    EXPECT_EQ(utf8.readSection("CATALOG"), QStringList{QStringLiteral("/home/ana/\u041c\u0443.kvp")});
+
+    // Text before the first section and comment lines stay where they stood; the mark
+    // is not written back.
+    IniFile ini = parsed("\xEF\xBB\xBF; Kelvara settings\r\nwritten by hand\r\n"
+                         "[CONFIG]\r\n; speed in percent\r\nSPEED=100\r\nnot a key\r\n[CATALOG]\r\n/p/a.kvp=\r\n");
+    ini.writeInteger("CONFIG", "SPEED", 120);
+    ini.writeInteger("CONFIG", "DURATION", 30);
+    ini.writeString("CATALOG", "/p/b.kvp", "");
+    EXPECT_EQ(ini.serialize(), QByteArray("; Kelvara settings\r\nwritten by hand\r\n"
+                                          "[CONFIG]\r\n; speed in percent\r\nSPEED=120\r\nnot a key\r\nDURATION=30\r\n\r\n"
+                                          "[CATALOG]\r\n/p/a.kvp=\r\n/p/b.kvp=\r\n\r\n"));
+    EXPECT_FALSE(ini.valueExists("CONFIG", "; speed in percent"));
+}
+
+TEST(IniFile, ExactKeysOnlyInTheSectionsAskedFor)
+{
+    IniFile ini = parsed("[CATALOG]\n/p/Lake.kvp=\n[CONFIG]\nSound=1\n");
+    ini.setExactKeys("catalog");
+    ini.writeString("CATALOG", "/p/lake.kvp", "0");
+    ini.writeString("CONFIG", "SOUND", "0");
+    EXPECT_EQ(ini.readSectionValues("CATALOG"), (QStringList{"/p/Lake.kvp=", "/p/lake.kvp=0"}));
+    EXPECT_EQ(ini.readSectionValues("CONFIG"), QStringList{"SOUND=0"});
+    EXPECT_FALSE(ini.valueExists("CATALOG", "/P/LAKE.KVP"));
+    ini.deleteKey("CATALOG", "/p/Lake.kvp");
+    EXPECT_EQ(ini.readSection("catalog"), QStringList{"/p/lake.kvp"});
 }

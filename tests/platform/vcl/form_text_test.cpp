@@ -1,6 +1,9 @@
 // Reading and writing the text form of streamed components.
 #include "platform/vcl/FormText.h"
 
+#include "platform/core/TextCodec.h"
+#include "support/TextSamples.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv::form;
@@ -125,6 +128,30 @@ TEST(FormTextWriter, ValuesAreWrittenAsTheStreamingWriterDoes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(writeFormValue(c.value, 0), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(FormTextWriter, AnyUnicodeTextReadsBackIdentically)
+{
+    QList<QString> texts;
+    for (const kvtest::TextSample &t : kvtest::textSamples())
+        texts << t.text;
+    texts << QStringLiteral("It's \u00ab\u0080\u009f\u00bb\ttab")       // quote, C1 controls, tab
+          << QString(QChar(0xD83C)) + QStringLiteral("lone")             // a lone surrogate
+          << QString(70, QChar(0x4F8B)) + QString(70, u'a')               // wraps past 64
+          << QStringLiteral("12") + QChar(0x0151) + QStringLiteral("34"); // digits after a code
+    for (const QString &s : texts) {
+        FormObject o;
+        o.name = QStringLiteral("Label1");
+        o.className = QStringLiteral("TLabel");
+        o.properties.append({QStringLiteral("Caption"), FormValue::makeString(s)});
+        const QString written = writeFormText(o);
+        // Characters beyond Windows-1252 are written as codes, so a window text never
+        // forces a skin file out of Windows-1252.
+        EXPECT_TRUE(kv::fitsAnsi(written)) << written.toStdString();
+        const FormObject back = parseFormText(written);
+        ASSERT_EQ(back.properties.size(), 1);
+        EXPECT_EQ(back.properties[0].value.text, s) << written.toStdString();
     }
 }
 
