@@ -610,36 +610,105 @@ void grassTufts(Canvas &c, std::mt19937 &rng, QRectF area, int count, float heig
 
 // ---- water ----------------------------------------------------------------------
 
+namespace {
+
+// What reflectWater and reflectObject share: the surface's wobble and its ripple lines.
+struct Surface {
+    const WaterStyle &st;
+    int horizon;
+    Noise n, n2;
+    Surface(const WaterStyle &style, int h) : st(style), horizon(h), n(style.seed), n2(style.seed + 101) {}
+
+    float depth(int y) const // 0 at the far shore, 1 at the bottom of the picture
+    {
+        return clamp01((float(y) - float(horizon)) / float(kHeight - horizon));
+    }
+    // Sideways break-up of the reflection: ripples grow towards the viewer.
+    int wobble(int x, int y) const
+    {
+        const float t = depth(y);
+        const float rows = float(y) / st.bandHeight;
+        const float w = (n.fbm(float(x) * 0.004f, rows * (0.25f - 0.2f * t), 2) - 0.5f) * 2 * st.wobble * (0.3f + 2.2f * t);
+        return int(w);
+    }
+    // The mirror image at this depth: mixed with the water's own colour, then lighter
+    // ripple lines where the surface tilts towards the sky and darker ones between.
+    C3 water(int x, int y, const C3 &reflection) const
+    {
+        const float t = depth(y);
+        const float share = st.reflectTop + (st.reflectBottom - st.reflectTop) * t;
+        C3 col = mix(st.deep, reflection, share);
+        const float rows = float(y) / st.bandHeight;
+        const float line = n2.fbm(float(x) * (0.012f - 0.008f * t), rows * (0.6f - 0.45f * t), 3);
+        const float lightLine = smoothstep(0.58f, 0.78f, line) * st.rippleLines * (0.4f + 0.6f * (1 - t));
+        const float darkLine = smoothstep(0.42f, 0.22f, line) * st.rippleLines * 0.35f;
+        col = mix(col, st.rippleColor, lightLine * 0.5f);
+        return scale(col, 1 - darkLine);
+    }
+    // Rows averaged for the slightly blurred image: wider apart nearer the viewer.
+    int tapStep(int y) const { return 1 + int(depth(y) * 3); }
+};
+
+} // namespace
+
 void reflectWater(Canvas &c, const QPainterPath &water, int horizon, const WaterStyle &st)
 {
     const QImage src = c.pic.copy();
-    Noise n(st.seed), n2(st.seed + 101);
-    const float span = float(kHeight - horizon);
+    const Surface s(st, horizon);
     c.shadePath(water, [&](int x, int y, C3) {
-        const float t = clamp01((float(y) - float(horizon)) / span); // 0 far, 1 near
-        // ripples grow towards the viewer: the wobble and the line size scale with t
-        const float wob = (n.fbm(float(x) * 0.004f, float(y) * (0.25f - 0.2f * t), 2) - 0.5f) * 2 * st.wobble * (0.3f + 2.2f * t);
-        const int sx = std::clamp(x + int(wob), 0, kWidth - 1);
+        const int sx = std::clamp(x + s.wobble(x, y), 0, kWidth - 1);
         C3 acc{};
         int cnt = 0;
         for (int k = -1; k <= 1; ++k) {
-            const int sy = 2 * horizon - y - 1 + k * (1 + int(t * 3));
+            const int sy = 2 * horizon - y - 1 + k * s.tapStep(y);
             if (sy >= 0 && sy < horizon) {
                 acc = add(acc, fromRgb(src.pixel(sx, sy)));
                 ++cnt;
             }
         }
         const C3 refl = cnt ? scale(acc, st.darken / float(cnt)) : st.deep;
-        const float share = st.reflectTop + (st.reflectBottom - st.reflectTop) * t;
-        C3 col = mix(st.deep, refl, share);
-        // lighter ripple lines where the surface tilts towards the sky
-        const float line = n2.fbm(float(x) * (0.012f - 0.008f * t), float(y) * (0.6f - 0.45f * t), 3);
-        const float lightLine = smoothstep(0.58f, 0.78f, line) * st.rippleLines * (0.4f + 0.6f * (1 - t));
-        const float darkLine = smoothstep(0.42f, 0.22f, line) * st.rippleLines * 0.35f;
-        col = mix(col, st.rippleColor, lightLine * 0.5f);
-        col = scale(col, 1 - darkLine);
-        return col;
+        return s.water(x, y, refl);
     });
+}
+
+void reflectObject(Canvas &c, const QImage &layer, const QPainterPath &water, int horizon, QPointF a, QPointF b,
+                   const WaterStyle &st)
+{
+    const Surface s(st, horizon);
+    const float slope = float((b.y() - a.y()) / (b.x() - a.x()));
+    const QImage cov = c.coverage(water);
+    const QRect box = water.boundingRect().toAlignedRect().intersected(c.pic.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar *cl = cov.constScanLine(y);
+        auto *row = reinterpret_cast<QRgb *>(c.pic.scanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (cl[x] == 0)
+                continue;
+            const float line = float(a.y()) + (float(x) - float(a.x())) * slope;
+            if (float(y) < line)
+                continue; // above the water line the thing stands, it does not mirror
+            const int sx = std::clamp(x + s.wobble(x, y), 0, kWidth - 1);
+            // premultiplied colour and cover of the mirrored point, lightly blurred
+            float r = 0, g = 0, bl = 0, al = 0;
+            int cnt = 0;
+            for (int k = -1; k <= 1; ++k) {
+                const int sy = int(std::lround(2 * line - float(y) - 1)) + k * s.tapStep(y);
+                if (sy < 0 || sy >= kHeight)
+                    continue;
+                const QRgb p = layer.pixel(sx, sy);
+                r += float(qRed(p));
+                g += float(qGreen(p));
+                bl += float(qBlue(p));
+                al += float(qAlpha(p));
+                ++cnt;
+            }
+            if (cnt == 0 || al <= 0)
+                continue;
+            const C3 refl = scale({r * 255 / al, g * 255 / al, bl * 255 / al}, st.darken);
+            const float cover = al / (255.0f * float(cnt)) * float(cl[x]) / 255.0f;
+            row[x] = toRgb(mix(fromRgb(row[x]), s.water(x, y, refl), cover));
+        }
+    }
 }
 
 void glitter(Canvas &c, std::mt19937 &rng, const QPainterPath &water, float x, int horizon, float width, C3 color,

@@ -145,9 +145,20 @@ struct WaterStyle {
     float wobble = 3.0f;     // sideways break-up of the reflection in pixels
     float rippleLines = 0.5f; // strength of the lighter ripple lines
     C3 rippleColor = {200, 215, 230};
+    // Height of the ripple bands and of the wobble's steps: 1 gives fine lines a
+    // pixel or two high, as on a wide lake seen from afar; larger values give the
+    // broader, softer bands of a small pond seen close up.
+    float bandHeight = 1.0f;
     uint32_t seed = 7;
 };
 void reflectWater(Canvas &c, const QPainterPath &water, int horizon, const WaterStyle &style);
+// Something standing in the water (a bridge, a jetty) mirrored about its own water
+// line, the line through 'a' and 'b', into the water below it. 'layer' holds the
+// thing alone on a transparent ground (picture-sized, premultiplied ARGB). It is
+// mixed in as reflectWater mixes the land, with the same style and horizon, so the
+// two reflections match.
+void reflectObject(Canvas &c, const QImage &layer, const QPainterPath &water, int horizon, QPointF a, QPointF b,
+                   const WaterStyle &style);
 // A bright glitter path on the water below a light at column x.
 void glitter(Canvas &c, std::mt19937 &rng, const QPainterPath &water, float x, int horizon, float width, C3 color,
              int count);

@@ -64,6 +64,30 @@ TWaveParam churn(int amplitude, int frequency, int speed, int distortion)
     return w;
 }
 
+// Water that moves all over, with the same strength on every row and both ways at
+// once: the pool a fall plunges into, a stream running towards the lip of a fall.
+// Without perspective even the area's first rows move.
+TWaveParam stirred(int amplitude, int frequency, int speed, int distortion)
+{
+    TWaveParam w = churn(amplitude, frequency, speed, distortion);
+    w.Perspective = 0;
+    return w;
+}
+
+// A ragged oval around the foot of a fall: the stretch of water it churns.
+QPainterPath plungePool(QPointF centre, float rx, float ry, uint32_t seed)
+{
+    Noise n(seed);
+    std::vector<QPointF> pts;
+    const int steps = 24;
+    for (int i = 0; i < steps; ++i) {
+        const float a = float(i) / float(steps) * 6.2832f;
+        const float k = 0.8f + 0.4f * n.at1(float(i) * 0.9f);
+        pts.push_back(centre + QPointF(std::cos(a) * rx * k, std::sin(a) * ry * k));
+    }
+    return smoothClosed(pts);
+}
+
 TWeatherParam snowfall(int count, int speedIndex)
 {
     TWeatherParam w;
@@ -209,6 +233,50 @@ Sample sunsetLake()
 
 // ---- snowy mountain lake -----------------------------------------------------------
 
+// The far shore of a snowy lake as a low bank that ends at the water line: its top
+// rises and falls along the shore, the snow on it lies in light and shade, and dark
+// stones and patches of bare earth break it up, so that neither the bank nor its
+// mirror image reads as a ruled line. Returns the top of the bank for every column.
+std::vector<float> snowyBank(Canvas &c, std::mt19937 &rng, int waterLine, uint32_t seed)
+{
+    Noise n(seed), tone(seed + 1), bare(seed + 2);
+    std::vector<float> top(kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+        // low hummocks with a few taller drifts; in places the bank sinks to nothing
+        const float h = n.fbm(float(x) * 0.012f, 0.5f, 4);
+        top[size_t(x)] = float(waterLine) - std::max(0.0f, 14.0f * (h - 0.3f) + 3.0f * (n.at1(float(x) * 0.15f) - 0.5f));
+    }
+    const C3 snowLit = {236, 242, 252}, snowShade = {150, 170, 205}, earth = {70, 66, 66};
+    const int y0 = waterLine - 14;
+    for (int y = y0; y < waterLine; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(c.pic.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const float cover = clamp01(float(y) + 1.0f - top[size_t(x)]); // anti-aliased top edge
+            if (cover <= 0)
+                continue;
+            // the snow is lit on the tops of the hummocks and falls into shade towards the water
+            const float depth = clamp01((float(y) - top[size_t(x)]) / 8.0f);
+            const float t = tone.fbm(float(x) * 0.05f, float(y) * 0.2f, 3);
+            C3 col = mix(snowLit, snowShade, clamp01(0.15f + 0.6f * depth + (t - 0.5f) * 0.9f));
+            // bare earth and stones where the snow has slid off
+            const float b = bare.fbm(float(x) * 0.03f, float(y) * 0.08f, 3);
+            col = mix(col, scale(earth, 0.8f + 0.5f * t), smoothstep(0.6f, 0.68f, b));
+            // the wet edge right at the water
+            if (y == waterLine - 1)
+                col = scale(col, 0.8f);
+            row[x] = toRgb(mix(fromRgb(row[x]), col, cover));
+        }
+    }
+    // loose stones along the water line
+    std::uniform_real_distribution<float> u(0, 1);
+    for (float x = 10; x < float(kWidth); x += 30 + 90 * u(rng)) {
+        const float w = 8 + 14 * u(rng);
+        rock(c, rng, {x, float(waterLine) - w * 0.18f}, w, w * 0.45f, {120, 118, 122}, {40, 44, 56}, 1,
+             {235, 240, 250});
+    }
+    return top;
+}
+
 Sample snowyMountainLake()
 {
     Sample s;
@@ -258,16 +326,14 @@ Sample snowyMountainLake()
     for (float &v : midRidge)
         v = std::max(v + 20, 600.0f);
     conifers(c, rng, midRidge, 0, 1930, pines);
-    std::vector<float> shore(kWidth, float(horizon) - 1);
+    // the far shore: a bank of snow, stones and earth of uneven height, behind the
+    // pines that stand at the water's edge
+    std::vector<float> shore = snowyBank(c, rng, horizon, 19);
+    for (float &v : shore)
+        v -= 4; // the trees stand on the bank, its face stays in view below them
     pines.minH = 24;
     pines.maxH = 60;
     conifers(c, rng, shore, -10, 1930, pines);
-    // a snowy strip on the far shore
-    {
-        QPainterPath strip;
-        strip.addRect(0, horizon - 4, kWidth, 4);
-        ground(c, strip, {225, 232, 245}, {210, 220, 238}, horizon - 4, horizon, 0.1f, 3);
-    }
 
     QPainterPath water;
     water.addRect(0, horizon, kWidth, kHeight - horizon);
@@ -891,7 +957,7 @@ Sample cascadingWaterfall()
 
     defaults(s);
     s.waves[0] = fall(9, 100, 24, 16);
-    s.waves[1] = lake(3, 90, 8, 3);
+    s.waves[1] = stirred(2, 110, 10, 2); // the stream on top and the pool between the ledges
     s.waves[2] = churn(6, 60, 8, 5);
     s.sounds = {{QStringLiteral("Waterfall.wav"), 0, 0, 0}, {QStringLiteral("Bird1.wav"), 1, 6, 18}};
     finish(s, c);
@@ -998,22 +1064,26 @@ Sample waterfallPond()
     leafTree(c, rng, {1760, 800}, 740, crownDark, {70, 55, 40});
     leafTree(c, rng, {420, 720}, 420, crownLight, {90, 70, 50});
     leafTree(c, rng, {1530, 720}, 400, crownLight, {90, 70, 50});
-    // rebuild the fall over the rocks' edges where they overlap it
+    // the pond mirrors the cliff and the trees: seen close up, its ripples are broad
+    // soft bands rather than the fine lines of a far lake
     {
         WaterStyle ws;
         ws.deep = {30, 70, 60};
         ws.reflectTop = 0.75f;
         ws.reflectBottom = 0.35f;
         ws.darken = 0.75f;
-        ws.wobble = 4;
+        ws.wobble = 3;
         ws.rippleColor = {200, 230, 215};
-        ws.rippleLines = 0.6f;
+        ws.rippleLines = 0.45f;
+        ws.bandHeight = 4;
         reflectWater(c, pond, 712, ws);
     }
     c.markWater(pond, 2);
     std::mt19937 rr(3);
     foam(c, rr, {962, 735}, 300, 50, 220);
     foam(c, rr, {962, 770}, 520, 70, 120);
+    // the plunge pool under the fall churns on its own, the rest of the pond stays calm
+    c.markWater(pond.intersected(plungePool({962, 748}, 200, 44, 78)), 3);
     // boulders along the far shore, leaving the fall's plunge pool open
     {
         std::uniform_real_distribution<float> u(0, 1);
@@ -1063,7 +1133,8 @@ Sample waterfallPond()
 
     defaults(s);
     s.waves[0] = fall(10, 100, 28, 18);
-    s.waves[1] = churn(5, 70, 7, 4);
+    s.waves[1] = lake(3, 60, 5, 2);
+    s.waves[2] = stirred(3, 120, 14, 3);
     s.sounds = {{QStringLiteral("Waterfall.wav"), 0, 0, 0}, {QStringLiteral("Bird2.wav"), 1, 8, 20}};
     finish(s, c);
     return s;
@@ -1120,10 +1191,30 @@ Sample tranquilGarden()
     hills.texture = 0.08f;
     hills.seed = 81;
     mountains(c, ridgeLine(Noise(91), 400, 60, 340, 4, 0.3f), 560, hills);
-    // lawn
-    QPainterPath lawn;
-    lawn.addRect(0, horizon, kWidth, kHeight - horizon);
-    ground(c, lawn, {70, 120, 50}, {120, 150, 90}, horizon, kHeight, 0.35f, 82);
+    // lawn: its far edge rolls a little and low bushes dot it, so that the pond does
+    // not mirror it as a ruled line
+    {
+        Noise ln(89);
+        std::vector<float> edge(kWidth);
+        for (int x = 0; x < kWidth; ++x)
+            edge[size_t(x)] = float(horizon) + 40 * (ln.fbm(float(x) * 0.005f, 0.5f, 3) - 0.5f)
+                              + 3 * (ln.at1(float(x) * 0.04f) - 0.5f);
+        ground(c, belowLine(edge, kHeight + 5), {70, 120, 50}, {120, 150, 90}, horizon, kHeight, 0.35f, 82);
+        std::uniform_real_distribution<float> u(0, 1);
+        PicPainter p(c);
+        p.setPen(Qt::NoPen);
+        for (float x = 10; x < float(kWidth); x += 30 + 110 * u(rng)) {
+            const float size = 6 + 12 * u(rng);
+            const float base = edge[size_t(std::min(int(x), kWidth - 1))] + 3;
+            for (int k = 0; k < 14; ++k) {
+                const QPointF at(x + (u(rng) - 0.5f) * size * 3, base - u(rng) * size * 1.4f);
+                const float r = size * (0.35f + 0.3f * u(rng));
+                const float light = clamp01(1 - (float(at.y()) - (base - size * 1.4f)) / (size * 1.4f) + (u(rng) - 0.5f) * 0.5f);
+                p.setBrush(qcol(mix({60, 95, 60}, {125, 160, 100}, light)));
+                p.drawEllipse(at, r * 1.2, r);
+            }
+        }
+    }
     // back trees and hedges
     const std::vector<C3> green = {{30, 70, 35}, {50, 100, 45}, {90, 140, 60}, {140, 180, 90}};
     const std::vector<C3> maple = {{110, 20, 20}, {170, 40, 30}, {210, 80, 40}, {240, 140, 70}};
@@ -1136,18 +1227,33 @@ Sample tranquilGarden()
     pines.shade = {25, 55, 40};
     conifer(c, rng, {1480, 560}, 300, pines);
     conifer(c, rng, {560, 570}, 250, pines);
-    // hedge along the back: small leaf clumps, darker below
+    // hedge along the back: small leaf clumps, darker below. Its top rises and falls
+    // and round shrubs stand out of it, so neither it nor its mirror image in the pond
+    // ends in a straight line.
     {
+        Noise hn(86);
+        std::uniform_real_distribution<float> u(0, 1);
+        std::vector<float> top(kWidth);
+        for (int x = 0; x < kWidth; ++x)
+            top[size_t(x)] = 552 + 28 * (hn.fbm(float(x) * 0.004f, 0.5f, 3) - 0.5f) + 4 * (hn.at1(float(x) * 0.05f) - 0.5f);
+        for (float x = 40; x < float(kWidth); x += 150 + 260 * u(rng)) {
+            const float w = 40 + 50 * u(rng), h = 14 + 30 * u(rng);
+            for (int i = std::max(0, int(x - w)); i < std::min(kWidth, int(x + w)); ++i) {
+                const float d = (float(i) - x) / w;
+                top[size_t(i)] = std::min(top[size_t(i)], 552 - h * std::sqrt(std::max(0.0f, 1 - d * d)));
+            }
+        }
+        const float bottom = 610;
         PicPainter p(c);
         p.setPen(Qt::NoPen);
-        std::uniform_real_distribution<float> u(0, 1);
-        for (int i = 0; i < 5000; ++i) {
-            const float y = 550 + u(rng) * 60;
-            const QPointF at(u(rng) * kWidth, y + 8 * std::sin(u(rng) * 6.28f));
+        for (int i = 0; i < 6000; ++i) {
+            const float x = u(rng) * kWidth;
+            const float t0 = top[size_t(std::clamp(int(x), 0, kWidth - 1))];
             const float r = 5 + 9 * u(rng);
-            const float lightness = clamp01(1 - (y - 550) / 60 + (u(rng) - 0.5f) * 0.6f);
+            const float y = t0 + r * 0.8f + u(rng) * (bottom - t0 - r * 0.8f);
+            const float lightness = clamp01(1 - (y - t0) / (bottom - t0) + (u(rng) - 0.5f) * 0.6f);
             p.setBrush(qcol(mix({30, 66, 32}, {120, 170, 80}, lightness)));
-            p.drawEllipse(at, r * 1.2, r);
+            p.drawEllipse(QPointF(x, y), r * 1.2, r);
         }
     }
     // the brook comes down between stones below the cherry tree
@@ -1157,6 +1263,42 @@ Sample tranquilGarden()
     c.markWater(trickle, 2);
     rock(c, rng, {665, 655}, 150, 95, {185, 180, 165}, {75, 75, 68}, 1, {95, 135, 60});
     rock(c, rng, {895, 660}, 170, 90, {185, 180, 165}, {75, 75, 68}, 1, {95, 135, 60});
+
+    // the red bridge over the narrow end of the pond: its parts from back to front;
+    // its ends stand in the water on the line through bridgeEnds
+    std::vector<std::pair<QPainterPath, QColor>> bridge;
+    const QPointF bridgeEnds[2] = {{1180, 780}, {1580, 760}};
+    {
+        QPainterPath deck;
+        deck.moveTo(1180, 760);
+        deck.quadTo(1380, 640, 1580, 740);
+        deck.lineTo(1580, 760);
+        deck.quadTo(1380, 665, 1180, 780);
+        deck.closeSubpath();
+        bridge.push_back({deck, QColor(180, 40, 30)});
+        QPainterPath rail;
+        rail.moveTo(1190, 720);
+        rail.quadTo(1380, 600, 1570, 700);
+        rail.lineTo(1570, 706);
+        rail.quadTo(1380, 608, 1190, 726);
+        rail.closeSubpath();
+        bridge.push_back({rail, QColor(200, 50, 35)});
+        auto quad = [](QPointF a, QPointF ctl, QPointF b, float t) {
+            return (1 - t) * (1 - t) * a + 2 * (1 - t) * t * ctl + t * t * b;
+        };
+        for (int i = 0; i <= 8; ++i) {
+            const float t = float(i) / 8;
+            const QPointF top = quad({1190, 720}, {1380, 600}, {1570, 700}, t);
+            const QPointF foot = quad({1180, 760}, {1380, 640}, {1580, 740}, t);
+            QPainterPath post;
+            post.addRect(QRectF(top.x() - 3, top.y(), 6, foot.y() - top.y() + 4));
+            bridge.push_back({post, QColor(160, 35, 28)});
+        }
+        QPainterPath pillars;
+        pillars.addRect(QRectF(1230, 745, 10, 40));
+        pillars.addRect(QRectF(1520, 735, 10, 40));
+        bridge.push_back({pillars, QColor(90, 25, 20)});
+    }
 
     // the pond
     QPainterPath pond;
@@ -1177,8 +1319,24 @@ Sample tranquilGarden()
         ws.rippleColor = {220, 235, 240};
         ws.rippleLines = 0.55f;
         reflectWater(c, pond, 655, ws);
+        // the bridge mirrored about the line where its ends stand in the water
+        QImage layer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (const auto &[path, color] : bridge)
+                p.fillPath(path, color);
+        }
+        reflectObject(c, layer, pond, 655, bridgeEnds[0], bridgeEnds[1], ws);
     }
     c.markWater(pond, 1);
+    // where the brook drops into the pond the water foams and keeps stirring
+    {
+        std::mt19937 fr(87);
+        foam(c, fr, {776, 672}, 120, 22, 180);
+        c.markWater(pond.intersected(plungePool({776, 676}, 70, 16, 88)), 3);
+    }
     // a stone rim around the pond
     {
         std::uniform_real_distribution<float> u(0, 1);
@@ -1211,38 +1369,9 @@ Sample tranquilGarden()
             }
         }
     }
-    // the red bridge over the narrow end of the pond
-    {
-        QPainterPath deck;
-        deck.moveTo(1180, 760);
-        deck.quadTo(1380, 640, 1580, 740);
-        deck.lineTo(1580, 760);
-        deck.quadTo(1380, 665, 1180, 780);
-        deck.closeSubpath();
-        c.fillSolid(deck, QColor(180, 40, 30));
-        QPainterPath rail;
-        rail.moveTo(1190, 720);
-        rail.quadTo(1380, 600, 1570, 700);
-        rail.lineTo(1570, 706);
-        rail.quadTo(1380, 608, 1190, 726);
-        rail.closeSubpath();
-        c.fillSolid(rail, QColor(200, 50, 35));
-        auto quad = [](QPointF a, QPointF ctl, QPointF b, float t) {
-            return (1 - t) * (1 - t) * a + 2 * (1 - t) * t * ctl + t * t * b;
-        };
-        for (int i = 0; i <= 8; ++i) {
-            const float t = float(i) / 8;
-            const QPointF top = quad({1190, 720}, {1380, 600}, {1570, 700}, t);
-            const QPointF foot = quad({1180, 760}, {1380, 640}, {1580, 740}, t);
-            QPainterPath post;
-            post.addRect(QRectF(top.x() - 3, top.y(), 6, foot.y() - top.y() + 4));
-            c.fillSolid(post, QColor(160, 35, 28));
-        }
-        QPainterPath pillars;
-        pillars.addRect(QRectF(1230, 745, 10, 40));
-        pillars.addRect(QRectF(1520, 735, 10, 40));
-        c.fillSolid(pillars, QColor(90, 25, 20));
-    }
+    // the red bridge over the narrow end of the pond, and the stone lantern
+    for (const auto &[path, color] : bridge)
+        c.fillSolid(path, color);
     lantern(c, {1740, 880}, 230);
     // the maple that leans over the pond, and stepping stones on the lawn
     leafTree(c, rng, {110, 1000}, 680, maple, {70, 40, 30});
@@ -1254,6 +1383,7 @@ Sample tranquilGarden()
     defaults(s);
     s.waves[0] = lake(3, 70, 4, 2);
     s.waves[1] = fall(5, 100, 20, 8);
+    s.waves[2] = stirred(2, 120, 12, 2);
     s.sounds = {{QStringLiteral("Stream.wav"), 0, 0, 0}, {QStringLiteral("Bird1.wav"), 1, 6, 15}};
     finish(s, c);
     return s;

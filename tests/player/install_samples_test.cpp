@@ -291,6 +291,123 @@ TEST(SampleContent, EverySampleLoadsAnimatesAndFindsItsSounds)
     }
 }
 
+namespace {
+
+struct Animated {
+    TProject project;
+    QImage first; // the first frame
+    QImage later; // five frames on
+};
+
+// Loads a built sample and renders its first frame and one five frames later.
+void animate(const char *name, Animated &a)
+{
+    ASSERT_TRUE(a.project.LoadFromFile(builtSamples() + QStringLiteral("Files/") + QLatin1String(name) + QStringLiteral(".kvp")));
+    TWaveGenerator gen;
+    gen.SetProject(&a.project);
+    gen.Prepare();
+    gen.NextFrame();
+    a.first = gen.Output.copy();
+    for (int i = 0; i < 5; ++i)
+        gen.NextFrame();
+    a.later = gen.Output.copy();
+}
+
+int areaAt(const TProject &p, int x, int y)
+{
+    return MaskColorToArea(uint32_t(p.Mask.pixel(x, y)) & 0xFFFFFFu);
+}
+
+int lightness(QRgb c)
+{
+    return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+}
+
+} // namespace
+
+// Flaws that show when a sample is looked at 1:1 on a large screen.
+TEST(SampleContent, SamplesHoldUpAtFullSize)
+{
+    // water that must keep moving: a splash under a fall, a stream above one
+    struct Moving {
+        const char *name;
+        const char *what;
+        QRect box;
+    };
+    const Moving moving[] = {
+        {"tranquilgarden", "splash under the small waterfall", {740, 668, 70, 20}},
+        {"cascadingwaterfall", "stream above the falls", {850, 355, 250, 35}},
+        {"waterfallpond", "plunge pool under the fall", {880, 728, 160, 30}},
+    };
+    for (const Moving &m : moving) {
+        SCOPED_TRACE(std::string(m.name) + ": " + m.what);
+        Animated a;
+        animate(m.name, a);
+        int water = 0, changed = 0;
+        for (int y = m.box.top(); y <= m.box.bottom(); ++y)
+            for (int x = m.box.left(); x <= m.box.right(); ++x) {
+                if (areaAt(a.project, x, y) == 0)
+                    continue;
+                ++water;
+                changed += (a.first.pixel(x, y) & 0xFFFFFFu) != (a.later.pixel(x, y) & 0xFFFFFFu);
+            }
+        ASSERT_GT(water, m.box.width() * m.box.height() / 2);
+        EXPECT_GT(changed, water * 3 / 10) << changed << " of " << water << " pixels changed";
+    }
+
+    {
+        // the far shore of the snowy lake and its mirror image: no row of it is a
+        // band of snow white from side to side
+        SCOPED_TRACE("snowymountainlake shore");
+        Animated a;
+        animate("snowymountainlake", a);
+        for (int y = 600; y < 680; ++y) {
+            int white = 0;
+            for (int x = 200; x < 1600; ++x) {
+                const QRgb c = a.first.pixel(x, y);
+                white += std::min({qRed(c), qGreen(c), qBlue(c)}) >= 200;
+            }
+            EXPECT_LT(white, 1400 * 6 / 10) << "row " << y;
+        }
+    }
+
+    {
+        // the red bridge in the garden shows in the pond below it
+        SCOPED_TRACE("tranquilgarden bridge");
+        Animated a;
+        animate("tranquilgarden", a);
+        int water = 0, red = 0;
+        for (int y = 785; y < 900; ++y)
+            for (int x = 1200; x < 1560; ++x) {
+                if (areaAt(a.project, x, y) == 0)
+                    continue;
+                ++water;
+                const QRgb c = a.first.pixel(x, y);
+                red += qRed(c) > qGreen(c) + 40 && qRed(c) > qBlue(c) + 40;
+            }
+        ASSERT_GT(water, 20000);
+        EXPECT_GT(red, water / 10);
+    }
+
+    {
+        // the calm part of the waterfall pond stays whole along its rows as it
+        // moves, instead of tearing into streaks where neighbouring pixels differ
+        SCOPED_TRACE("waterfallpond calm water");
+        Animated a;
+        animate("waterfallpond", a);
+        long sum = 0, count = 0;
+        for (int y = 800; y < 1000; ++y)
+            for (int x = 300; x < 800; ++x) {
+                if (areaAt(a.project, x, y) != 2 || areaAt(a.project, x + 1, y) != 2)
+                    continue;
+                sum += std::abs(lightness(a.later.pixel(x, y)) - lightness(a.later.pixel(x + 1, y)));
+                ++count;
+            }
+        ASSERT_GT(count, 50000);
+        EXPECT_LT(double(sum) / double(count), 3.5);
+    }
+}
+
 TEST(SampleContent, TheSettingsTestSoundAndTheDefaultMusicAreBuilt)
 {
     EXPECT_TRUE(isPcm16Wave(builtSamples() + QStringLiteral("Sounds/Bird1.wav")));
