@@ -165,10 +165,97 @@ void BM_KVScrShow(benchmark::State &state)
     state.counters["frames_per_s"] = fps;
 }
 
+// A shuffled playlist of many entries: time from the process start to the first
+// frame. One small project file; the other entries are symbolic links to it, so
+// every listed file exists.
+void BM_KVScrBigPlaylist(benchmark::State &state)
+{
+    const int entries = static_cast<int>(state.range(0));
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+        return;
+    }
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Windows"));
+    QDir().mkpath(dir.filePath("tmp"));
+    QDir().mkpath(dir.filePath("pics"));
+    const QString original = dir.filePath("pics/pond.kvp");
+    {
+        TProject p;
+        p.Picture = QImage(320, 200, QImage::Format_RGB32);
+        p.Picture.fill(qRgb(40, 90, 160));
+        p.Mask = QImage(320, 200, QImage::Format_RGB32);
+        p.Mask.fill(0x00FFFFFF);
+        QPainter(&p.Mask).fillRect(0, 120, 320, 80, QColor(0, 0, 255));
+        for (auto &wp : p.WaveParams)
+            wp.Ripple = 360;
+        p.WaveParams[0].Amplitude = 4;
+        p.WaveParams[0].Frequency = 20;
+        p.WaveParams[0].Speed = 30;
+        p.SaveToFile(original);
+    }
+    QByteArray ini = "[CATALOG]\r\n" + original.toUtf8() + "=\r\n";
+    for (int i = 1; i < entries; ++i) {
+        const QString link = dir.filePath(QStringLiteral("pics/pond%1.kvp").arg(i));
+        if (!QFile::link(original, link)) {
+            state.SkipWithError("cannot make the linked project files");
+            return;
+        }
+        ini += link.toUtf8() + "=\r\n";
+    }
+    ini += "[CONFIG]\r\nRANDOM=1\r\nSEQUENTIAL=0\r\nSTRETCH=0\r\nTRANSITION EFFECT=0\r\nMUSIC=0\r\n"
+           "SOUND=0\r\nDIRECTX=0\r\n";
+    QFile file(dir.filePath("Windows/Kelvara.ini"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size()) {
+        state.SkipWithError("cannot write the settings file");
+        return;
+    }
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
+    env.insert("KV_PROGRAM_FILES_DIR", dir.filePath("Program Files"));
+    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
+    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    env.insert("KV_REPORT_FRAMES", "1");
+
+    double firstMs = 0;
+    for (auto _ : state) {
+        QProcess show;
+        show.setProcessEnvironment(env);
+        show.setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer t;
+        t.start();
+        show.start(kvscrPath(), {QStringLiteral("/s")});
+        if (!show.waitForStarted(5000)) {
+            state.SkipWithError("KVScr did not start");
+            return;
+        }
+        while (!show.canReadLine() && t.elapsed() < 60000 && show.state() == QProcess::Running)
+            show.waitForReadyRead(5);
+        firstMs = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(firstMs / 1000.0);
+        const bool shown = show.readLine().startsWith("first frame");
+        show.terminate();
+        if (!show.waitForFinished(5000)) {
+            show.kill();
+            show.waitForFinished();
+        }
+        if (!shown) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+    }
+    state.counters["first_frame_ms"] = firstMs;
+}
+
 } // namespace
 
 // snow, scaled display (rendering at 1024 x 768 and scaling to the screen)
 BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// entries in [CATALOG]
+BENCHMARK(BM_KVScrBigPlaylist)->Arg(1)->Arg(20000)->ArgName("entries")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

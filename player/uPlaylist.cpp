@@ -1,9 +1,13 @@
 #include "player/uPlaylist.h"
 
+#include <QHash>
+#include <vector>
+
 QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool sequential,
                           const TRandomBelow &randomBelow)
 {
     QStringList playlist;
+    playlist.reserve(catalogLines.size());
     for (const QString &line : catalogLines) {
         const qsizetype eq = line.indexOf(u'=');
         const QString key = eq < 0 ? line : line.left(eq);
@@ -14,29 +18,45 @@ QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool seq
     if (!random || sequential || playlist.size() < 2)
         return playlist;
 
-    // How many entries the shuffled list can hold: duplicates once. Paths compare
-    // exactly: file names are case-sensitive here.
-    QStringList distinct;
-    for (const QString &p : playlist)
-        if (!distinct.contains(p))
-            distinct.append(p);
-
-    QStringList shuffled;
     const int n = static_cast<int>(playlist.size());
+    // Every position names one distinct path; the same path (compared exactly, as
+    // file names are) listed twice shares one number, numbered in listed order.
+    QHash<QString, int> numberOfPath;
+    numberOfPath.reserve(n);
+    std::vector<int> pathAt(static_cast<size_t>(n));
+    QStringList distinct;
+    for (int i = 0; i < n; ++i) {
+        const auto it = numberOfPath.constFind(playlist[i]);
+        if (it != numberOfPath.cend()) {
+            pathAt[static_cast<size_t>(i)] = it.value();
+            continue;
+        }
+        const int number = static_cast<int>(distinct.size());
+        numberOfPath.insert(playlist[i], number);
+        pathAt[static_cast<size_t>(i)] = number;
+        distinct.append(playlist[i]);
+    }
+
+    // Positions are drawn at random; each path is taken the first time it is drawn.
+    std::vector<bool> taken(static_cast<size_t>(distinct.size()), false);
+    QStringList shuffled;
+    shuffled.reserve(distinct.size());
     // A generator that never reaches some position cannot stall the start: after
-    // plenty of draws the entries not drawn yet follow in their listed order.
+    // plenty of draws the paths not drawn yet follow in their listed order.
     const long long maxDraws = 100LL * n + 1000;
     for (long long draws = 0; shuffled.size() < distinct.size() && draws < maxDraws; ++draws) {
         int i = randomBelow(n);
         if (i < 0 || i >= n)
             i = 0;
-        const QString &entry = playlist[i];
-        if (!shuffled.contains(entry))
-            shuffled.append(entry);
+        const int number = pathAt[static_cast<size_t>(i)];
+        if (!taken[static_cast<size_t>(number)]) {
+            taken[static_cast<size_t>(number)] = true;
+            shuffled.append(distinct[number]);
+        }
     }
-    for (const QString &p : distinct)
-        if (!shuffled.contains(p))
-            shuffled.append(p);
+    for (qsizetype k = 0; k < distinct.size(); ++k)
+        if (!taken[static_cast<size_t>(k)])
+            shuffled.append(distinct[k]);
     return shuffled;
 }
 

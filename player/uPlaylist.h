@@ -14,8 +14,10 @@ inline const QString kNoFile = QStringLiteral("<NOFILE>");
 // 'catalogLines' are the "path=value" lines of [CATALOG] in file order; every entry
 // whose value is not "0" plays. With 'random' on and 'sequential' off the order is
 // shuffled: positions are drawn at random and each entry is taken the first time it
-// is drawn. A path listed twice counts once, so the shuffle always ends; paths that
-// differ in letter case are different files.
+// is drawn. A path listed more than once (the very same text; paths differing in
+// letter case are different files) is taken once, so the shuffle always ends. When
+// the draws never reach some path, it follows the drawn ones in listed order.
+// Runs in time linear in the length of the list, apart from the draws.
 QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool sequential,
                           const TRandomBelow &randomBelow);
 
