@@ -130,10 +130,11 @@ TEST_F(ProjectPicture, OnlyAChangedPictureIsEncodedAgain)
         } else {
             EXPECT_EQ(picture, storedPicture);
         }
-        if (r.expect == Kept)
+        if (r.expect == Kept) {
             EXPECT_EQ(thumbnail, storedThumbnail);
-        else
+        } else {
             EXPECT_EQ(thumbnail, EncodeJpeg(MakeThumbnail(p.Picture), 50));
+        }
 
         TProject back;
         ASSERT_TRUE(back.LoadFromFile(out));
