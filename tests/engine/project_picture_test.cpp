@@ -9,7 +9,9 @@
 #include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QFile>
 #include <QPainter>
 #include <functional>
@@ -165,6 +167,36 @@ TEST_F(ProjectPicture, KeptBytesBelongToTheFileTheyCameFrom)
     EXPECT_EQ(kvtest::projectJpegs(fresh).picture.of(fresh), EncodeJpeg(p.Picture, 90));
 }
 
+TEST_F(ProjectPicture, GreyPictureOfAnotherWriterLoadsAndGoesBackAsItWas)
+{
+    // Another writer may store a one-channel JPEG; it loads as a 32-bit picture and
+    // a save keeps its bytes.
+    QByteArray file = kvtest::Sandbox::readFile(saveNew(box, "colour.kvp", detailedPicture(64, 48)));
+    const QImage grey = detailedPicture(64, 48).convertToFormat(QImage::Format_Grayscale8);
+    {
+        QByteArray oneChannel;
+        QBuffer buffer(&oneChannel);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&buffer, "JPEG", 75));
+        buffer.close();
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_EQ(QImageReader(&buffer, "JPEG").imageFormat(), QImage::Format_Grayscale8);
+        const kvtest::JpegSpan span = kvtest::projectJpegs(file).picture;
+        file.replace(span.offset - 4, 4 + span.size, QByteArray(4, '\0') + oneChannel);
+        qToLittleEndian<int32_t>(int32_t(oneChannel.size()), file.data() + span.offset - 4);
+    }
+    const QString path = box.writeFile("grey.kvp", file);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(path));
+    EXPECT_EQ(p.Picture.format(), QImage::Format_RGB32);
+    EXPECT_EQ(p.Picture.size(), QSize(64, 48));
+    const QRgb c = p.Picture.pixel(10, 10);
+    EXPECT_EQ(qRed(c), qGreen(c));
+    EXPECT_EQ(qGreen(c), qBlue(c));
+    p.Save();
+    EXPECT_EQ(kvtest::Sandbox::readFile(path), file);
+}
+
 // ------------------------------------------------------------ large pictures
 
 TEST_F(ProjectPicture, PictureOfFortyFiveMegapixelsSavesAndLoadsBack)
@@ -200,7 +232,10 @@ TEST_F(ProjectPicture, PictureOfFortyFiveMegapixelsSavesAndLoadsBack)
 struct UntouchedImage {
     std::unique_ptr<uchar[]> memory;
     QImage image;
-    UntouchedImage(int w, int h) : memory(new uchar[size_t(w) * size_t(h) * 4]), image(memory.get(), w, h, QImage::Format_RGB32) {}
+    UntouchedImage(int w, int h)
+        : memory(new uchar[size_t(w) * size_t(h) * 4]), image(memory.get(), w, h, QImage::Format_RGB32)
+    {
+    }
 };
 
 TEST_F(ProjectPicture, WriterRefusesPicturesTheReaderWouldNotTake)
