@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -37,8 +38,12 @@ TMyStream::TMyStream(const QString &fileName, int mode)
         return;
     m_file = std::make_unique<QFile>(fileName);
     const QIODevice::OpenMode how = mode == 0 ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::ReadOnly;
-    if (!m_file->open(how))
-        throw kv::Error(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, m_file->errorString()));
+    if (!m_file->open(how)) {
+        const QString message = QStringLiteral("Cannot open \"%1\": %2").arg(fileName, m_file->errorString());
+        if (mode == 0)
+            throw kv::Error(message);
+        throw TLoadError(QFileInfo(fileName).isFile() ? TLoadResult::Unreadable : TLoadResult::Missing, message);
+    }
     m_device = m_file.get();
 }
 
@@ -70,7 +75,8 @@ qint64 TMyStream::ReadAvailable(void *buffer, qint64 count)
     while (done < count) {
         const qint64 n = m_device->read(p + done, count - done);
         if (n < 0)
-            throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_name, m_device->errorString()));
+            throw TLoadError(TLoadResult::Unreadable,
+                             QStringLiteral("Cannot read \"%1\": %2").arg(m_name, m_device->errorString()));
         if (n == 0)
             break;
         done += n;
@@ -204,6 +210,18 @@ QImage MakeThumbnail(const QImage &picture)
     return thumb;
 }
 
+QString PictureSizeProblem(int w, int h)
+{
+    if (int64_t{w} * h > kMaxPicturePixels || w > kMaxPictureSide || h > kMaxPictureSide)
+        return QStringLiteral("The picture of %1 x %2 pixels is too large: a project picture may have at most "
+                              "%3 megapixels and %4 pixels on a side")
+            .arg(w)
+            .arg(h)
+            .arg(kMaxPicturePixels / 1'000'000)
+            .arg(kMaxPictureSide);
+    return {};
+}
+
 QByteArray EncodeJpeg(const QImage &image, int quality)
 {
     if (image.isNull())
@@ -218,18 +236,72 @@ QByteArray EncodeJpeg(const QImage &image, int quality)
     return bytes;
 }
 
+namespace {
+
+// Qt's image readers refuse images above a process-wide allocation limit (128 MB
+// by default, less than a 6000 x 6000 picture needs). While a project image is
+// decoded the limit is raised to what the largest allowed picture takes; the
+// picture's size has been checked against that bound before.
+class AllocationLimitForPictures {
+public:
+    AllocationLimitForPictures() : m_saved(QImageReader::allocationLimit())
+    {
+        constexpr qint64 needMb = (kMaxPicturePixels * 4) / (1024 * 1024) + 2;
+        if (m_saved != 0 && m_saved < needMb)
+            QImageReader::setAllocationLimit(int(needMb));
+    }
+    ~AllocationLimitForPictures() { QImageReader::setAllocationLimit(m_saved); }
+    AllocationLimitForPictures(const AllocationLimitForPictures &) = delete;
+    AllocationLimitForPictures &operator=(const AllocationLimitForPictures &) = delete;
+
+private:
+    int m_saved;
+};
+
+} // namespace
+
 QImage DecodeJpeg(const QByteArray &bytes, const char *what)
 {
+    const QString name = QString::fromLatin1(what);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "JPEG");
     reader.setDecideFormatFromContent(false);
+
+    // The header tells the size: refuse what is too large before allocating for it,
+    // then allocate the bitmap the reader fills, so that a lack of memory is told
+    // apart from a damaged image.
+    const QSize size = reader.size();
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2")
-                            .arg(QString::fromLatin1(what), reader.errorString()));
-    return image.convertToFormat(QImage::Format_RGB32);
+    if (size.isValid()) {
+        const QString problem = PictureSizeProblem(size.width(), size.height());
+        if (!problem.isEmpty())
+            throw TLoadError(TLoadResult::TooLarge, QStringLiteral("The %1 cannot be read: %2").arg(name, problem));
+        QImage::Format format = reader.imageFormat();
+        if (format == QImage::Format_Invalid)
+            format = QImage::Format_RGB32;
+        image = QImage(size, format);
+        if (image.isNull())
+            throw TLoadError(TLoadResult::OutOfMemory, QStringLiteral("Not enough memory for the %1 of %2 x %3 pixels")
+                                                           .arg(name)
+                                                           .arg(size.width())
+                                                           .arg(size.height()));
+    }
+    {
+        AllocationLimitForPictures limit;
+        if (!reader.read(&image) || image.isNull())
+            throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2").arg(name, reader.errorString()));
+    }
+    if (image.format() == QImage::Format_RGB32)
+        return image;
+    QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull())
+        throw TLoadError(TLoadResult::OutOfMemory, QStringLiteral("Not enough memory for the %1 of %2 x %3 pixels")
+                                                       .arg(name)
+                                                       .arg(image.width())
+                                                       .arg(image.height()));
+    return rgb;
 }
 
 // ---------------------------------------------------------------- TFileSaver
@@ -241,8 +313,18 @@ void TFileSaver::SetMask(const QImage &mask)
 
 void TFileSaver::SetPicture(const QImage &picture)
 {
-    m_pictureJpeg = EncodeJpeg(picture, kPictureJpegQuality);
+    const QString problem = PictureSizeProblem(picture.width(), picture.height());
+    if (!problem.isEmpty())
+        throw kv::Error(problem);
+    QByteArray pictureJpeg = EncodeJpeg(picture, kPictureJpegQuality);
     m_thumbnailJpeg = EncodeJpeg(MakeThumbnail(picture), kThumbnailJpegQuality);
+    m_pictureJpeg = std::move(pictureJpeg);
+}
+
+void TFileSaver::SetEncodedPicture(const QByteArray &pictureJpeg, const QByteArray &thumbnailJpeg)
+{
+    m_pictureJpeg = pictureJpeg;
+    m_thumbnailJpeg = thumbnailJpeg;
 }
 
 void TFileSaver::SaveToDevice(QIODevice &device) const
@@ -310,10 +392,8 @@ void TFileLoader::read(TMyStream &in, bool headerOnly)
     Title = in.ReadString();
     Description = in.ReadString();
 
-    QByteArray stream;
-    in.ReadToStream(stream, in.ReadCount(1, "thumbnail size"));
-    m_thumbnail = DecodeJpeg(stream, "thumbnail");
-    stream.clear();
+    in.ReadToStream(m_thumbnailJpeg, in.ReadCount(1, "thumbnail size"));
+    m_thumbnail = DecodeJpeg(m_thumbnailJpeg, "thumbnail");
     if (headerOnly)
         return;
 
@@ -332,9 +412,8 @@ void TFileLoader::read(TMyStream &in, bool headerOnly)
     for (int32_t &e : m_maskEntries)
         e = in.ReadInteger();
 
-    in.ReadToStream(stream, in.ReadCount(1, "picture size"));
-    m_picture = DecodeJpeg(stream, "picture");
-    stream.clear();
+    in.ReadToStream(m_pictureJpeg, in.ReadCount(1, "picture size"));
+    m_picture = DecodeJpeg(m_pictureJpeg, "picture");
 
     const QString maskProblem = CheckMaskRuns(m_maskEntries);
     if (!maskProblem.isEmpty())

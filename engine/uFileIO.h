@@ -11,6 +11,7 @@
 //    6 A wave records of 32 bytes      11 weather record (24 bytes)
 //                                      12 eight sound records of 268 bytes (absent in old files)
 #include "engine/uCommonConst.h"
+#include "engine/uLoadResult.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -78,9 +79,15 @@ private:
 QRect ThumbnailBox(int w, int h);
 // The 80 x 60 thumbnail bitmap: black, the picture stretched into its box without smoothing.
 QImage MakeThumbnail(const QImage &picture);
+// Why a picture of w x h cannot be stored or read (more than kMaxPicturePixels
+// pixels, or a side longer than a JPEG image can have); empty when it can.
+QString PictureSizeProblem(int w, int h);
 // JPEG bytes of an image at the given quality; throws kv::Error when it cannot be encoded.
 QByteArray EncodeJpeg(const QImage &image, int quality);
-// Decodes JPEG bytes into a Format_RGB32 image; throws kv::Error naming 'what'.
+// Decodes JPEG bytes into a Format_RGB32 image; errors name 'what'. An image whose
+// header asks for more than kMaxPicturePixels throws TLoadError (TooLarge) before
+// anything is allocated for it; one whose memory cannot be had throws TLoadError
+// (OutOfMemory); undecodable bytes throw kv::Error.
 QImage DecodeJpeg(const QByteArray &bytes, const char *what);
 
 // Writes one project file.
@@ -89,8 +96,13 @@ public:
     TFileSaver() = default;
 
     void SetMask(const QImage &mask);
-    // Encodes the picture (quality 90) and makes the thumbnail (quality 50).
+    // Encodes the picture (quality 90) and makes the thumbnail (quality 50). Throws
+    // kv::Error, and keeps nothing, for a picture the reader would refuse
+    // (PictureSizeProblem).
     void SetPicture(const QImage &picture);
+    // Takes JPEG bytes as they are, for a picture and thumbnail that have not changed
+    // since they were read: encoding them again would lose detail on every save.
+    void SetEncodedPicture(const QByteArray &pictureJpeg, const QByteArray &thumbnailJpeg);
     // Keeps a reference: the records are read when the file is written.
     void SetWaveParams(const std::array<TWaveParam, kAreaCount> &params) { m_waveParams = &params; }
     void SetWeather(const TWeatherParam &weather) { m_weather = weather; }
@@ -119,7 +131,8 @@ private:
 // wrong magic ("Incorrect Project File!"), a file shorter than its items, counts
 // and lengths that do not fit in the bytes left, undecodable JPEG images, invalid
 // mask entries or a mask whose size differs from the picture's. A missing or cut
-// sound block is no error.
+// sound block is no error. A file that is not there or cannot be read, a picture
+// above kMaxPicturePixels and a lack of memory for it throw TLoadError instead.
 class TFileLoader {
 public:
     TFileLoader() = default;
@@ -128,6 +141,10 @@ public:
     void LoadHeader(const QString &path);
     // The same from an open device (read from its current position).
     void LoadFromDevice(QIODevice &device, bool headerOnly = false);
+
+    // The JPEG bytes of the picture and of the thumbnail as stored in the file.
+    const QByteArray &PictureJpeg() const { return m_pictureJpeg; }
+    const QByteArray &ThumbnailJpeg() const { return m_thumbnailJpeg; }
 
     void GetPicture(QImage &bitmap) const { bitmap = m_picture; }
     void GetThumbnail(QImage &bitmap) const { bitmap = m_thumbnail; }
@@ -145,6 +162,8 @@ private:
     void read(TMyStream &in, bool headerOnly);
 
     std::vector<int32_t> m_maskEntries;
+    QByteArray m_pictureJpeg;
+    QByteArray m_thumbnailJpeg;
     QImage m_picture;
     QImage m_thumbnail;
     TWeatherParam m_weather{};

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <new>
 
 TProject::TProject()
 {
@@ -24,6 +25,8 @@ TProject::~TProject()
 void TProject::CreateParts()
 {
     Loaded = false;
+    m_storedPicture = {};
+    m_storedThumbnail = {};
     Picture = QImage();
     Thumbnail = QImage();
     Mask = QImage();
@@ -33,6 +36,8 @@ void TProject::CreateParts()
 
 void TProject::FreeParts()
 {
+    m_storedPicture = {};
+    m_storedThumbnail = {};
     Picture = QImage();
     Thumbnail = QImage();
     Mask = QImage();
@@ -116,11 +121,22 @@ void SetSoundFileName(TSoundRecord &rec, const QString &name)
     rec.NameLength = static_cast<uint8_t>(bytes.size());
 }
 
-bool TProject::LoadFromFile(const QString &path)
+bool TProject::PictureUnchangedSinceLoad() const
+{
+    return m_storedPicture.matches(Picture);
+}
+
+bool TProject::ThumbnailUnchangedSinceLoad() const
+{
+    return m_storedThumbnail.matches(Thumbnail);
+}
+
+TLoadOutcome TProject::TryLoadFromFile(const QString &path)
 {
     // The former content is discarded first, also when the load then fails.
     FreeParts();
     CreateParts();
+    TLoadOutcome failed;
     try {
         TFileLoader loader;
         loader.LoadFromFile(path);
@@ -148,12 +164,25 @@ bool TProject::LoadFromFile(const QString &path)
         Title = loader.Title;
         Description = loader.Description;
         LegacySound = loader.LegacySound;
-    } catch (const std::exception &) {
+        m_storedPicture = {loader.PictureJpeg(), Picture.cacheKey()};
+        m_storedThumbnail = {loader.ThumbnailJpeg(), Thumbnail.cacheKey()};
+    } catch (const TLoadError &e) {
+        failed = {e.result(), e.message()};
+    } catch (const kv::Error &e) {
+        failed = {TLoadResult::Damaged, e.message()};
+    } catch (const std::bad_alloc &) {
+        failed = {TLoadResult::OutOfMemory, QStringLiteral("Not enough memory to load the project")};
+    } catch (const std::exception &e) {
+        failed = {TLoadResult::Damaged, QString::fromLocal8Bit(e.what())};
+    }
+    if (!failed.ok()) {
         // A project that failed to load must not let a later Save write its empty
         // parts over the file it held before.
+        FreeParts();
+        CreateParts();
         FileName.clear();
         HasFile = false;
-        return false;
+        return failed;
     }
 
     // Old files name one looped sound; it moves into the first free slot (and is
@@ -170,7 +199,7 @@ bool TProject::LoadFromFile(const QString &path)
     Loaded = true;
     for (int i = 0; i < kAreaCount; ++i)
         LoadedSpeeds[i] = WaveParams[i].Speed;
-    return true;
+    return {};
 }
 
 bool TProject::LoadHeader(const QString &path)
@@ -212,6 +241,9 @@ void TProject::SaveToFile(const QString &path)
 {
     if (Picture.isNull())
         throw kv::Error(QStringLiteral("The project has no picture to save"));
+    const QString tooLarge = PictureSizeProblem(Picture.width(), Picture.height());
+    if (!tooLarge.isEmpty())
+        throw kv::Error(tooLarge);
     if (Mask.size() != Picture.size())
         throw kv::Error(QStringLiteral("The mask (%1 x %2) does not match the picture (%3 x %4)")
                             .arg(Mask.width())
@@ -220,7 +252,17 @@ void TProject::SaveToFile(const QString &path)
                             .arg(Picture.height()));
     TFileSaver saver;
     saver.SetMask(Mask);
-    saver.SetPicture(Picture);
+    // An unchanged picture goes back as the bytes it was read from: encoding it
+    // again would lose a little more detail on every save. The stored thumbnail
+    // goes with it unless it was changed; a changed picture makes a new one.
+    if (PictureUnchangedSinceLoad()) {
+        const QByteArray thumbnail = ThumbnailUnchangedSinceLoad()
+                                         ? m_storedThumbnail.bytes
+                                         : EncodeJpeg(MakeThumbnail(Picture), kThumbnailJpegQuality);
+        saver.SetEncodedPicture(m_storedPicture.bytes, thumbnail);
+    } else {
+        saver.SetPicture(Picture);
+    }
     saver.SetWaveParams(WaveParams);
     saver.SetWeather(Weather);
     saver.SetSounds(Sounds);

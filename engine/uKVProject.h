@@ -2,7 +2,9 @@
 // One living picture in memory: picture, area mask, wave parameters of the four
 // water areas, weather, eight sound slots, title, description and thumbnail.
 #include "engine/uCommonConst.h"
+#include "engine/uLoadResult.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -34,7 +36,9 @@ public:
     void CreateParts();
     void FreeParts();
 
-    bool LoadFromFile(const QString &path);
+    bool LoadFromFile(const QString &path) { return TryLoadFromFile(path).ok(); }
+    // LoadFromFile telling why a load failed.
+    TLoadOutcome TryLoadFromFile(const QString &path);
     bool LoadHeader(const QString &path);
     void Save();
     void SaveToFile(const QString &path);
@@ -52,6 +56,28 @@ public:
     // folder the same way, and returned unchanged when it is not there.
     static QString GetSoundPath(const QString &name);
     void BuildExecutable(const QString &target, bool includeSounds);
+
+    // Whether Picture (and Thumbnail) are still exactly the images that were loaded,
+    // so that a save writes back the JPEG bytes they came from.
+    bool PictureUnchangedSinceLoad() const;
+    bool ThumbnailUnchangedSinceLoad() const;
+
+private:
+    // The JPEG bytes an image was loaded from, with the QImage::cacheKey() the image
+    // had then. The key changes whenever the image is replaced, written to or even
+    // asked for writable pixels, so any change to the picture (a resize, an edit, a
+    // new picture) makes a save encode it again; kept bytes can never stand for a
+    // picture they do not show.
+    struct StoredJpeg {
+        QByteArray bytes;
+        qint64 imageKey = 0;
+        bool matches(const QImage &image) const
+        {
+            return !bytes.isEmpty() && !image.isNull() && image.cacheKey() == imageKey;
+        }
+    };
+    StoredJpeg m_storedPicture;
+    StoredJpeg m_storedThumbnail;
 };
 
 // Sound slot name helpers (8-bit text in the record).

@@ -1,5 +1,7 @@
 #include "engine/uResample.h"
 
+#include "platform/core/Error.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -52,6 +54,8 @@ void ResampleBitmap(const QImage &source, QImage &destination)
         return;
     const QImage src = source.convertToFormat(QImage::Format_RGB32);
     QImage out(dw, dh, QImage::Format_RGB32);
+    if (src.isNull() || out.isNull())
+        throw kv::Error(QStringLiteral("Not enough memory to resample a picture to %1 x %2").arg(dw).arg(dh));
 
     if (dw == sw && dh == sh) {
         for (int y = 0; y < dh; ++y)
@@ -99,6 +103,8 @@ QImage StretchNearest(const QImage &source, int width, int height)
     const int sw = src.width();
     const int sh = src.height();
     QImage out(width, height, src.format());
+    if (out.isNull())
+        return out; // no memory for it
     std::vector<int> xs(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         xs[static_cast<size_t>(x)] = static_cast<int>(((int64_t{2} * x + 1) * sw) / (int64_t{2} * width));

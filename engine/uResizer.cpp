@@ -27,24 +27,42 @@ void ResizeProject(bool keepAspect, TProject &project, int W, int H)
     const int h = project.Picture.height();
     if (w < 1 || h < 1)
         throw kv::Error(QStringLiteral("The project has no picture to resize"));
+    if (!project.Mask.isNull() && project.Mask.size() != project.Picture.size())
+        throw kv::Error(QStringLiteral("The mask (%1 x %2) does not match the picture (%3 x %4)")
+                            .arg(project.Mask.width())
+                            .arg(project.Mask.height())
+                            .arg(w)
+                            .arg(h));
     const QSize target = ResizeTarget(keepAspect, w, h, W, H);
     W = target.width();
     H = target.height();
 
-    const double areaRatio = double(int64_t{W} * H) / double(int64_t{w} * h);
-    for (int i = 0; i < kAreaCount; ++i) {
-        TWaveParam &p = project.WaveParams[i];
-        p.Amplitude = kv::roundHalfEven(p.Amplitude * (double(W) / w));
-        p.Distortion = kv::roundHalfEven(p.Distortion * (double(H) / h));
-        project.LoadedSpeeds[i] = kv::roundHalfEven(areaRatio * project.LoadedSpeeds[i]);
-    }
-
+    // Everything is computed aside first; the project changes only once both new
+    // bitmaps exist, so a failure leaves it as it was.
     QImage picture(W, H, QImage::Format_RGB32);
     if (picture.isNull())
         throw kv::Error(QStringLiteral("Not enough memory for a picture of %1 x %2").arg(W).arg(H));
     ResampleBitmap(project.Picture, picture);
-    project.Picture = std::move(picture);
 
-    if (!project.Mask.isNull())
-        project.Mask = StretchNearest(project.Mask, W, H);
+    QImage mask;
+    if (!project.Mask.isNull()) {
+        mask = StretchNearest(project.Mask, W, H);
+        if (mask.isNull())
+            throw kv::Error(QStringLiteral("Not enough memory for a mask of %1 x %2").arg(W).arg(H));
+    }
+
+    std::array<TWaveParam, kAreaCount> waves = project.WaveParams;
+    std::array<int32_t, kAreaCount> loadedSpeeds = project.LoadedSpeeds;
+    const double areaRatio = double(int64_t{W} * H) / double(int64_t{w} * h);
+    for (int i = 0; i < kAreaCount; ++i) {
+        TWaveParam &p = waves[i];
+        p.Amplitude = kv::roundHalfEven(p.Amplitude * (double(W) / w));
+        p.Distortion = kv::roundHalfEven(p.Distortion * (double(H) / h));
+        loadedSpeeds[i] = kv::roundHalfEven(areaRatio * loadedSpeeds[i]);
+    }
+
+    project.Picture = std::move(picture);
+    project.Mask = std::move(mask);
+    project.WaveParams = waves;
+    project.LoadedSpeeds = loadedSpeeds;
 }

@@ -12,6 +12,7 @@ QSize ResizeTarget(bool keepAspect, int w, int h, int W, int H);
 // Resizes the project's picture (bilinear) and mask (nearest pixel, never blended)
 // to W x H, or to the fitting size with keepAspect, and scales the size-dependent
 // wave parameters: Amplitude with the width, Distortion with the height and each
-// LoadedSpeeds entry with the area. Throws kv::Error when W or H is below 1 or the
-// project has no picture.
+// LoadedSpeeds entry with the area. Throws kv::Error when W or H is below 1, the
+// project has no picture, its mask differs in size from the picture or the memory
+// for the new bitmaps cannot be had; the project is then left exactly as it was.
 void ResizeProject(bool keepAspect, TProject &project, int W, int H);

@@ -1,6 +1,7 @@
 #include "engine/uWaveUtil.h"
 
 #include "engine/uCommonConst.h"
+#include "engine/uLoadResult.h"
 #include "platform/core/Error.h"
 
 #include <QString>
@@ -121,7 +122,8 @@ void DecodeMaskRuns(const std::vector<int32_t> &entries, QImage &mask)
     const int h = entries[1];
     QImage img(w, h, QImage::Format_RGB32);
     if (img.isNull())
-        throw kv::Error(QStringLiteral("The mask is too large (%1 x %2)").arg(w).arg(h));
+        throw TLoadError(TLoadResult::OutOfMemory,
+                         QStringLiteral("Not enough memory for a mask of %1 x %2").arg(w).arg(h));
     img.fill(0xFFFFFFFFu);
     int x = 0;
     int y = 0;

@@ -72,3 +72,34 @@ QString NextPictureFile(const QStringList &playlist, int &index, const TFileExis
         ++index;
     return playlist[index];
 }
+
+bool DropsCatalogEntry(TLoadResult result)
+{
+    switch (result) {
+    case TLoadResult::Missing:
+    case TLoadResult::Damaged:
+        return true;
+    case TLoadResult::Ok:
+    case TLoadResult::Unreadable:
+    case TLoadResult::TooLarge:
+    case TLoadResult::OutOfMemory:
+        return false;
+    }
+    return false;
+}
+
+void SkipForThisRun(QStringList &playlist, int &index, const QString &path)
+{
+    int keptUpToIndex = 0; // entries kept at positions 0..index
+    QStringList kept;
+    for (int i = 0; i < playlist.size(); ++i) {
+        if (playlist[i] == path)
+            continue;
+        kept.append(playlist[i]);
+        if (i <= index)
+            ++keptUpToIndex;
+    }
+    if (index >= 0)
+        index = keptUpToIndex - 1;
+    playlist = kept;
+}

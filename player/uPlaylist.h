@@ -1,6 +1,8 @@
 #pragma once
 // The screensaver's playlist: which pictures of [CATALOG] play, in which order, and
 // which file comes next.
+#include "engine/uLoadResult.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,3 +27,13 @@ QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool seq
 // entry whose file exists, stopping at the last entry without wrapping, so the last
 // entry is returned even when its file is missing. An empty playlist gives kNoFile.
 QString NextPictureFile(const QStringList &playlist, int &index, const TFileExists &exists);
+
+// Whether a picture that failed to load with 'result' leaves [CATALOG] for good.
+// Only a file that is gone or damaged does; a picture too large for the programs,
+// one that met a lack of memory and a file that could not be read now stay listed
+// (they may play on another machine or another day) and are skipped for this run.
+bool DropsCatalogEntry(TLoadResult result);
+
+// Takes every entry equal to 'path' out of this run's playlist; 'index' moves with
+// the entries so that NextPictureFile goes on with the entry that followed.
+void SkipForThisRun(QStringList &playlist, int &index, const QString &path);

@@ -78,14 +78,22 @@ void WriteErrorLog(const QString &path, const QString &line, bool rewrite)
     f.close();
 }
 
-bool LoadWithRetries(QString &current, int attempts, const std::function<bool(const QString &)> &load,
-                     const std::function<void(const QString &)> &drop, const std::function<QString()> &next)
+bool LoadWithRetries(QString &current, int attempts, const std::function<TLoadOutcome(const QString &)> &load,
+                     const std::function<void(const QString &)> &drop,
+                     const std::function<void(const QString &, const TLoadOutcome &)> &skip,
+                     const std::function<QString()> &next)
 {
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        if (load(current))
+        const TLoadOutcome outcome = load(current);
+        if (outcome.ok())
             return true;
-        drop(current);
+        if (DropsCatalogEntry(outcome.result))
+            drop(current);
+        else
+            skip(current, outcome);
         current = next();
+        if (current == kNoFile)
+            return false;
     }
     return false;
 }
@@ -257,15 +265,27 @@ void TfmScrSvr::dropFromCatalog(const QString &path)
     }
 }
 
+void TfmScrSvr::logError(const QString &file, const QString &message)
+{
+    WriteErrorLog(GetCommonDir() + QStringLiteral("error.txt"), Stage + u' ' + file + u' ' + message, true);
+}
+
+void TfmScrSvr::skipForThisRun(const QString &path, const TLoadOutcome &why)
+{
+    logError(path, why.message);
+    SkipForThisRun(Playlist, PlaylistIndex, path);
+}
+
 bool TfmScrSvr::LoadPicture()
 {
     Stage = QStringLiteral("1");
     if (Tag != kTagStudioPreview) {
-        bool loaded;
         if (Tag == kTagScreensaver) {
-            loaded = LoadWithRetries(
-                CurrentFile, kLoadAttempts, [this](const QString &p) { return Project->LoadFromFile(p); },
-                [this](const QString &p) { dropFromCatalog(p); }, [this] { return NextPictureFile(); });
+            const bool loaded = LoadWithRetries(
+                CurrentFile, kLoadAttempts, [this](const QString &p) { return Project->TryLoadFromFile(p); },
+                [this](const QString &p) { dropFromCatalog(p); },
+                [this](const QString &p, const TLoadOutcome &why) { skipForThisRun(p, why); },
+                [this] { return NextPictureFile(); });
             if (!loaded) {
                 kv::ui().message(this, kCorrupted, kAppTitle, kv::MsgKind::Information);
                 m_failed = true;
@@ -274,11 +294,12 @@ bool TfmScrSvr::LoadPicture()
                 return false;
             }
         } else {
-            loaded = Project->LoadFromFile(CurrentFile);
-            if (!loaded) {
-                kv::ui().message(this,
-                                 QStringLiteral("The picture \"%1\" cannot be shown: its file is missing or damaged.")
-                                     .arg(CurrentFile),
+            const TLoadOutcome outcome = Project->TryLoadFromFile(CurrentFile);
+            if (!outcome.ok()) {
+                const QString why = DropsCatalogEntry(outcome.result)
+                                        ? QStringLiteral("its file is missing or damaged.")
+                                        : outcome.message;
+                kv::ui().message(this, QStringLiteral("The picture \"%1\" cannot be shown: %2").arg(CurrentFile, why),
                                  kAppTitle, kv::MsgKind::Error);
                 m_failed = true;
                 RequestClose();
@@ -365,8 +386,7 @@ void TfmScrSvr::runStep(const char *where, const std::function<void()> &body)
     try {
         body();
     } catch (...) {
-        const QString msg = exceptionText(std::current_exception());
-        WriteErrorLog(GetCommonDir() + QStringLiteral("error.txt"), Stage + u' ' + CurrentFile + u' ' + msg, true);
+        logError(CurrentFile, exceptionText(std::current_exception()));
         Q_UNUSED(where);
     }
     m_inStep = false;

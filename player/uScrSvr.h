@@ -7,6 +7,7 @@
 // and the next one is due 32 ms after the previous one began; the process sleeps
 // in the event loop in between.
 #include "engine/uCommonConst.h"
+#include "engine/uLoadResult.h"
 #include "player/uScrInput.h"
 #include "player/uSoundSchedule.h"
 
@@ -154,6 +155,10 @@ private:
     void presentScreen(const QImage &screen);
     void createPlayers();
     void dropFromCatalog(const QString &path);
+    // A picture that stays in [CATALOG] but cannot play now: logged, left out of
+    // this run's playlist.
+    void skipForThisRun(const QString &path, const TLoadOutcome &why);
+    void logError(const QString &file, const QString &message);
     QImage &outputImage();
 
     QImage m_transitionOld; // the screen before a picture change
@@ -192,7 +197,11 @@ void ShowStudioPreview(TProject *project, bool stretch, bool keepAspect);
 // does not exist, else appended. Every error is ignored.
 void WriteErrorLog(const QString &path, const QString &line, bool rewrite);
 
-// Tries to load 'current' up to 'attempts' times: after each failure 'drop' is
-// told the file and 'current' becomes 'next'(). True when a load succeeded.
-bool LoadWithRetries(QString &current, int attempts, const std::function<bool(const QString &)> &load,
-                     const std::function<void(const QString &)> &drop, const std::function<QString()> &next);
+// Tries to load 'current' up to 'attempts' times. After each failure the file goes
+// to 'drop' when DropsCatalogEntry says so for its result, else to 'skip' with the
+// reason; then 'current' becomes 'next'(). Stops early when 'next' has nothing left
+// (kNoFile). True when a load succeeded.
+bool LoadWithRetries(QString &current, int attempts, const std::function<TLoadOutcome(const QString &)> &load,
+                     const std::function<void(const QString &)> &drop,
+                     const std::function<void(const QString &, const TLoadOutcome &)> &skip,
+                     const std::function<QString()> &next);

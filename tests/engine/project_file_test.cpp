@@ -489,6 +489,7 @@ TEST_F(ProjectFile, DamagedFilesFailCleanly)
         EXPECT_FALSE(p.LoadFromFile(write("damaged.kvp", bytes)));
         EXPECT_FALSE(p.Loaded);
         EXPECT_TRUE(p.Picture.isNull());
+        EXPECT_EQ(p.TryLoadFromFile(write("damaged.kvp", bytes)).result, TLoadResult::Damaged);
     }
 }
 

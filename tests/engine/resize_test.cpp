@@ -6,6 +6,7 @@
 #include "platform/core/Error.h"
 
 #include <QImage>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -79,6 +80,40 @@ TEST(ResizeProject, RejectsWhatCannotBeComputed)
     EXPECT_THROW(ResizeProject(true, p, 100, 0), kv::Error);
     EXPECT_THROW(ResizeProject(false, p, 0, 100), kv::Error);
     EXPECT_EQ(p.Picture.size(), QSize(10, 10));
+}
+
+TEST(ResizeProject, FailureLeavesTheProjectAsItWas)
+{
+    // A bitmap this wide cannot exist: its row would not fit Qt's limits.
+    ASSERT_TRUE(QImage(70'000'000, 1, QImage::Format_RGB32).isNull());
+    struct Row {
+        const char *name;
+        QSize mask;   // the mask's size; the picture is 40 x 30
+        QSize target; // requested without keep-aspect
+    } rows[] = {
+        {"no memory for the new picture", {40, 30}, {70'000'000, 1}},
+        {"a mask of another size than the picture", {20, 30}, {80, 60}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TProject p;
+        makeProject(p, 40, 30);
+        p.Mask = QImage(r.mask, QImage::Format_RGB32);
+        p.Mask.fill(0xFF0000FFu);
+        for (int i = 0; i < 4; ++i) {
+            p.WaveParams[i] = TWaveParam{10 + i, 7, 33, 1, 1, 1, 0, 0, 300, 5 + i, 0, 0, {0, 0}};
+            p.LoadedSpeeds[i] = 20 + i;
+        }
+        const qint64 pictureKey = p.Picture.cacheKey();
+        const qint64 maskKey = p.Mask.cacheKey();
+        const auto waves = p.WaveParams;
+        const auto speeds = p.LoadedSpeeds;
+        EXPECT_THROW(ResizeProject(false, p, r.target.width(), r.target.height()), kv::Error);
+        EXPECT_EQ(p.Picture.cacheKey(), pictureKey);
+        EXPECT_EQ(p.Mask.cacheKey(), maskKey);
+        EXPECT_EQ(std::memcmp(p.WaveParams.data(), waves.data(), sizeof waves), 0);
+        EXPECT_EQ(p.LoadedSpeeds, speeds);
+    }
 }
 
 TEST(ResizeProject, MaskKeepsExactValues)

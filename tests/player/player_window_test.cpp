@@ -9,6 +9,8 @@
 #include "platform/core/Folders.h"
 #include "platform/core/UiSeam.h"
 #include "player/uScrSvr.h"
+#include "player/uPlaylist.h"
+#include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -207,23 +209,76 @@ TEST_F(PlayerWindow, WriteErrorLogRewritesOrAppends)
 
 TEST_F(PlayerWindow, LoadWithRetriesRows)
 {
+    using R = TLoadResult;
     struct Row {
-        std::vector<bool> results;
+        const char *name;
+        std::vector<R> results; // of the loads in turn; Damaged once they run out
         bool ok;
-        int drops;
-    } rows[] = {{{true}, true, 0}, {{false, true}, true, 1}, {std::vector<bool>(9, false), false, 9}};
+        int drops, skips;
+        int nothingAfter = 0; // 'next' has nothing left after this many calls (0: never)
+    } rows[] = {
+        {"first load", {R::Ok}, true, 0, 0},
+        {"damaged, then good", {R::Damaged, R::Ok}, true, 1, 0},
+        {"missing, then good", {R::Missing, R::Ok}, true, 1, 0},
+        {"too large, then good", {R::TooLarge, R::Ok}, true, 0, 1},
+        {"no memory, unreadable, then good", {R::OutOfMemory, R::Unreadable, R::Ok}, true, 0, 2},
+        {"nine damaged", std::vector<R>(9, R::Damaged), false, 9, 0},
+        {"nothing left to try", {R::TooLarge, R::TooLarge}, false, 0, 1, 1},
+    };
     for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
         size_t calls = 0;
         int drops = 0;
+        int skips = 0;
         int next = 0;
         QString current = "f0";
         const bool ok = LoadWithRetries(
-            current, 9, [&](const QString &) { return calls < r.results.size() ? bool(r.results[calls++]) : false; },
-            [&](const QString &) { ++drops; }, [&] { return QStringLiteral("f%1").arg(++next); });
+            current, 9,
+            [&](const QString &) {
+                const R result = calls < r.results.size() ? r.results[calls++] : R::Damaged;
+                return TLoadOutcome{result, result == R::Ok ? QString() : QStringLiteral("why")};
+            },
+            [&](const QString &) { ++drops; },
+            [&](const QString &, const TLoadOutcome &why) {
+                EXPECT_EQ(why.message, QStringLiteral("why"));
+                ++skips;
+            },
+            [&] {
+                ++next;
+                return next == r.nothingAfter ? kNoFile : QStringLiteral("f%1").arg(next);
+            });
         EXPECT_EQ(ok, r.ok);
         EXPECT_EQ(drops, r.drops);
-        EXPECT_EQ(current, QStringLiteral("f%1").arg(r.drops));
+        EXPECT_EQ(skips, r.skips);
+        if (r.nothingAfter == 0) {
+            EXPECT_EQ(current, QStringLiteral("f%1").arg(r.drops + r.skips));
+        }
     }
+}
+
+TEST_F(PlayerWindow, PicturesTooLargeToShowStayListedAndAreSkippedThisRun)
+{
+    const QString good = project("good.kvp");
+    // A picture that declares 10001 x 10000 pixels (its data is a small one).
+    const QString huge = box.writeFile(
+        "pics/huge.kvp", kvtest::withPictureSize(kvtest::Sandbox::readFile(project("huge-source.kvp")), 10001, 10000));
+    const QString damaged = broken("damaged.kvp");
+    settings({huge, damaged, good}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=0"});
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.CurrentFile, good);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(catalogNow(), (QStringList{huge + "=", good + "="})) << "only the damaged file leaves the catalog";
+    EXPECT_FALSE(w.Playlist.contains(huge)) << "skipped for this run";
+    const QByteArray log = kvtest::Sandbox::readFile(GetCommonDir() + "error.txt");
+    EXPECT_TRUE(log.startsWith(("1 " + huge + " ").toUtf8())) << log.constData();
+    EXPECT_TRUE(log.contains("10001 x 10000")) << log.constData();
+    // The picture changes on every frame: the huge one is never tried again.
+    QFile::remove(GetCommonDir() + "error.txt");
+    pump(150);
+    EXPECT_FALSE(QFile::exists(GetCommonDir() + "error.txt"));
+    EXPECT_TRUE(w.Running());
+    w.close();
 }
 
 TEST_F(PlayerWindow, PictureChangesWithDurationZeroAndWithSpace)

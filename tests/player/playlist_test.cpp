@@ -212,3 +212,37 @@ TEST(NextPictureFile, Rows)
     int index = -1;
     EXPECT_EQ(NextPictureFile({}, index, existing({})), kNoFile);
 }
+
+TEST(SkipForThisRun, RemovesEveryCopyAndTheNextPictureFollowsOn)
+{
+    const QStringList list = {"/p/a", "/p/b", "/p/c", "/p/b", "/p/d"};
+    struct Row {
+        int index;          // before
+        QString skipped;
+        QStringList after;
+        int indexAfter;
+        QString next;       // what NextPictureFile gives then
+    } rows[] = {
+        {1, "/p/b", {"/p/a", "/p/c", "/p/d"}, 0, "/p/c"},
+        {3, "/p/b", {"/p/a", "/p/c", "/p/d"}, 1, "/p/d"},
+        {-1, "/p/a", {"/p/b", "/p/c", "/p/b", "/p/d"}, -1, "/p/b"},
+        {0, "/p/a", {"/p/b", "/p/c", "/p/b", "/p/d"}, -1, "/p/b"},
+        {4, "/p/d", {"/p/a", "/p/b", "/p/c", "/p/b"}, 3, "/p/a"},
+        {2, "/p/d", {"/p/a", "/p/b", "/p/c", "/p/b"}, 2, "/p/b"},
+        {2, "/P/C", list, 2, "/p/b"}, // paths compare exactly
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.index);
+        SCOPED_TRACE(r.skipped.toStdString());
+        QStringList playlist = list;
+        int index = r.index;
+        SkipForThisRun(playlist, index, r.skipped);
+        EXPECT_EQ(playlist, r.after);
+        EXPECT_EQ(index, r.indexAfter);
+        EXPECT_EQ(NextPictureFile(playlist, index, [](const QString &) { return true; }), r.next);
+    }
+    QStringList one = {"/p/a"};
+    int index = 0;
+    SkipForThisRun(one, index, "/p/a");
+    EXPECT_EQ(NextPictureFile(one, index, [](const QString &) { return true; }), kNoFile);
+}
