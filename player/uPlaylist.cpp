@@ -76,10 +76,10 @@ QString NextPictureFile(const QStringList &playlist, int &index, const TFileExis
 bool DropsCatalogEntry(TLoadResult result)
 {
     switch (result) {
-    case TLoadResult::Missing:
     case TLoadResult::Damaged:
         return true;
     case TLoadResult::Ok:
+    case TLoadResult::Missing: // perhaps on a disk that is not plugged in
     case TLoadResult::Unreadable:
     case TLoadResult::TooLarge:
     case TLoadResult::OutOfMemory:

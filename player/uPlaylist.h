@@ -29,9 +29,10 @@ QStringList BuildPlaylist(const QStringList &catalogLines, bool random, bool seq
 QString NextPictureFile(const QStringList &playlist, int &index, const TFileExists &exists);
 
 // Whether a picture that failed to load with 'result' leaves [CATALOG] for good.
-// Only a file that is gone or damaged does; a picture too large for the programs,
-// one that met a lack of memory and a file that could not be read now stay listed
-// (they may play on another machine or another day) and are skipped for this run.
+// Only a damaged file does; a missing file (perhaps on a disk that is not plugged
+// in), one that could not be read, a picture too large for the programs and one that
+// met a lack of memory stay listed (they may play on another machine or another
+// day) and are skipped for this run.
 bool DropsCatalogEntry(TLoadResult result);
 
 // Takes every entry equal to 'path' out of this run's playlist; 'index' moves with

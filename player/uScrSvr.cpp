@@ -78,6 +78,15 @@ void WriteErrorLog(const QString &path, const QString &line, bool rewrite)
     f.close();
 }
 
+QString CannotBeFoundMessage(const QStringList &paths)
+{
+    constexpr int kListed = 5;
+    QStringList shown = paths.mid(0, kListed);
+    if (paths.size() > kListed)
+        shown.append(QStringLiteral("and %1 more").arg(paths.size() - kListed));
+    return QStringLiteral("The pictures of the playlist cannot be found: ") + shown.join(QStringLiteral(", "));
+}
+
 bool LoadWithRetries(QString &current, int attempts, const std::function<TLoadOutcome(const QString &)> &load,
                      const std::function<void(const QString &)> &drop,
                      const std::function<void(const QString &, const TLoadOutcome &)> &skip,
@@ -281,13 +290,26 @@ bool TfmScrSvr::LoadPicture()
     Stage = QStringLiteral("1");
     if (Tag != kTagStudioPreview) {
         if (Tag == kTagScreensaver) {
+            bool anyDamaged = false;
+            QStringList outOfReach;
             const bool loaded = LoadWithRetries(
                 CurrentFile, kLoadAttempts, [this](const QString &p) { return Project->TryLoadFromFile(p); },
-                [this](const QString &p) { dropFromCatalog(p); },
-                [this](const QString &p, const TLoadOutcome &why) { skipForThisRun(p, why); },
+                [this, &anyDamaged](const QString &p) {
+                    anyDamaged = true;
+                    dropFromCatalog(p);
+                },
+                [this, &outOfReach](const QString &p, const TLoadOutcome &why) {
+                    if (why.result == TLoadResult::Missing || why.result == TLoadResult::Unreadable)
+                        outOfReach.append(p);
+                    skipForThisRun(p, why);
+                },
                 [this] { return NextPictureFile(); });
             if (!loaded) {
-                kv::ui().message(this, kCorrupted, kAppTitle, kv::MsgKind::Information);
+                // Pictures that are only out of reach (an unplugged disk, a path typed
+                // by hand) are no reason to reinstall anything.
+                const QString text = !anyDamaged && !outOfReach.isEmpty() ? CannotBeFoundMessage(outOfReach)
+                                                                          : kCorrupted;
+                kv::ui().message(this, text, kAppTitle, kv::MsgKind::Information);
                 m_failed = true;
                 m_quitPending = true;
                 RequestClose();

@@ -197,6 +197,10 @@ void ShowStudioPreview(TProject *project, bool stretch, bool keepAspect);
 // does not exist, else appended. Every error is ignored.
 void WriteErrorLog(const QString &path, const QString &line, bool rewrite);
 
+// The message when no picture of the playlist could be shown because every one
+// tried was missing or unreadable: the first few paths are named.
+QString CannotBeFoundMessage(const QStringList &paths);
+
 // Tries to load 'current' up to 'attempts' times. After each failure the file goes
 // to 'drop' when DropsCatalogEntry says so for its result, else to 'skip' with the
 // reason; then 'current' becomes 'next'(). Stops early when 'next' has nothing left

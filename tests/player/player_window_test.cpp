@@ -168,6 +168,46 @@ TEST_F(PlayerWindow, TenFailedLoadsEndTheApplication)
     EXPECT_EQ(catalogNow().size(), 2); // ten attempts dropped ten entries
 }
 
+TEST_F(PlayerWindow, MissingPicturesStayListedAndOnlyDamagedOnesLeave)
+{
+    // A damaged picture, a good one and one on a disk that is not plugged in; the
+    // picture changes on every frame, so the missing one is tried as well.
+    const QString damaged = broken("damaged.kvp");
+    const QString good = project("good.kvp");
+    const QString gone = box.path("usb/gone.kvp");
+    settings({damaged, good, gone}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=0"});
+    {
+        TfmScrSvr w;
+        ASSERT_TRUE(w.Start());
+        EXPECT_EQ(w.CurrentFile, good);
+        pump(150);
+        EXPECT_TRUE(w.Running());
+        EXPECT_TRUE(ui.shown.empty());
+        EXPECT_FALSE(w.Playlist.contains(gone)) << "tried and skipped for this run";
+        EXPECT_EQ(catalogNow(), (QStringList{good + "=", gone + "="}));
+        w.close();
+    }
+    // Every picture out of reach: the message says so, and nothing leaves the list.
+    const QString gone2 = box.path("usb/gone2.kvp");
+    settings({gone, gone2}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0"});
+    ui.shown.clear();
+    TfmScrSvr w;
+    EXPECT_FALSE(w.Start());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const QString text = ui.shown[0].text;
+    EXPECT_TRUE(text.startsWith("The pictures of the playlist cannot be found: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(gone) && text.contains(gone2)) << text.toStdString();
+    EXPECT_EQ(catalogNow(), (QStringList{gone + "=", gone2 + "="}));
+    EXPECT_TRUE(kvtest::Sandbox::readFile(GetCommonDir() + "error.txt").contains("usb/gone"));
+}
+
+TEST(CannotBeFoundMessage, NamesTheFirstFive)
+{
+    EXPECT_EQ(CannotBeFoundMessage({"/a"}), "The pictures of the playlist cannot be found: /a");
+    EXPECT_EQ(CannotBeFoundMessage({"1", "2", "3", "4", "5", "6", "7"}),
+              "The pictures of the playlist cannot be found: 1, 2, 3, 4, 5, and 2 more");
+}
+
 TEST_F(PlayerWindow, AFailingFrameIsLoggedAndTheShowGoesOn)
 {
     const QString a = project("a.kvp");
@@ -219,7 +259,7 @@ TEST_F(PlayerWindow, LoadWithRetriesRows)
     } rows[] = {
         {"first load", {R::Ok}, true, 0, 0},
         {"damaged, then good", {R::Damaged, R::Ok}, true, 1, 0},
-        {"missing, then good", {R::Missing, R::Ok}, true, 1, 0},
+        {"missing, then good", {R::Missing, R::Ok}, true, 0, 1},
         {"too large, then good", {R::TooLarge, R::Ok}, true, 0, 1},
         {"no memory, unreadable, then good", {R::OutOfMemory, R::Unreadable, R::Ok}, true, 0, 2},
         {"nine damaged", std::vector<R>(9, R::Damaged), false, 9, 0},
