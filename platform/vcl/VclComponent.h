@@ -167,6 +167,7 @@ protected:
     void parentChanged();
     void setVisibleDefault(bool v) { m_visible = v; }
     void setColorDefault(Vcl::TColor v) { m_color = v; }
+    void setParentFontDefault(bool v) { m_parentFont = v; }
 
 private:
     void ownerNameCheck(TControl *owner, const QString &name) const;

@@ -53,6 +53,8 @@ void fillInner(QWidget *inner, QWidget *outer)
 
 TForm::TForm(QWidget *parent) : TControl(parent)
 {
+    // A window has a font of its own, not its container's.
+    setParentFontDefault(false);
     setVisibleDefault(false);
     setAutoFillBackground(true);
     resize(320, 240);

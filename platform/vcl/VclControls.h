@@ -10,6 +10,7 @@ class QPushButton;
 class QTabBar;
 
 // A window. "Visible" only records the value; showing a window is up to its user.
+// Unlike a control, a window keeps its own font by default (ParentFont False).
 class TForm : public TControl {
     Q_OBJECT
     Q_CLASSINFO("Streamed", "Tag,Left,Top,Width,Height,HorzScrollBar,VertScrollBar,Align,BorderIcons,"
