@@ -7,6 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+
+int32_t TRain::AngleForWind(int32_t wind)
+{
+    int64_t angle = 180 - static_cast<int64_t>(wind); // at least 180 - INT32_MAX: only the top can overflow
+    if (angle > std::numeric_limits<int32_t>::max())
+        angle -= 360;
+    return static_cast<int32_t>(angle);
+}
 
 void TRain::SetCount(int n)
 {

@@ -26,6 +26,11 @@ public:
     int32_t Speed = 0;        // animation speed in percent
     int32_t Length = 0;       // streak length factor in tenths
 
+    // The direction of fall for the weather's wind: 180 - wind degrees. The one wind
+    // for which that leaves the int range (far below zero) gets the same direction
+    // one turn lower.
+    static int32_t AngleForWind(int32_t wind);
+
     void SetCount(int n);     // capped to 0..1000
     void Initialize();        // sizes the drops to Count and scatters them
     void Step();              // moves every drop once, then draws them all

@@ -34,13 +34,16 @@ uint32_t GetRandSeed()
     return g_seed;
 }
 
-int Random(int range)
+uint32_t RandomBelow(uint32_t range)
 {
     const uint32_t r = nextState();
-    if (range <= 0)
-        return 0;
     // The high bits of the state are the well-mixed ones: scale them into the range.
-    return static_cast<int>((static_cast<uint64_t>(r) * static_cast<uint32_t>(range)) >> 32);
+    return static_cast<uint32_t>((static_cast<uint64_t>(r) * range) >> 32);
+}
+
+int Random(int range)
+{
+    return static_cast<int>(RandomBelow(range <= 0 ? 0u : static_cast<uint32_t>(range)));
 }
 
 double RandomFloat()

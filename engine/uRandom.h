@@ -13,5 +13,9 @@ void SetRandSeed(uint32_t seed);
 uint32_t GetRandSeed();
 // A uniform integer in 0..range-1; 0 when range is 0 or negative.
 int Random(int range);
+// The same draw over the whole unsigned range (the span between any two ints fits):
+// a uniform integer in 0..range-1, 0 when range is 0. For a range that is also a
+// positive int it gives what Random gives.
+uint32_t RandomBelow(uint32_t range);
 // A uniform real in [0, 1).
 double RandomFloat();

@@ -652,7 +652,7 @@ void TWaveGenerator::weatherStep(bool copied, bool restoreOverlay)
             Rain->Speed = Speed;
             Rain->SpeedIndex = weather.Speed;
             Rain->Length = weather.Length;
-            Rain->Angle = 180 - weather.Wind;
+            Rain->Angle = TRain::AngleForWind(weather.Wind);
             Rain->DrawnPixels = &m_overlayPixels;
             Rain->Step();
             Rain->DrawnPixels = nullptr;

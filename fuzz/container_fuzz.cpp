@@ -6,6 +6,7 @@
 // the count and size checks without first guessing 13 bytes), byte 1 the number of
 // targets; the rest is the file.
 #include "engine/uProjectExtractor.h"
+#include "fuzz/QuietQt.h"
 #include "platform/core/Error.h"
 
 #include <QFile>
@@ -15,6 +16,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    kvfuzz::quietQt();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,6 +5,7 @@
 // Seed corpus: "fileloader_fuzz --write-seed <folder>" writes one valid project
 // file into the folder and ends.
 #include "engine/uFileIO.h"
+#include "fuzz/QuietQt.h"
 #include "platform/core/Error.h"
 
 #include <QBuffer>
@@ -56,6 +57,7 @@ void writeSeed(const char *folder)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    kvfuzz::quietQt();
     static int qtArgc = 1;
     static char name[] = "fileloader_fuzz";
     static char *qtArgv[] = {name, nullptr};

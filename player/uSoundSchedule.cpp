@@ -12,8 +12,9 @@ int RandomRange(int a, int b)
 {
     if (a == b)
         return a;
-    const int lo = std::min(a, b), hi = std::max(a, b);
-    return lo + Random(hi - lo);
+    // The span between two ints can be wider than an int holds.
+    const int64_t lo = std::min(a, b), hi = std::max(a, b);
+    return static_cast<int>(lo + RandomBelow(static_cast<uint32_t>(hi - lo)));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/core/TextCodec.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -187,6 +188,7 @@ private:
     qint64 m_int = 0;
     double m_real = 0;
     QChar m_suffix;
+    QString m_spelling; // Float token as written
 
     [[noreturn]] void fail(const QString &message) const { throw FormTextError(m_tokLine, message); }
 
@@ -329,7 +331,8 @@ private:
                 fail(QStringLiteral("invalid hexadecimal number"));
             if (!atEnd() && isIdentChar(peek()))
                 fail(QStringLiteral("invalid hexadecimal number"));
-            m_int = negative ? -qint64(v) : qint64(v);
+            // Negated as an unsigned number: "-$8000000000000000" is the least qint64.
+            m_int = qint64(negative ? 0 - v : v);
             m_tok = Tok::Integer;
             return;
         }
@@ -347,6 +350,7 @@ private:
             }
         }
         m_suffix = QChar();
+        m_spelling.clear();
         const QChar s = peek().toLower();
         if (s == u'c' || s == u'd' || s == u's') {
             isFloat = true;
@@ -361,6 +365,7 @@ private:
             m_real = number.toDouble(&ok);
             if (!ok || !std::isfinite(m_real))
                 fail(QStringLiteral("invalid number '%1'").arg(number));
+            m_spelling = m_s.mid(start, m_pos - start);
             m_tok = Tok::Float;
         } else {
             m_int = number.toLongLong(&ok, 10);
@@ -481,6 +486,7 @@ private:
         }
         case Tok::Float: {
             FormValue v = FormValue::makeFloat(m_real, m_suffix);
+            v.spelling = m_spelling;
             next();
             return v;
         }
@@ -692,6 +698,31 @@ void writeString(QString &out, const QString &s, int level)
     } while (i < len);
 }
 
+// The fewest significant digits that read back as the same double.
+QString shortestFloat(double value, std::chars_format format)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, format);
+    return QString::fromLatin1(buf, result.ptr - buf);
+}
+
+// Whether the float's spelling as read still gives its value and suffix.
+bool spellingHolds(const FormValue &v)
+{
+    if (v.spelling.isEmpty())
+        return false;
+    QString number = v.spelling;
+    QChar suffix;
+    const QChar last = number.back().toLower();
+    if (last == u's' || last == u'c' || last == u'd') {
+        suffix = last;
+        number.chop(1);
+    }
+    bool ok = false;
+    const double read = number.toDouble(&ok);
+    return ok && suffix == v.floatSuffix && read == v.real && std::signbit(read) == std::signbit(v.real);
+}
+
 void writeProperty(QString &out, const FormProperty &p, int level);
 
 void writeValue(QString &out, const FormValue &v, int level)
@@ -701,10 +732,12 @@ void writeValue(QString &out, const FormValue &v, int level)
         out += QString::number(v.integer);
         return;
     case FormValue::Kind::Float:
-        if (v.floatSuffix.isNull())
+        if (spellingHolds(v))
+            out += v.spelling;
+        else if (v.floatSuffix.isNull())
             out += formatFormFloat(v.real);
         else
-            out += QString::number(v.real, 'g', 15) + v.floatSuffix;
+            out += shortestFloat(v.real, std::chars_format::general) + v.floatSuffix;
         return;
     case FormValue::Kind::String:
         writeString(out, v.text, level);
@@ -817,31 +850,28 @@ QString writeFormValue(const FormValue &value, int level)
 
 QString formatFormFloat(double value)
 {
-    // Fifteen significant digits (as many as survive a trip through a double), then a
-    // fixed notation with 18 decimals.
     if (value == 0)
         return QStringLiteral("0.000000000000000000");
-    const QString e = QString::number(value, 'e', 14); // [-]d.dddddddddddddde[+-]XX
+    const QString e = shortestFloat(value, std::chars_format::scientific); // [-]d[.ddd]e[+-]XX
     const qsizetype ePos = e.indexOf(u'e');
     const int exponent = e.mid(ePos + 1).toInt();
-    if (exponent >= 15 || exponent < -18)
-        return QString::number(value, 'g', 15);
     const bool negative = e.startsWith(u'-');
     QString digits = e.left(ePos);
     digits.remove(u'-');
-    digits.remove(u'.'); // 15 digits, the first before the point
+    digits.remove(u'.'); // the first digit stands before the point
+    const qsizetype decimals = qMax<qsizetype>(0, digits.size() - 1 - exponent);
+    if (exponent >= 15 || decimals > 18)
+        return e;
     QString intPart;
     QString fracPart;
     if (exponent >= 0) {
-        intPart = digits.left(exponent + 1);
+        intPart = digits.left(exponent + 1).leftJustified(exponent + 1, u'0');
         fracPart = digits.mid(exponent + 1);
     } else {
         intPart = QStringLiteral("0");
         fracPart = QString(-exponent - 1, u'0') + digits;
     }
-    fracPart = fracPart.leftJustified(18, u'0', true);
-    // Digits past the 18th decimal are dropped; that only happens for tiny values.
-    return (negative ? QStringLiteral("-") : QString()) + intPart + u'.' + fracPart;
+    return (negative ? QStringLiteral("-") : QString()) + intPart + u'.' + fracPart.leftJustified(18, u'0');
 }
 
 } // namespace kv::form

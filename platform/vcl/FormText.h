@@ -42,6 +42,9 @@ struct FormValue {
     qint64 integer = 0;
     double real = 0;
     QChar floatSuffix; // 's' single, 'c' currency, 'd' date, null for extended
+    // Float: the number as the text spelled it (its suffix included), written back
+    // while it still reads as 'real' with 'floatSuffix'; empty for a new value.
+    QString spelling;
     QString text;      // String, Ident (may be dotted, e.g. a component reference)
     QStringList set;   // Set elements
     QByteArray binary; // Binary
@@ -101,8 +104,10 @@ QString writeFormText(const FormObject &object);
 // lines of long strings, lists and binary data are indented one level deeper).
 QString writeFormValue(const FormValue &value, int level = 0);
 
-// Text of a float the way the streaming writer gives it: 18 decimals, of which no more
-// than 15 significant digits ("1.500000000000000000").
+// Text of a new float: as many significant digits as it takes to read back the same
+// double, laid out as the streaming writer does with 18 decimals
+// ("1.500000000000000000", "0.300000000000000040"); a value too large or too small for
+// that layout is written with an exponent ("1e+20", "5e-324").
 QString formatFormFloat(double value);
 
 } // namespace kv::form

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kv {
 
 QStringList streamedPropertyNames(const QMetaObject *meta)
@@ -182,9 +184,16 @@ QList<TControl *> TControl::streamedChildren() const
     return result;
 }
 
+QRect TControl::boundedRect(qint64 left, qint64 top, qint64 width, qint64 height)
+{
+    constexpr qint64 m = kMaxExtent;
+    return QRect(int(std::clamp(left, -m, m)), int(std::clamp(top, -m, m)), int(std::clamp<qint64>(width, 0, m)),
+                 int(std::clamp<qint64>(height, 0, m)));
+}
+
 void TControl::setBounds(int left, int top, int w, int h)
 {
-    const QRect r(left, top, qMax(0, w), qMax(0, h));
+    const QRect r = boundedRect(left, top, w, h);
     if (r == geometry())
         return;
     const bool resized = r.size() != size();
@@ -430,7 +439,13 @@ void TControl::alignControls()
     if (m_aligning || m_loading)
         return;
     m_aligning = true;
-    QRect r = alignRect();
+    // The free area as edges (right and bottom exclusive), in 64 bits: any number of
+    // aligned controls of any size can be stacked without overflow.
+    const QRect area = alignRect();
+    qint64 left = area.left();
+    qint64 top = area.top();
+    qint64 right = left + qMax(0, area.width());
+    qint64 bottom = top + qMax(0, area.height());
     QList<TControl *> kids;
     for (QObject *o : clientWidget()->children())
         if (auto *c = qobject_cast<TControl *>(o); c && c->m_align != Vcl::TAlign::alNone
@@ -445,24 +460,26 @@ void TControl::alignControls()
         std::stable_sort(list.begin(), list.end(), [&](TControl *a, TControl *b) { return key(a) < key(b); });
         return list;
     };
+    const auto freeWidth = [&] { return qMax<qint64>(0, right - left); };
+    const auto freeHeight = [&] { return qMax<qint64>(0, bottom - top); };
     for (TControl *c : byPosition(A::alTop, [](TControl *c) { return c->y(); })) {
-        placeControl(c, QRect(r.left(), r.top(), r.width(), c->height()));
-        r.setTop(r.top() + c->height());
+        placeControl(c, boundedRect(left, top, right - left, c->height()));
+        top += c->height();
     }
-    for (TControl *c : byPosition(A::alBottom, [](TControl *c) { return -(c->y() + c->height()); })) {
-        placeControl(c, QRect(r.left(), r.bottom() + 1 - c->height(), r.width(), c->height()));
-        r.setBottom(r.bottom() - c->height());
+    for (TControl *c : byPosition(A::alBottom, [](TControl *c) { return -(qint64(c->y()) + c->height()); })) {
+        placeControl(c, boundedRect(left, bottom - c->height(), right - left, c->height()));
+        bottom -= c->height();
     }
     for (TControl *c : byPosition(A::alLeft, [](TControl *c) { return c->x(); })) {
-        placeControl(c, QRect(r.left(), r.top(), c->width(), qMax(0, r.height())));
-        r.setLeft(r.left() + c->width());
+        placeControl(c, boundedRect(left, top, c->width(), freeHeight()));
+        left += c->width();
     }
-    for (TControl *c : byPosition(A::alRight, [](TControl *c) { return -(c->x() + c->width()); })) {
-        placeControl(c, QRect(r.right() + 1 - c->width(), r.top(), c->width(), qMax(0, r.height())));
-        r.setRight(r.right() - c->width());
+    for (TControl *c : byPosition(A::alRight, [](TControl *c) { return -(qint64(c->x()) + c->width()); })) {
+        placeControl(c, boundedRect(right - c->width(), top, c->width(), freeHeight()));
+        right -= c->width();
     }
     for (TControl *c : byPosition(A::alClient, [](TControl *c) { return c->x(); }))
-        placeControl(c, QRect(r.left(), r.top(), qMax(0, r.width()), qMax(0, r.height())));
+        placeControl(c, boundedRect(left, top, freeWidth(), freeHeight()));
     m_aligning = false;
 }
 

@@ -78,7 +78,13 @@ public:
     void setWidth(int v) { setBounds(x(), y(), v, height()); }
     int getHeight() const { return height(); }
     void setHeight(int v) { setBounds(x(), y(), width(), v); }
+    // Sizes are bounded to 0..kMaxExtent and positions to -kMaxExtent..kMaxExtent, so
+    // that no edge of a control and no sum the layout forms leaves the int range.
     virtual void setBounds(int left, int top, int width, int height);
+    // The largest width or height a widget can take; positions stay within as much.
+    static constexpr int kMaxExtent = QWIDGETSIZE_MAX;
+    // A rectangle with its position and size bounded as setBounds bounds them.
+    static QRect boundedRect(qint64 left, qint64 top, qint64 width, qint64 height);
     Vcl::TCursor getCursor() const { return m_cursor; }
     void setCursorValue(Vcl::TCursor v);
     QString getHint() const { return m_hint; }
@@ -161,6 +167,7 @@ protected:
     void parentChanged();
     void setVisibleDefault(bool v) { m_visible = v; }
     void setColorDefault(Vcl::TColor v) { m_color = v; }
+    void setParentFontDefault(bool v) { m_parentFont = v; }
 
 private:
     void ownerNameCheck(TControl *owner, const QString &name) const;

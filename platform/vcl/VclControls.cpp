@@ -53,6 +53,8 @@ void fillInner(QWidget *inner, QWidget *outer)
 
 TForm::TForm(QWidget *parent) : TControl(parent)
 {
+    // A window has a font of its own, not its container's.
+    setParentFontDefault(false);
     setVisibleDefault(false);
     setAutoFillBackground(true);
     resize(320, 240);
@@ -297,15 +299,29 @@ void TPanel::frameChanged()
     update();
 }
 
+TPanel::Frame TPanel::frame() const
+{
+    // Every ring of the frame takes one pixel from each side. Rings are given while
+    // the area inside them is not empty, in drawing order; whatever the properties
+    // ask for beyond that is not drawn and takes nothing from the client area.
+    int rings = (qMin(width(), height()) + 1) / 2;
+    const auto take = [&rings](int wanted) {
+        const int n = qBound(0, wanted, rings);
+        rings -= n;
+        return n;
+    };
+    Frame f;
+    f.single = m_borderStyle == Vcl::TBorderStyle::bsSingle ? take(1) : 0;
+    f.outer = m_bevelOuter != Vcl::TBevelCut::bvNone ? take(m_bevelWidth) : 0;
+    f.border = take(m_borderWidth);
+    f.inner = m_bevelInner != Vcl::TBevelCut::bvNone ? take(m_bevelWidth) : 0;
+    return f;
+}
+
 QRect TPanel::alignRect()
 {
-    int inset = m_borderWidth;
-    if (m_bevelOuter != Vcl::TBevelCut::bvNone)
-        inset += m_bevelWidth;
-    if (m_bevelInner != Vcl::TBevelCut::bvNone)
-        inset += m_bevelWidth;
-    if (m_borderStyle == Vcl::TBorderStyle::bsSingle)
-        inset += 1;
+    const Frame f = frame();
+    const int inset = f.single + f.outer + f.border + f.inner;
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
@@ -313,24 +329,23 @@ void TPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Vcl::toQColor(getColor()));
+    const Frame f = frame();
     QRect r = rect().adjusted(0, 0, -1, -1);
-    if (m_borderStyle == Vcl::TBorderStyle::bsSingle) {
+    if (f.single > 0) {
         p.setPen(Qt::black);
         p.drawRect(r);
         r.adjust(1, 1, -1, -1);
     }
-    auto bevel = [&](Vcl::TBevelCut cut) {
-        if (cut == Vcl::TBevelCut::bvNone)
-            return;
-        for (int i = 0; i < m_bevelWidth; ++i) {
+    auto bevel = [&](Vcl::TBevelCut cut, int rings) {
+        for (int i = 0; i < rings; ++i) {
             if (cut != Vcl::TBevelCut::bvSpace)
                 drawEdge(p, r, cut == Vcl::TBevelCut::bvRaised);
             r.adjust(1, 1, -1, -1);
         }
     };
-    bevel(m_bevelOuter);
-    r.adjust(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth);
-    bevel(m_bevelInner);
+    bevel(m_bevelOuter, f.outer);
+    r.adjust(f.border, f.border, -f.border, -f.border);
+    bevel(m_bevelInner, f.inner);
     int flags = Qt::AlignVCenter;
     flags |= m_alignment == Vcl::TAlignment::taLeftJustify    ? Qt::AlignLeft
              : m_alignment == Vcl::TAlignment::taRightJustify ? Qt::AlignRight
@@ -571,9 +586,15 @@ TPageControl::~TPageControl()
         p->m_pageControl = nullptr;
 }
 
+int TPageControl::tabRowHeight() const
+{
+    // A tab height of its own is never taller than the control.
+    return m_tabHeight > 0 ? qMin(m_tabHeight, height()) : m_tabBar->sizeHint().height();
+}
+
 QRect TPageControl::pageRect() const
 {
-    const int tabH = m_tabHeight > 0 ? m_tabHeight : m_tabBar->sizeHint().height();
+    const int tabH = tabRowHeight();
     QRect r = rect().adjusted(4, 4, -4, -4);
     switch (m_tabPosition) {
     case Vcl::TTabPosition::tpTop:
@@ -590,7 +611,7 @@ QRect TPageControl::pageRect() const
 
 void TPageControl::layoutPages()
 {
-    const int tabH = m_tabHeight > 0 ? m_tabHeight : m_tabBar->sizeHint().height();
+    const int tabH = tabRowHeight();
     if (m_tabPosition == Vcl::TTabPosition::tpBottom)
         m_tabBar->setGeometry(2, height() - tabH, width() - 4, tabH);
     else

@@ -10,6 +10,7 @@ class QPushButton;
 class QTabBar;
 
 // A window. "Visible" only records the value; showing a window is up to its user.
+// Unlike a control, a window keeps its own font by default (ParentFont False).
 class TForm : public TControl {
     Q_OBJECT
     Q_CLASSINFO("Streamed", "Tag,Left,Top,Width,Height,HorzScrollBar,VertScrollBar,Align,BorderIcons,"
@@ -251,6 +252,16 @@ public:
     bool getCtl3D() const { return m_ctl3D; }
     void setCtl3D(bool v) { m_ctl3D = v; }
     QRect alignRect() override;
+    // The one-pixel rings of the frame as drawn, from the outside in: the single
+    // border line, the outer bevel, the border width and the inner bevel. Each takes
+    // what its property asks for, but no more than is left of the control.
+    struct Frame {
+        int single = 0;
+        int outer = 0;
+        int border = 0;
+        int inner = 0;
+    };
+    Frame frame() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -421,6 +432,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int tabRowHeight() const;
     void layoutPages();
     void syncTabs();
     QTabBar *m_tabBar;

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaEnum>
+#include <QWidget>
 #include <QtEndian>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Colours
@@ -133,9 +136,10 @@ bool TFont::sameAs(const TFont &other) const
 QFont TFont::toQFont() const
 {
     QFont f(m_name);
-    // A negative height is the character height, a positive one the cell height.
-    const int h = m_height < 0 ? -m_height : qMax(1, m_height * 4 / 5);
-    f.setPixelSize(qMax(1, h));
+    // A negative height is the character height, a positive one the cell height. No
+    // glyph is drawn taller than the tallest control.
+    const qint64 h = m_height < 0 ? -qint64(m_height) : qint64(m_height) * 4 / 5;
+    f.setPixelSize(int(std::clamp<qint64>(h, 1, QWIDGETSIZE_MAX)));
     f.setBold(m_style.testFlag(Vcl::TFontStyle::fsBold));
     f.setItalic(m_style.testFlag(Vcl::TFontStyle::fsItalic));
     f.setUnderline(m_style.testFlag(Vcl::TFontStyle::fsUnderline));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -41,6 +42,25 @@ TEST(RandomGenerator, SeededDrawsRepeatAndStayInRange)
     EXPECT_EQ(Random(-5), 0);
     const double r = RandomFloat();
     EXPECT_TRUE(r >= 0.0 && r < 1.0);
+}
+
+TEST(RandomGenerator, DrawsBelowAnyUnsignedRange)
+{
+    // Ranges that an int holds draw as Random does.
+    for (uint32_t range : {1u, 7u, 1000u, 2147483647u}) {
+        SetRandSeed(11);
+        std::vector<int> below;
+        for (int i = 0; i < 50; ++i)
+            below.push_back(static_cast<int>(RandomBelow(range)));
+        EXPECT_EQ(below, draws(11, static_cast<int>(range), 50));
+    }
+    // The widest range reaches above the int range.
+    SetRandSeed(3);
+    uint32_t most = 0;
+    for (int i = 0; i < 1000; ++i)
+        most = std::max(most, RandomBelow(UINT32_MAX));
+    EXPECT_GT(most, 4000000000u);
+    EXPECT_EQ(RandomBelow(0), 0u);
 }
 
 TEST(RandomGenerator, PrepareReseedsFromTheClockInUse)

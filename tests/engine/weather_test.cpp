@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -345,6 +346,17 @@ TEST(Weather, GeneratorDrivesTheOverlayOfTheProjectsKind)
     EXPECT_EQ(gen.Rain->Speed, 50);
     gen.SetSpeed(140);
     EXPECT_EQ(gen.Rain->Speed, 140);
+
+    // The wind comes from the file as it is: every wind gives a direction whose
+    // cosine is that of 180 - wind.
+    for (int32_t wind : {INT32_MIN, INT32_MIN + 179, INT32_MIN + 180, -70, INT32_MAX}) {
+        SCOPED_TRACE(wind);
+        p.Weather.Wind = wind;
+        gen.NextFrame();
+        const int64_t exact = 180 - static_cast<int64_t>(wind);
+        EXPECT_EQ((exact - gen.Rain->Angle) % 360, 0);
+        EXPECT_LE(std::abs(exact - gen.Rain->Angle), 360);
+    }
 
     // The kind is read every frame: a kind without its overlay draws nothing.
     p.Weather.Kind = 1;

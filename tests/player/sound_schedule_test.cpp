@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 struct ScheduleFixture : ::testing::Test {
@@ -69,6 +73,65 @@ TEST(RandomRange, FollowsTheOrderOfItsBounds)
         const int b = RandomRange(15, 5);
         EXPECT_GE(b, 5);
         EXPECT_LT(b, 15);
+    }
+}
+
+TEST(RandomRange, BoundsAsFarApartAsIntsGo)
+{
+    // Delays come from project files as they are: the span between the bounds can be
+    // wider than an int holds.
+    const struct {
+        int a, b;
+    } rows[] = {
+        {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {INT32_MIN, 0},
+        {-1, INT32_MAX},        {INT32_MIN, INT32_MIN + 1}, {INT32_MAX - 1, INT32_MAX},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a << ".." << r.b);
+        const int64_t lo = std::min(r.a, r.b), hi = std::max(r.a, r.b);
+        SetRandSeed(77);
+        int64_t least = hi, most = lo;
+        for (int i = 0; i < 2000; ++i) {
+            const int v = RandomRange(r.a, r.b);
+            ASSERT_GE(v, lo);
+            ASSERT_LT(v, hi);
+            least = std::min<int64_t>(least, v);
+            most = std::max<int64_t>(most, v);
+        }
+        // The draws cover the span, not a wrapped-around part of it.
+        if (hi - lo > 1000) {
+            EXPECT_LT(least - lo, (hi - lo) / 100);
+            EXPECT_GT(most - lo, (hi - lo) / 100 * 99);
+        }
+    }
+    // Where the span fits, the draws are those of the generator's Random.
+    SetRandSeed(5);
+    std::vector<int> ranged, plain;
+    for (int i = 0; i < 50; ++i)
+        ranged.push_back(RandomRange(-3, 997));
+    SetRandSeed(5);
+    for (int i = 0; i < 50; ++i)
+        plain.push_back(-3 + Random(1000));
+    EXPECT_EQ(ranged, plain);
+}
+
+TEST_F(ScheduleFixture, DelaysFromTheWholeIntRangeGiveIntervalsWithinThem)
+{
+    const struct {
+        int mode, minDelay, maxDelay;
+    } rows[] = {{1, INT32_MIN, INT32_MAX}, {1, INT32_MAX, INT32_MIN}, {1, INT32_MAX, INT32_MAX - 1}, {2, INT32_MIN, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.minDelay << " " << r.maxDelay);
+        sound("far.wav");
+        slot(0, "far.wav", r.mode, r.minDelay, r.maxDelay);
+        TSoundEffect fx(factory);
+        TSoundSchedule sched;
+        for (int i = 0; i < 20; ++i) {
+            sched.LoadSounds(fx, project);
+            const int64_t interval = sched.SoundStates[0].Interval;
+            EXPECT_GE(interval, TSoundSchedule::kMinIntervalSeconds);
+            EXPECT_LE(interval, std::max<int64_t>({r.minDelay, r.maxDelay, TSoundSchedule::kMinIntervalSeconds}));
+        }
     }
 }
 

@@ -433,6 +433,42 @@ TEST_F(ComponentStream, OnlyOwnedRegisteredControlsAreWrittenAndDefaultsAreLeftO
                                    "end\r\n"));
 }
 
+TEST_F(ComponentStream, AWindowHasItsOwnFontWithoutSayingSo)
+{
+    // A window's font is its own by default: a window with a font of its own is
+    // written without "ParentFont = False", a control's is not.
+    TForm fresh;
+    EXPECT_FALSE(fresh.getParentFont());
+    EXPECT_TRUE(TLabel().getParentFont());
+    fresh.setName(QStringLiteral("Form1"));
+    fresh.getFont()->setName(QStringLiteral("Arial"));
+    EXPECT_EQ(ComponentToText(&fresh), QStringLiteral("object Form1: TForm\r\n"
+                                                      "  Font.Name = 'Arial'\r\n"
+                                                      "end\r\n"));
+
+    const QString own = QStringLiteral("object Form1: TForm\r\n"
+                                       "  Font.Charset = ANSI_CHARSET\r\n"
+                                       "  Font.Color = clNavy\r\n"
+                                       "  Font.Height = -13\r\n"
+                                       "  Font.Name = 'Tahoma'\r\n"
+                                       "  Font.Style = [fsBold]\r\n"
+                                       "  object Label1: TLabel\r\n"
+                                       "    AutoSize = False\r\n"
+                                       "    Caption = 'x'\r\n"
+                                       "  end\r\n"
+                                       "end\r\n");
+    std::unique_ptr<TControl> window = TextToComponent(own);
+    EXPECT_EQ(ComponentToText(window.get()).toStdString(), own.toStdString());
+    // The window's controls still take its font.
+    EXPECT_EQ(window->findComponent(QStringLiteral("Label1"))->getFont()->getName(), QStringLiteral("Tahoma"));
+
+    // Said in the text, either way, it stays.
+    for (const char *lines : {"  ParentFont = True\r\n", "  ParentFont = False\r\n  Font.Name = 'Arial'\r\n"}) {
+        const QString said = QStringLiteral("object Form1: TForm\r\n%1end\r\n").arg(QLatin1String(lines));
+        EXPECT_EQ(ComponentToText(TextToComponent(said).get()).toStdString(), said.toStdString());
+    }
+}
+
 TEST_F(ComponentStream, UnknownPropertiesSurviveARoundTripInTheirPlace)
 {
     const QString text = QStringLiteral("object Form1: TForm\r\n"
@@ -443,6 +479,8 @@ TEST_F(ComponentStream, UnknownPropertiesSurviveARoundTripInTheirPlace)
                                         "  object Panel1: TPanel\r\n"
                                         "    Constraints.MinWidth = 20\r\n"
                                         "    Left = 1\r\n"
+                                        "    Time = 0.547337048607005300\r\n"
+                                        "    Ratio = 1.234567890123456789\r\n"
                                         "    Items.Strings = (\r\n"
                                         "      'a'\r\n"
                                         "      'b')\r\n"

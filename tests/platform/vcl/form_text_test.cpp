@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace kv::form;
 
 namespace {
@@ -275,4 +279,90 @@ TEST(FormTextReader, DeepNestingIsRefusedWithoutCrashing)
     EXPECT_THROW(parseFormText(text), FormTextError);
     QString values = QStringLiteral("object A: TA\n P = ") + QString(5000, u'(');
     EXPECT_THROW(parseFormText(values), FormTextError);
+}
+
+TEST(FormTextReader, IntegersAtTheEndsOfTheRange)
+{
+    const struct {
+        const char *text;
+        qint64 value;
+    } cases[] = {
+        {"-$8000000000000000", std::numeric_limits<qint64>::min()},
+        {"$8000000000000000", std::numeric_limits<qint64>::min()}, // 64 bits as they stand
+        {"$7FFFFFFFFFFFFFFF", std::numeric_limits<qint64>::max()},
+        {"-$7FFFFFFFFFFFFFFF", -std::numeric_limits<qint64>::max()},
+        {"-$FFFFFFFFFFFFFFFF", 1},
+        {"-$0", 0},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(valueOf(QString::fromLatin1(c.text)), FormValue::makeInteger(c.value));
+    }
+}
+
+TEST(FormTextFloats, SpellingsAreWrittenBackAsRead)
+{
+    // Form files carry up to 18 or more significant digits; a double holds fewer, so
+    // the text as read is what goes back.
+    const char *spellings[] = {
+        "0.547337048607005300",
+        "0.547337048607005312",
+        "1.234567890123456789",
+        "12345.678901234567890000",
+        "-0.000012345678901234567",
+        "1.500000000000000000",
+        "0.1",
+        "-0.0",
+        "1.5E+20",
+        "1e-300",
+        "3.14159265358979323846d",
+        "2.5S",
+        "100.0c",
+    };
+    for (const char *spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        const QString text = QStringLiteral("object A: TA\r\n  Time = %1\r\nend\r\n").arg(QLatin1String(spelling));
+        EXPECT_EQ(writeFormText(parseFormText(text)), text);
+    }
+}
+
+TEST(FormTextFloats, ChangedValuesReadBackExactly)
+{
+    const double values[] = {
+        0.1 + 0.2,
+        1.0 / 3,
+        std::nextafter(0.547337048607005300, 1.0),
+        -1234.5,
+        123456789012345.6,
+        1200,
+        1e15,
+        1e-19,
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::epsilon(),
+    };
+    for (const QChar suffix : {QChar(), QChar(u's'), QChar(u'd')}) {
+        FormObject o = parseFormText(QStringLiteral("object A: TA\r\n  Time = 0.547337048607005300\r\nend\r\n"));
+        for (const double v : values) {
+            SCOPED_TRACE(testing::Message() << v << " " << suffix.toLatin1());
+            o.properties[0].value.real = v;
+            o.properties[0].value.floatSuffix = suffix;
+            const QString written = writeFormText(o);
+            const FormValue back = parseFormText(written).properties.value(0).value;
+            ASSERT_EQ(back.kind, FormValue::Kind::Float) << written.toStdString();
+            EXPECT_EQ(std::memcmp(&back.real, &v, sizeof v), 0) << written.toStdString();
+            EXPECT_EQ(back.floatSuffix, suffix);
+            // Written once more, the new spelling stays.
+            EXPECT_EQ(writeFormText(parseFormText(written)), written);
+        }
+    }
+    // A new value without a suffix keeps the writer's layout of 18 decimals where the
+    // digits fit it.
+    EXPECT_EQ(formatFormFloat(0.1 + 0.2), QStringLiteral("0.300000000000000040"));
+    EXPECT_EQ(formatFormFloat(0.547337048607005300), QStringLiteral("0.547337048607005300"));
+    EXPECT_EQ(formatFormFloat(1200), QStringLiteral("1200.000000000000000000"));
+    EXPECT_EQ(formatFormFloat(1e20), QStringLiteral("1e+20"));
 }

@@ -1,5 +1,7 @@
 // Behaviour of the stock control stand-ins and their property values.
 #include "platform/core/Error.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/ComponentStream.h"
 #include "platform/vcl/VclControls.h"
 
 #include <QBuffer>
@@ -7,6 +9,9 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <array>
+#include <climits>
+#include <memory>
 
 TEST(VclColors, IdentifiersValuesAndScreenColours)
 {
@@ -153,4 +158,152 @@ TEST(VclControls, MemoLinesAndEditorStayInStep)
     EXPECT_EQ(memo.getLines()->getStrings(), (QStringList{"a", "b", "c"}));
     memo.editor()->setPlainText(QString());
     EXPECT_TRUE(memo.getLines()->getStrings().isEmpty());
+}
+
+namespace {
+
+// The widget drawn into an image of the given size (its top left corner).
+QImage painted(QWidget &widget, QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::magenta);
+    widget.render(&img, QPoint(), QRegion(QRect(QPoint(), size)));
+    return img;
+}
+
+} // namespace
+
+TEST(VclControlExtents, PanelFramesTakeNoMoreThanThePanelHas)
+{
+    // A 40 x 30 panel has room for 15 one-pixel rings; a frame asked to be wider is
+    // drawn and laid out as the widest that fits, in drawing order: the single line,
+    // the outer bevel, the border, the inner bevel. Negative widths are the least.
+    using Cut = Vcl::TBevelCut;
+    using Style = Vcl::TBorderStyle;
+    struct Frame {
+        int bevelWidth;
+        int borderWidth;
+        Cut inner;
+        Style style;
+    };
+    const struct {
+        const char *what;
+        Frame asked;
+        Frame fitting;
+    } cases[] = {
+        {"bevel 2e9", {2000000000, 0, Cut::bvNone, Style::bsNone}, {15, 0, Cut::bvNone, Style::bsNone}},
+        {"bevel 30e6", {30000000, 0, Cut::bvNone, Style::bsNone}, {15, 0, Cut::bvNone, Style::bsNone}},
+        {"bevels max", {INT_MAX, 0, Cut::bvLowered, Style::bsSingle}, {14, 0, Cut::bvNone, Style::bsSingle}},
+        {"border 2e9", {4, 2000000000, Cut::bvNone, Style::bsNone}, {4, 11, Cut::bvNone, Style::bsNone}},
+        {"border max after inner", {3, INT_MAX, Cut::bvRaised, Style::bsNone}, {3, 12, Cut::bvNone, Style::bsNone}},
+        {"all max", {INT_MAX, INT_MAX, Cut::bvLowered, Style::bsSingle}, {14, 0, Cut::bvNone, Style::bsSingle}},
+        {"bevel negative", {-5, 0, Cut::bvLowered, Style::bsNone}, {1, 0, Cut::bvLowered, Style::bsNone}},
+        {"border min", {1, INT_MIN, Cut::bvNone, Style::bsNone}, {1, 0, Cut::bvNone, Style::bsNone}},
+    };
+    const auto makePanel = [](const Frame &f) {
+        auto panel = std::make_unique<TPanel>();
+        panel->resize(40, 30);
+        panel->setCaption(QStringLiteral("Panel"));
+        panel->setBevelWidth(f.bevelWidth);
+        panel->setBorderWidth(f.borderWidth);
+        panel->setBevelInner(f.inner);
+        panel->setBorderStyle(f.style);
+        auto *client = new TPanel(panel.get());
+        client->setBevelOuter(Cut::bvNone);
+        client->setColor(Vcl::TColor::clRed);
+        client->setAlign(Vcl::TAlign::alClient);
+        return panel;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto asked = makePanel(c.asked);
+        const auto fitting = makePanel(c.fitting);
+        const TPanel::Frame f = asked->frame();
+        EXPECT_LE(f.single + f.outer + f.border + f.inner, 15);
+        EXPECT_EQ(asked->alignRect(), fitting->alignRect());
+        EXPECT_EQ(painted(*asked, {40, 30}), painted(*fitting, {40, 30}));
+        // The text keeps the value as it was given.
+        EXPECT_EQ(asked->getBevelWidth(), qMax(1, c.asked.bevelWidth));
+    }
+    // A frame that fits is drawn in full.
+    const auto plain = makePanel({3, 5, Cut::bvLowered, Style::bsSingle});
+    const TPanel::Frame f = plain->frame();
+    EXPECT_EQ((std::array{f.single, f.outer, f.border, f.inner}), (std::array{1, 3, 5, 3}));
+    EXPECT_EQ(plain->alignRect(), QRect(12, 12, 16, 6));
+}
+
+TEST(VclControlExtents, HugeValuesInAWindowTextAreBoundedWhereTheyAreUsed)
+{
+    // Sizes, positions, the tab height, the font height, frames and a stack of
+    // aligned controls each far past anything a screen holds: the window builds, lays
+    // out and paints as it does with the largest values a control can take.
+    RegisterStockControls();
+    const QString text = QStringLiteral(
+        "object Form1: TForm\r\n"
+        "  Width = 120\r\n"
+        "  Height = 90\r\n"
+        "  object Panel1: TPanel\r\n"
+        "    Left = 2\r\n"
+        "    Top = 2\r\n"
+        "    Width = %2\r\n"
+        "    Height = 60\r\n"
+        "    BevelWidth = %3\r\n"
+        "    BorderWidth = %2\r\n"
+        "    object Top1: TPanel\r\n"
+        "      Height = %2\r\n"
+        "      Align = alTop\r\n"
+        "    end\r\n"
+        "    object Top2: TPanel\r\n"
+        "      Height = %2\r\n"
+        "      Align = alTop\r\n"
+        "    end\r\n"
+        "    object Bottom1: TPanel\r\n"
+        "      Height = %2\r\n"
+        "      Align = alBottom\r\n"
+        "    end\r\n"
+        "    object Right1: TPanel\r\n"
+        "      Width = %2\r\n"
+        "      Align = alRight\r\n"
+        "    end\r\n"
+        "  end\r\n"
+        "  object Label1: TLabel\r\n"
+        "    Left = 4\r\n"
+        "    Top = 30\r\n"
+        "    Width = %2\r\n"
+        "    Height = %2\r\n"
+        "    AutoSize = False\r\n"
+        "    Caption = 'Big'\r\n"
+        "    Font.Height = %4\r\n"
+        "  end\r\n"
+        "  object Far1: TPanel\r\n"
+        "    Left = %2\r\n"
+        "    Top = %1\r\n"
+        "    Width = %2\r\n"
+        "    Height = %2\r\n"
+        "  end\r\n"
+        "  object PageControl1: TPageControl\r\n"
+        "    Left = 60\r\n"
+        "    Top = 64\r\n"
+        "    Width = 50\r\n"
+        "    Height = 20\r\n"
+        "    TabHeight = %2\r\n"
+        "    object TabSheet1: TTabSheet\r\n"
+        "      Caption = 'A'\r\n"
+        "    end\r\n"
+        "  end\r\n"
+        "end\r\n");
+    const int m = TControl::kMaxExtent;
+    const auto huge = TextToComponent(
+        text.arg(INT_MIN).arg(INT_MAX).arg(2000000000).arg(INT_MIN));
+    const auto largest = TextToComponent(text.arg(-m).arg(m).arg(m).arg(-m));
+    auto *panel = qobject_cast<TPanel *>(huge->findComponent(QStringLiteral("Panel1")));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->geometry(), QRect(2, 2, m, 60));
+    EXPECT_EQ(huge->findComponent(QStringLiteral("Far1"))->geometry(), QRect(m, -m, m, m));
+    const QStringList names = {"Panel1", "Top1", "Top2", "Bottom1", "Right1", "Label1", "Far1", "PageControl1"};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(huge->findComponent(name)->geometry(), largest->findComponent(name)->geometry());
+    }
+    EXPECT_EQ(painted(*huge, {120, 90}), painted(*largest, {120, 90}));
 }
