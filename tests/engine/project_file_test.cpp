@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
 #include "support/Sandbox.h"
+#include "support/WriteRefusal.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -409,9 +410,24 @@ TEST_F(ProjectFile, ReadOnlyFilesCanBeRead)
 {
     const QString path = write("ro.kvp", Golden().build());
     QFile::setPermissions(path, QFile::ReadOwner);
-    TProject p;
-    EXPECT_TRUE(p.LoadFromFile(path));
-    EXPECT_TRUE(p.LoadHeader(path));
+    // The write bit stops no one when the tests run as root: the reader runs where
+    // no file may be opened for writing at all.
+    bool writable = true;
+    bool loaded = false;
+    bool header = false;
+    kv::ScriptedUi ui; // a failed header load reports in a message box
+    kv::setUi(&ui);
+    kvtest::runWithWritesRefused([&] {
+        writable = QFile(path).open(QIODevice::ReadWrite);
+        TProject p;
+        loaded = p.LoadFromFile(path);
+        header = p.LoadHeader(path);
+    });
+    kv::setUi(nullptr);
+    if (writable)
+        GTEST_SKIP() << "this system cannot keep a file from being opened for writing";
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(header);
 }
 
 // ------------------------------------------------------------ damaged files
