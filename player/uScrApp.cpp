@@ -6,6 +6,7 @@
 #include "player/uInstallSamples.h"
 #include "player/uInstanceLock.h"
 #include "player/uScrCommandLine.h"
+#include "player/uScrDisplay.h"
 #include "player/uScrPreview.h"
 #include "player/uScrSvr.h"
 
@@ -128,6 +129,13 @@ int RunKVScr(int argc, char **argv)
 
     if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
         return 0;
+
+    // Every mode from here on opens windows: without a display Qt would abort.
+    QString why;
+    if (XDisplayUnreachable(argc, argv, why)) {
+        QTextStream(stderr) << "KVScr: no X display (" << why << ").\n";
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kAppTitle);

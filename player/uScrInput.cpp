@@ -30,6 +30,28 @@ TKeyCommand KeyCommandFor(QChar c, int tag)
     }
 }
 
+QChar KeyPressCharacter(int qtKey, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // Qt numbers every key without a character of its own from Key_Escape on.
+    // Of those only these produce one (Escape, Tab, Backspace and Enter, from the
+    // main block or the keypad); the rest are cursor, editing, function, modifier,
+    // lock and media keys.
+    switch (qtKey) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_unknown: // a key Qt has no name for, with the text it typed
+        return text[0];
+    default:
+        return qtKey >= Qt::Key_Escape ? QChar() : text[0];
+    }
+}
+
 void TMouseGate::Reset()
 {
     MoveCountdown = kIgnoredMoves;

@@ -31,6 +31,13 @@ enum class TKeyCommand {
 // The studio preview (tag 2) takes no character keys at all.
 TKeyCommand KeyCommandFor(QChar c, int tag);
 
+// The character a key press hands to KeyCommandFor, or a null QChar for a key that
+// produces no character: modifiers, lock keys, cursor and editing keys, function
+// keys and the like. These neither steer nor end the show, even where the window
+// system gives them a text (Delete comes with DEL, some keypad keys with control
+// codes). Escape, Enter, Backspace and Tab do produce characters.
+QChar KeyPressCharacter(int qtKey, const QString &text);
+
 // Mouse activity: the first five moves after the start (and after each close
 // request) are ignored; then a jump of more than 2 pixels on either axis between
 // two successive moves asks to close.

@@ -669,9 +669,9 @@ void TfmScrSvr::keyPressEvent(QKeyEvent *event)
             return;
         if (event->key() == Qt::Key_F1)
             FormKeyDown(Qt::Key_F1);
-        const QString text = event->text();
-        if (!text.isEmpty())
-            FormKeyPress(text[0]);
+        const QChar c = KeyPressCharacter(event->key(), event->text());
+        if (!c.isNull())
+            FormKeyPress(c);
     });
 }
 

@@ -203,16 +203,23 @@ TEST(Config, JunkValuesReadAsDefaults)
     EXPECT_TRUE(c.GetDirectX());
 }
 
-TEST(Config, UpdateFileRaisesWhenTheFolderIsNotWritable)
+TEST(Config, UpdateFileRaisesWhenTheFileCannotBeWritten)
 {
+    // Root writes into any folder whatever its mode, so the obstacles are a folder
+    // where the file should go and a file where its folder should go; each appears
+    // after the settings were read.
     kvtest::Sandbox box;
     TConfig c(box.path("Windows/Kelvara.ini"));
-    QFile::setPermissions(box.path("Windows"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     c.SetDuration(5);
-    if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_THROW(c.UpdateFile(), std::exception);
-    }
-    QFile::setPermissions(box.path("Windows"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QDir().mkpath(box.path("Windows/Kelvara.ini")));
+    EXPECT_THROW(c.UpdateFile(), std::exception);
+    EXPECT_TRUE(QFileInfo(box.path("Windows/Kelvara.ini")).isDir());
+
+    TConfig d(box.path("Settings/Kelvara.ini"));
+    d.SetDuration(5);
+    box.writeFile("Settings", "a file, not a folder");
+    EXPECT_THROW(d.UpdateFile(), std::exception);
+    EXPECT_EQ(kvtest::Sandbox::readFile(box.path("Settings")), QByteArray("a file, not a folder"));
 }
 
 TEST(MakerFolders, ComeFromTheRegistryStoreOrTheDefaultRoot)

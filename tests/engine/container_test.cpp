@@ -4,6 +4,7 @@
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"
+#include "support/WriteRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,15 +220,35 @@ TEST_F(ContainerTest, FailedWriteLeavesThePreviousTargetIntact)
 
 TEST_F(ContainerTest, ReadOnlyInputsCanBePacked)
 {
-    const QString a = write(QStringLiteral("ro.txt"), "read only");
+    // The write bit stops no one when the tests run as root: packing and extracting
+    // run where only their output folder may be written.
+    const QString a = write(QStringLiteral("in/ro.txt"), "read only");
     QFile::setPermissions(a, QFileDevice::ReadOwner);
-    const QString target = box.path(QStringLiteral("pack.kvc"));
-    PackFiles(QString(), target, {a});
+    QDir(box.root()).mkpath(QStringLiteral("packed"));
+    QDir(box.root()).mkpath(QStringLiteral("back"));
+    const QString target = box.path(QStringLiteral("packed/pack.kvc"));
+    bool writable = true;
+    EXPECT_NO_THROW(kvtest::runWithWritesRefused(
+        [&] {
+            writable = QFile(a).open(QIODevice::ReadWrite);
+            PackFiles(QString(), target, {a});
+        },
+        {box.path(QStringLiteral("packed"))}));
+    if (writable)
+        GTEST_SKIP() << "this system cannot keep a file from being opened for writing";
     EXPECT_EQ(read(target), container({"read only"}));
 
-    const QString out = box.path(QStringLiteral("back.txt"));
+    const QString out = box.path(QStringLiteral("back/back.txt"));
     QFile::setPermissions(target, QFileDevice::ReadOwner);
-    ASSERT_TRUE(ExtractFiles(target, {out}));
+    bool extracted = false;
+    kvtest::runWithWritesRefused(
+        [&] {
+            writable = QFile(target).open(QIODevice::ReadWrite);
+            extracted = ExtractFiles(target, {out});
+        },
+        {box.path(QStringLiteral("back"))});
+    EXPECT_FALSE(writable);
+    ASSERT_TRUE(extracted);
     EXPECT_EQ(read(out), QByteArray("read only"));
 }
 

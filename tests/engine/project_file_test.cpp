@@ -1,6 +1,7 @@
 // The project file: a golden file written by hand from the layout, our writer's
 // output checked against the same layout, old and cut files, the legacy sound,
 // the thumbnail box and damaged files.
+#include "engine/uConfig.h"
 #include "engine/uFileIO.h"
 #include "engine/uKVProject.h"
 #include "engine/uWaveUtil.h"
@@ -8,6 +9,7 @@
 #include "platform/core/UiSeam.h"
 #include "support/Sandbox.h"
 #include "support/TextSamples.h"
+#include "support/WriteRefusal.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -410,9 +412,24 @@ TEST_F(ProjectFile, ReadOnlyFilesCanBeRead)
 {
     const QString path = write("ro.kvp", Golden().build());
     QFile::setPermissions(path, QFile::ReadOwner);
-    TProject p;
-    EXPECT_TRUE(p.LoadFromFile(path));
-    EXPECT_TRUE(p.LoadHeader(path));
+    // The write bit stops no one when the tests run as root: the reader runs where
+    // no file may be opened for writing at all.
+    bool writable = true;
+    bool loaded = false;
+    bool header = false;
+    kv::ScriptedUi ui; // a failed header load reports in a message box
+    kv::setUi(&ui);
+    kvtest::runWithWritesRefused([&] {
+        writable = QFile(path).open(QIODevice::ReadWrite);
+        TProject p;
+        loaded = p.LoadFromFile(path);
+        header = p.LoadHeader(path);
+    });
+    kv::setUi(nullptr);
+    if (writable)
+        GTEST_SKIP() << "this system cannot keep a file from being opened for writing";
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(header);
 }
 
 // ------------------------------------------------------------ damaged files
@@ -689,6 +706,76 @@ TEST(SoundRecord, LongNamesAreCutToWholeCharactersThatFit)
         EXPECT_EQ(SoundFileName(rec), r.kept) << r.name;
         EXPECT_LE(int(rec.NameLength), 255) << r.name;
     }
+}
+
+TEST_F(ProjectFile, SaveWithAddToPlaylistPutsTheFileIntoTheCatalog)
+{
+    const QString ini = sandbox.path("Windows/Kelvara.ini");
+    const QString a = sandbox.path("a.kvp");
+    const QString b = sandbox.path("b.kvp");
+    const QString saved = sandbox.path("saved.kvp");
+    const QString fresh = sandbox.path("fresh.kvp");
+    const QByteArray before = ("[CATALOG]\r\n" + a + "=1\r\n" + saved + "=0\r\n" + b + "=\r\n"
+                               "[MUSICLIST]\r\n/m/one.mp3=\r\n[CONFIG]\r\nDURATION=15\r\n")
+                                  .toUtf8();
+    auto catalog = [] {
+        TConfig c;
+        QStringList l;
+        c.GetCatalog(l);
+        return l;
+    };
+
+    struct Case {
+        const char *what;
+        QString file;
+        bool add;
+        bool picture;
+        QStringList after; // empty: the settings file stays byte for byte
+    };
+    const Case cases[] = {
+        {"a listed path keeps its place and loses its value", saved, true, true,
+         {a + "=1", saved + "=", b + "="}},
+        {"a new path goes last", fresh, true, true, {a + "=1", saved + "=0", b + "=", fresh + "="}},
+        {"without the flag the playlist is left alone", fresh, false, true, {}},
+        {"no file name: nothing is saved or added", QString(), true, true, {}},
+        {"a failed save adds nothing", fresh, true, false, {}},
+    };
+    for (const Case &c : cases) {
+        sandbox.writeFile("Windows/Kelvara.ini", before);
+        QFile::remove(fresh);
+        TProject p;
+        fill(p);
+        if (!c.picture)
+            p.Picture = QImage();
+        p.FileName = c.file;
+        p.AddToPlaylist = c.add;
+        if (c.picture)
+            EXPECT_NO_THROW(p.Save()) << c.what;
+        else
+            EXPECT_THROW(p.Save(), kv::Error) << c.what;
+        EXPECT_EQ(p.HasFile, c.picture && !c.file.isEmpty()) << c.what;
+        if (c.after.isEmpty()) {
+            EXPECT_EQ(kvtest::Sandbox::readFile(ini), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(catalog(), c.after) << c.what;
+        const TConfig now;
+        EXPECT_EQ(now.GetDuration(), 15) << c.what << ": the rest of the settings stays";
+        QStringList music;
+        now.GetMusicList(music);
+        EXPECT_EQ(music, QStringList{"/m/one.mp3"}) << c.what;
+        TProject back;
+        EXPECT_TRUE(back.LoadFromFile(c.file)) << c.what;
+    }
+
+    // Without a settings file the catalog starts with the saved project.
+    QFile::remove(ini);
+    TProject p;
+    fill(p);
+    p.FileName = fresh;
+    p.AddToPlaylist = true;
+    p.Save();
+    EXPECT_EQ(catalog(), QStringList{fresh + "="});
 }
 
 TEST_F(ProjectFile, FailedSaveKeepsTheOldFile)

@@ -31,6 +31,66 @@ TEST(ScrInput, KeyTable)
     }
 }
 
+TEST(ScrInput, OnlyKeysThatProduceACharacterEndTheShow)
+{
+    // Texts as the X server delivers them: Delete comes with DEL, the keypad's
+    // cursor keys (Num Lock off) and the function keys with none.
+    struct Row {
+        int key;
+        const char16_t *text;
+        bool closes;
+    } rows[] = {
+        {Qt::Key_Delete, u"\x7f", false},
+        {Qt::Key_Insert, u"", false},
+        {Qt::Key_Left, u"", false},
+        {Qt::Key_Right, u"", false},
+        {Qt::Key_Up, u"", false},
+        {Qt::Key_Down, u"", false},
+        {Qt::Key_Home, u"", false},
+        {Qt::Key_End, u"", false},
+        {Qt::Key_PageUp, u"", false},
+        {Qt::Key_PageDown, u"", false},
+        {Qt::Key_Clear, u"", false}, // keypad 5 without Num Lock
+        {Qt::Key_F1, u"", false},
+        {Qt::Key_F2, u"", false},
+        {Qt::Key_F12, u"", false},
+        {Qt::Key_Shift, u"", false},
+        {Qt::Key_Control, u"", false},
+        {Qt::Key_Alt, u"", false},
+        {Qt::Key_AltGr, u"", false},
+        {Qt::Key_Meta, u"", false},
+        {Qt::Key_CapsLock, u"", false},
+        {Qt::Key_NumLock, u"", false},
+        {Qt::Key_ScrollLock, u"", false},
+        {Qt::Key_Pause, u"", false},
+        {Qt::Key_Print, u"", false},
+        {Qt::Key_Menu, u"", false},
+        {Qt::Key_VolumeUp, u"", false},
+        {Qt::Key_Plus, u"+", false},
+        {Qt::Key_S, u"s", false},
+        {Qt::Key_Space, u" ", false},
+        {Qt::Key_Escape, u"\x1b", true},
+        {Qt::Key_Return, u"\r", true},
+        {Qt::Key_Enter, u"\r", true}, // keypad Enter
+        {Qt::Key_Backspace, u"\b", true},
+        {Qt::Key_Tab, u"\t", true},
+        {Qt::Key_Backtab, u"\t", true},
+        {Qt::Key_X, u"x", true},
+        {Qt::Key_X, u"\x18", true},  // Ctrl+X
+        {Qt::Key_5, u"5", true},      // keypad 5 with Num Lock
+        {Qt::Key_Period, u".", true}, // keypad Delete with Num Lock
+        {Qt::Key_Eacute, u"\u00e9", true},
+        {Qt::Key_unknown, u"\u20ac", true},
+    };
+    for (const Row &r : rows) {
+        const QChar c = KeyPressCharacter(r.key, QString::fromUtf16(r.text));
+        const bool closes = !c.isNull() && KeyCommandFor(c, kTagScreensaver) == TKeyCommand::Close;
+        EXPECT_EQ(closes, r.closes) << std::hex << r.key;
+    }
+    EXPECT_EQ(KeyPressCharacter(Qt::Key_Equal, QStringLiteral("=")), QChar(u'='));
+    EXPECT_EQ(KeyPressCharacter(Qt::Key_Escape, QStringLiteral("\x1b")), QChar(u'\x1b'));
+}
+
 TEST(ScrInput, FirstFiveMovesNeverClose)
 {
     TMouseGate g;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,9 +20,11 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome run(const QStringList &args, const QString &program = kvscr())
+Outcome run(const QStringList &args, const QString &program = kvscr(),
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     Outcome r;
     if (!p.waitForFinished(10000)) {
@@ -65,4 +68,33 @@ TEST(KVScrProgram, UnknownSwitchesAndThePasswordChangeEndQuietly)
     const Outcome r = run({"/x"}, exe);
     EXPECT_NE(r.code, 0);
     EXPECT_TRUE(r.err.contains("settings window")) << r.err.constData();
+}
+
+TEST(KVScrProgram, WithoutAnXDisplayTheWindowedModesSaySoAndFail)
+{
+    kvtest::Sandbox box;
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
+        bare.remove(QString::fromLatin1(name));
+    struct Case {
+        const char *what;
+        std::vector<std::pair<QString, QString>> env;
+    };
+    const Case cases[] = {
+        {"no display at all", {}},
+        {"X11 asked for, no display", {{"QT_QPA_PLATFORM", "xcb"}}},
+        {"a display where no server answers", {{"DISPLAY", ":64999"}}},
+    };
+    for (const Case &c : cases) {
+        QProcessEnvironment env = bare;
+        for (const auto &[name, value] : c.env)
+            env.insert(name, value);
+        for (const QStringList &args : {QStringList{"/s"}, QStringList{"/p", "1234"}, QStringList{"/c"}}) {
+            const Outcome r = run(args, kvscr(), env);
+            const std::string what = std::string(c.what) + ": " + args.join(' ').toStdString();
+            EXPECT_NE(r.code, -2) << what << " crashed: " << r.err.constData();
+            EXPECT_NE(r.code, 0) << what;
+            EXPECT_TRUE(r.err.contains("no X display")) << what << ": " << r.err.constData();
+        }
+    }
 }

@@ -401,6 +401,33 @@ TEST_F(PlayerWindow, KeysSteerOrClose)
     EXPECT_EQ(w.Tag, kTagClosed);
 }
 
+TEST_F(PlayerWindow, KeysWithoutACharacterKeepTheShow)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    auto press = [&](int key, const QString &text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&w, &e);
+    };
+    // as the X server sends them: Delete with DEL, the others with no text
+    const std::pair<int, QString> quiet[] = {
+        {Qt::Key_Delete, QStringLiteral("\x7f")}, {Qt::Key_Insert, {}}, {Qt::Key_Home, {}},
+        {Qt::Key_PageDown, {}}, {Qt::Key_Up, {}}, {Qt::Key_F5, {}}, {Qt::Key_Control, {}},
+        {Qt::Key_CapsLock, {}}, {Qt::Key_NumLock, {}},
+    };
+    for (const auto &[key, text] : quiet) {
+        press(key, text);
+        ASSERT_TRUE(w.isVisible()) << std::hex << key;
+    }
+    EXPECT_NE(w.Tag, kTagClosed);
+    EXPECT_FALSE(w.HelpOn);
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Tag, kTagClosed);
+}
+
 TEST_F(PlayerWindow, SKeyStoresOnlyTheSpeeds)
 {
     const QString a = project("a.kvp");
