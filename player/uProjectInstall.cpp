@@ -148,12 +148,15 @@ void TfmProjectInstall::install()
         config->AddToCatalog(target);
     }
 
-    // 3. The project file: complete, or not changed at all.
-    CopyPackageBody(m_package, target);
+    // 3. The project file: complete, or not changed at all. 4. The playlist is saved
+    // once the whole body is written and before the project file is put in place, so
+    // that a failure of either leaves both as they were.
+    CopyPackageBody(m_package, target, [&] {
+        if (add)
+            config->UpdateFile();
+    });
 
     if (add) {
-        // 4. The playlist.
-        config->UpdateFile();
         // 5. A running settings window reloads its list; when there is none, nothing happens.
         try {
             kv::postToWindowClass(kSettingsWindowClass, kReloadCatalogMessage, kReloadCatalogParam,

@@ -67,7 +67,8 @@ QString ProposedProjectName(const QString &nameLine)
     return (dot < 0 ? QString() : bare.left(dot)) + QStringLiteral(".kvp");
 }
 
-void CopyPackageBody(const QString &packagePath, const QString &target)
+void CopyPackageBody(const QString &packagePath, const QString &target,
+                     const std::function<void()> &beforeReplacing)
 {
     QFile f(packagePath);
     openPackage(f, packagePath);
@@ -91,5 +92,9 @@ void CopyPackageBody(const QString &packagePath, const QString &target)
                                 .arg(packagePath)
                                 .arg(copied)
                                 .arg(expected));
+        if (auto *file = qobject_cast<QFileDevice *>(&out); file && !file->flush())
+            throw kv::writeError(target, out);
+        if (beforeReplacing)
+            beforeReplacing();
     });
 }

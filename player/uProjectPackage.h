@@ -9,6 +9,7 @@
 // "Add" read them. The name line comes from outside: it is reduced to a bare file name
 // before it is proposed, so it can never lead out of the folder the project goes to.
 #include <QString>
+#include <functional>
 
 // The longest name line taken, line feed included.
 inline constexpr int kMaxPackageNameLine = 1024;
@@ -35,4 +36,7 @@ QString ProposedProjectName(const QString &nameLine);
 // new content is written beside the target and replaces it only when all of the
 // body was read and written, so a failure (kv::Error) leaves an existing target as
 // it was. The package is read afresh and checked again.
-void CopyPackageBody(const QString &packagePath, const QString &target);
+// 'beforeReplacing', when given, runs once the whole body is written, just before the
+// target is replaced; an exception from it cancels the copy and propagates.
+void CopyPackageBody(const QString &packagePath, const QString &target,
+                     const std::function<void()> &beforeReplacing = {});

@@ -158,6 +158,23 @@ TEST(ProjectPackage, BodyIsCopiedByteForByteOverAnExistingFile)
     }
 }
 
+TEST(ProjectPackage, FailureJustBeforeReplacingKeepsTheTarget)
+{
+    kvtest::Sandbox box;
+    const QString pkg = box.writeFile(QStringLiteral("p.kvi"), "name.old\n" + projectBody(20000));
+    const QString target = box.writeFile(QStringLiteral("out/name.kvp"), "old project");
+    QByteArray seen;
+    EXPECT_THROW(CopyPackageBody(pkg, target,
+                                 [&] {
+                                     seen = kvtest::Sandbox::readFile(target);
+                                     throw kv::Error("settings not saved");
+                                 }),
+                 kv::Error);
+    EXPECT_EQ(seen, QByteArray("old project")) << "the target is replaced only after the callback";
+    EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("old project"));
+    EXPECT_EQ(QDir(box.path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"name.kvp"});
+}
+
 namespace {
 
 class ProjectInstaller : public ::testing::Test {
@@ -420,4 +437,26 @@ TEST_F(ProjectInstaller, UnreadableSettingsFileStopsBeforeAnythingIsCopied)
     EXPECT_EQ(ui.shown.front().kind, kv::MsgKind::Error);
     EXPECT_FALSE(w.Installed());
     EXPECT_TRUE(QFileInfo(iniPath()).isDir());
+}
+
+TEST_F(ProjectInstaller, SettingsFileThatCannotBeWrittenKeepsTheOldProject)
+{
+    const QString target = SamplesFolder() + QStringLiteral("Sunset.Lake.kvp");
+    box.writeFile(QDir(box.root()).relativeFilePath(target), "old project");
+    // The Windows folder lies under a plain file: nothing can be saved there.
+    box.writeFile(QStringLiteral("plain"), "x");
+    qputenv("KV_WINDOWS_DIR", QFile::encodeName(box.path(QStringLiteral("plain/Windows"))));
+    listenAsSettingsWindow();
+
+    TfmProjectInstall w(package());
+    w.show();
+    ui.answers = {kv::Answer::Yes};
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("old project"));
+    EXPECT_EQ(QDir(SamplesFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Sunset.Lake.kvp"});
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].kind, kv::MsgKind::Error);
+    EXPECT_FALSE(w.Installed());
+    runEvents();
+    EXPECT_TRUE(reloads.isEmpty());
 }
