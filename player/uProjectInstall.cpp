@@ -120,7 +120,7 @@ void TfmProjectInstall::install()
     if (!FormShow())
         return;
 
-    // 1. The folder, ending in a separator; it must exist.
+    // The folder, ending in a separator; it must exist.
     QString folder = txtFolder->text();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         showError(this, QStringLiteral("Directory doesn't exist."));
@@ -130,7 +130,7 @@ void TfmProjectInstall::install()
     if (!folder.endsWith(u'/'))
         folder += u'/';
 
-    // 2. Asked before an existing file is replaced.
+    // Asked before an existing file is replaced.
     const QString target = folder + txtFileName->text();
     if (QFileInfo::exists(target) &&
         kv::ui().ask(this, QStringLiteral("File ") + target + QStringLiteral(" already exists.\r\nDo you want to overwrite ?"),
@@ -148,16 +148,16 @@ void TfmProjectInstall::install()
         config->AddToCatalog(target);
     }
 
-    // 3. The project file: complete, or not changed at all. 4. The playlist is saved
-    // once the whole body is written and before the project file is put in place, so
-    // that a failure of either leaves both as they were.
+    // The project file: complete, or not changed at all. The playlist is saved once the
+    // whole body is written and before the project file is put in place, so that a
+    // failure of either leaves both as they were.
     CopyPackageBody(m_package, target, [&] {
         if (add)
             config->UpdateFile();
     });
 
     if (add) {
-        // 5. A running settings window reloads its list; when there is none, nothing happens.
+        // A running settings window reloads its list; when there is none, nothing happens.
         try {
             kv::postToWindowClass(kSettingsWindowClass, kReloadCatalogMessage, kReloadCatalogParam,
                                   kReloadCatalogParam);
@@ -165,7 +165,6 @@ void TfmProjectInstall::install()
         }
     }
 
-    // 6.
     m_installed = true;
     kv::ui().message(this, QStringLiteral("Add picture successful."), kInstallerTitle, kv::MsgKind::Information);
     accept();
