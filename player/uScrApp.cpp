@@ -5,6 +5,7 @@
 #include "player/uAbout.h"
 #include "player/uInstallSamples.h"
 #include "player/uInstanceLock.h"
+#include "player/uProjectInstall.h"
 #include "player/uScrCommandLine.h"
 #include "player/uScrDisplay.h"
 #include "player/uScrPreview.h"
@@ -42,11 +43,6 @@ int runInstallSamples()
         QTextStream(stderr) << "KVScr: " << e.message() << "\n";
         return 1;
     }
-}
-
-int runPackageInstaller(const QString &package)
-{
-    return notAvailableYet(QStringLiteral("installing the package \"%1\"").arg(package));
 }
 
 int runPreview(const QString &windowArg)
@@ -109,7 +105,7 @@ int RunKVScr(int argc, char **argv)
         return runInstallSamples();
     case TScrMode::InstallPackage:
         // Runs regardless of the single-instance guard, titled kInstallerTitle.
-        return runPackageInstaller(args.value(0));
+        return RunPackageInstaller(argc, argv, args.value(0));
     case TScrMode::ChangePassword:
         // The screensaver password exists only on Windows 9x: nothing to change here.
         return 0;

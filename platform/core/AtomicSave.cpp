@@ -6,6 +6,14 @@
 
 namespace kv {
 
+Error writeError(const QString &path, QIODevice &dev)
+{
+    // A buffered file reports the system's reason only once it tries to write its buffer.
+    if (auto *file = qobject_cast<QFileDevice *>(&dev))
+        file->flush();
+    return Error(QStringLiteral("Cannot write \"%1\": %2").arg(path, dev.errorString()));
+}
+
 void saveFileAtomically(const QString &path, const std::function<void(QIODevice &)> &writer)
 {
     QSaveFile file(path);
@@ -25,7 +33,7 @@ void saveFileAtomically(const QString &path, const QByteArray &data)
 {
     saveFileAtomically(path, [&](QIODevice &dev) {
         if (dev.write(data) != data.size())
-            throw Error(QStringLiteral("Cannot write \"%1\": %2").arg(path, dev.errorString()));
+            throw writeError(path, dev);
     });
 }
 

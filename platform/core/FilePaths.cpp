@@ -54,9 +54,13 @@ QString includeTrailingSeparator(const QString &path)
 QString safeFileName(const QString &name)
 {
     QString bare = extractFileName(name);
-    bare.remove(QChar(0));
-    if (bare == QLatin1String(".") || bare == QLatin1String(".."))
-        return QString();
+    if (bare.size() >= 2 && bare[1] == u':' && bare[0].isLetter() && bare[0].unicode() < 128)
+        bare.remove(0, 2);
+    bare.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    qsizetype dots = 0;
+    while (dots < bare.size() && bare[dots] == u'.')
+        ++dots;
+    bare.remove(0, dots);
     return bare;
 }
 

@@ -17,7 +17,9 @@ QString changeFileExt(const QString &path, const QString &ext);
 // Appends '/' unless the path already ends in a separator.
 QString includeTrailingSeparator(const QString &path);
 // Reduces a name read from a file or package to a bare file name that cannot
-// leave the folder it is joined to ("..", "." and "" become "").
+// leave the folder it is joined to, nor hide in it: any folder part (up to the last
+// '/' or '\'), a drive letter ("C:"), control characters and leading dots go.
+// Returns "" when nothing is left ("..", "C:", ...); callers supply their own name then.
 QString safeFileName(const QString &name);
 
 } // namespace kv

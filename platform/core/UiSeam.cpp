@@ -67,6 +67,11 @@ QString QtUi::saveFileName(QWidget *parent, const QString &caption, const QStrin
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString QtUi::folderName(QWidget *parent, const QString &title, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(parent, title, dir, QFileDialog::ShowDirsOnly);
+}
+
 void ScriptedUi::message(QWidget *, const QString &text, const QString &caption, MsgKind kind)
 {
     shown.push_back({text, caption, kind});
@@ -114,6 +119,16 @@ QString ScriptedUi::saveFileName(QWidget *parent, const QString &caption, const 
                                  const QString &filter)
 {
     return openFileName(parent, caption, dir, filter);
+}
+
+QString ScriptedUi::folderName(QWidget *, const QString &title, const QString &)
+{
+    folderTitles << title;
+    if (folders.empty())
+        return {};
+    QString v = std::move(folders.front());
+    folders.pop_front();
+    return v;
 }
 
 Ui &ui()

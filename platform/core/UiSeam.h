@@ -31,6 +31,8 @@ public:
                                       const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
+    // A folder chooser showing folders only, starting at 'dir'; "" when cancelled.
+    virtual QString folderName(QWidget *parent, const QString &title, const QString &dir) = 0;
 };
 
 // Real dialogs on Qt Widgets.
@@ -46,10 +48,11 @@ public:
                               const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
+    QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
 };
 
 // A scripted stand-in for tests: records every message and question, answers from
-// queues (defaults: Yes, cancelled input, no file).
+// queues (defaults: Yes, cancelled input, no file, no folder).
 class ScriptedUi final : public Ui {
 public:
     struct Shown {
@@ -61,6 +64,9 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> inputs;
     std::deque<QStringList> files;
+    std::deque<QString> folders;
+    // The titles of the folder choosers shown, in order.
+    QStringList folderTitles;
 
     void message(QWidget *parent, const QString &text, const QString &caption, MsgKind kind) override;
     Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override;
@@ -72,6 +78,7 @@ public:
                               const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
+    QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
 };
 
 // The seam in use: QtUi unless a test installed another.

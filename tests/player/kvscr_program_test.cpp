@@ -45,7 +45,7 @@ TEST(KVScrProgram, ModesOfLaterReleasesSayNotAvailableAndFail)
     ASSERT_TRUE(QFile::exists(kvscr()));
     // ("/install" seeds the settings: install_samples_test.cpp)
     for (const QStringList &args :
-         {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}, QStringList{box.path("pack.kvi")}}) {
+         {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}}) {
         const Outcome r = run(args);
         EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
         EXPECT_NE(r.code, -2) << args.join(' ').toStdString();

@@ -101,6 +101,31 @@ TEST(FilePaths, SplitsAtBothSeparators)
     EXPECT_EQ(kv::safeFileName("../.."), "");
 }
 
+TEST(FilePaths, SafeFileNameCannotLeaveOrHideInItsFolder)
+{
+    struct Row {
+        QString name, safe;
+    } rows[] = {
+        {"Sunset.Lake.kvp", "Sunset.Lake.kvp"},
+        {"/etc/x", "x"},
+        {"../../evil.old", "evil.old"},
+        {"C:\\a\\x", "x"},
+        {"C:x.kvp", "x.kvp"},
+        {"d:", ""},
+        {".bashrc", "bashrc"},
+        {"...hidden.kvp", "hidden.kvp"},
+        {"a\tb\x01" "c\x7f" "\u0085d.kvp", "abcd.kvp"},
+        {QString(QChar(0)) + "x", "x"},
+        {"..", ""},
+        {".", ""},
+        {"dir/", ""},
+        {"\u0141\u00f3d\u017a.kvp", "\u0141\u00f3d\u017a.kvp"}, // letters beyond Latin-1 stay
+        {"ab:c.kvp", "ab:c.kvp"}, // only a drive letter goes
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(kv::safeFileName(r.name), r.safe) << qPrintable(r.name);
+}
+
 TEST(AtomicSave, FailureLeavesTheOldContent)
 {
     kvtest::Sandbox box;
