@@ -128,11 +128,12 @@ void TfmTemplate::FormShow()
     btnRename->setVisible(!saving);
     btnRemove->setVisible(!saving);
     setWindowTitle(saving ? QStringLiteral("Save as Template") : QStringLiteral("Manage Template"));
-    FillList();
     if (saving)
         Edit1->setFocus();
     else
         ListBox1->setFocus();
+    // Last, so that a folder that cannot be made leaves a usable dialog behind.
+    FillList();
 }
 
 void TfmTemplate::FillList()

@@ -366,3 +366,29 @@ TEST_F(TemplatesTest, ManageTemplatesShowsTheManagingDialog)
     });
     EXPECT_EQ(shown, 1);
 }
+
+TEST_F(TemplatesTest, TemplateFolderThatCannotBeMadeIsReported)
+{
+    // A file stands where the folder belongs.
+    box.writeFile(QStringLiteral("Program/Creator/Templates"), "not a folder");
+    TfmTemplate dlg;
+    dlg.Tag = 1;
+    dlg.show();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error);
+    EXPECT_TRUE(listed(dlg).isEmpty());
+    EXPECT_FALSE(dlg.btnRemove->isEnabled());
+
+    // Saving into it then fails with a message, and nothing else happens.
+    ui.shown.clear();
+    TKVCProject project;
+    EXPECT_FALSE(SaveCurrentSettingsasaTemplate1Click(project, {}, nullptr, [](TfmTemplate &d) {
+        d.show();
+        d.Edit1->setText(QStringLiteral("Mine"));
+        d.btnSave->click();
+        return d.result();
+    }));
+    ASSERT_EQ(ui.shown.size(), 2u); // the folder on showing, the save
+    EXPECT_EQ(ui.shown[1].kind, kv::MsgKind::Error);
+    EXPECT_TRUE(QFileInfo(TemplateDir().chopped(1)).isFile());
+}
