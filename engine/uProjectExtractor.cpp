@@ -196,48 +196,68 @@ bool FindMarker(const QString &path, qint64 &offset, int32_t &count)
     return true;
 }
 
-bool ExtractFiles(const QString &containerPath, const QStringList &targets)
+namespace {
+
+QString damagedMessage(const QString &containerPath, const QString &problem)
 {
-    QFile file(containerPath);
+    return QStringLiteral("The data in \"%1\" is damaged: %2.").arg(containerPath, problem);
+}
+
+// Opens the container and walks the sizes of its first 'maxEntries' entries before
+// anything is read from them. False when the file holds no container; kv::Error when
+// the header or one of those sizes does not fit the file.
+bool locateEntries(QFile &file, qsizetype maxEntries, qint64 &firstEntry, std::vector<int32_t> &sizes)
+{
+    const QString &path = file.fileName();
     if (!file.open(QIODevice::ReadOnly))
         return false;
     Header header;
     const Located where = locate(file, header);
     if (where == Located::None)
         return false;
-    const auto damaged = [&](const QString &problem) {
-        return kv::Error(QStringLiteral("The data in \"%1\" is damaged: %2.").arg(containerPath, problem));
-    };
     if (where == Located::Damaged)
-        throw damaged(header.problem);
+        throw kv::Error(damagedMessage(path, header.problem));
 
-    // Walk the sizes of every entry that will be read before writing anything.
     const qint64 fileSize = file.size();
-    const qsizetype wanted = std::min<qsizetype>(header.count, targets.size());
-    std::vector<int32_t> sizes;
+    const qsizetype wanted = std::min<qsizetype>(header.count, std::max<qsizetype>(maxEntries, 0));
+    sizes.clear();
     sizes.reserve(static_cast<size_t>(wanted));
-    qint64 pos = header.offset + 4;
+    firstEntry = header.offset + 4;
+    qint64 pos = firstEntry;
     for (qsizetype k = 0; k < wanted; ++k) {
         int32_t size = 0;
         if (!file.seek(pos) || !readInt32(file, size))
-            throw damaged(QStringLiteral("it ends inside the size of entry %1").arg(k + 1));
+            throw kv::Error(damagedMessage(path, QStringLiteral("it ends inside the size of entry %1").arg(k + 1)));
         if (size < 0 || size > fileSize - pos - 4)
-            throw damaged(QStringLiteral("entry %1 claims %2 bytes, more than the file holds").arg(k + 1).arg(size));
+            throw kv::Error(damagedMessage(
+                path, QStringLiteral("entry %1 claims %2 bytes, more than the file holds").arg(k + 1).arg(size)));
         sizes.push_back(size);
         pos += 4 + size;
     }
+    return true;
+}
 
-    pos = header.offset + 4;
-    for (qsizetype k = 0; k < wanted; ++k) {
+} // namespace
+
+bool ExtractFiles(const QString &containerPath, const QStringList &targets)
+{
+    QFile file(containerPath);
+    qint64 pos = 0;
+    std::vector<int32_t> sizes;
+    if (!locateEntries(file, targets.size(), pos, sizes))
+        return false;
+
+    for (size_t k = 0; k < sizes.size(); ++k) {
         const qint64 data = pos + 4;
-        const int32_t size = sizes[static_cast<size_t>(k)];
+        const int32_t size = sizes[k];
         pos = data + size;
-        if (targets[k].isEmpty())
+        const QString &target = targets[static_cast<qsizetype>(k)];
+        if (target.isEmpty())
             continue;
         if (!file.seek(data))
             throw kv::Error(cannotRead(containerPath, file.errorString()));
         try {
-            kv::saveFileAtomically(targets[k], [&](QIODevice &out) { copyBytes(file, size, out, targets[k]); });
+            kv::saveFileAtomically(target, [&](QIODevice &out) { copyBytes(file, size, out, target); });
         } catch (const ReadFailure &) {
             throw; // the container changed or failed under us
         } catch (const kv::Error &) {
@@ -245,4 +265,45 @@ bool ExtractFiles(const QString &containerPath, const QStringList &targets)
         }
     }
     return true;
+}
+
+void WriteContainerEntries(const QString &target, const QList<QByteArray> &entries)
+{
+    if (entries.size() > std::numeric_limits<int32_t>::max())
+        throw kv::Error(QStringLiteral("Too many entries for one container"));
+    for (const QByteArray &entry : entries)
+        if (entry.size() > kMaxEntrySize)
+            throw kv::Error(QStringLiteral("An entry of \"%1\" is too large (more than 2,147,483,647 bytes)")
+                                .arg(target));
+    kv::saveFileAtomically(target, [&](QIODevice &out) {
+        writeAll(out, ContainerMarker().constData(), kContainerMarkerSize, target);
+        writeInt32(out, static_cast<int32_t>(entries.size()), target);
+        for (const QByteArray &entry : entries) {
+            writeInt32(out, static_cast<int32_t>(entry.size()), target);
+            writeAll(out, entry.constData(), entry.size(), target);
+        }
+    });
+}
+
+std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries)
+{
+    QFile file(path);
+    qint64 pos = 0;
+    std::vector<int32_t> sizes;
+    if (!locateEntries(file, maxEntries, pos, sizes))
+        return std::nullopt;
+    QList<QByteArray> entries;
+    entries.reserve(static_cast<qsizetype>(sizes.size()));
+    for (const int32_t size : sizes) {
+        if (!file.seek(pos + 4))
+            throw kv::Error(cannotRead(path, file.errorString()));
+        QByteArray entry = file.read(size);
+        if (entry.size() != size)
+            throw kv::Error(cannotRead(path, entry.size() < size && file.error() == QFileDevice::NoError
+                                                 ? QStringLiteral("the file ended early")
+                                                 : file.errorString()));
+        entries << entry;
+        pos += 4 + size;
+    }
+    return entries;
 }

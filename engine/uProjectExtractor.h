@@ -13,9 +13,11 @@
 // of the suite holds the shifted bytes and an engine searching its own file finds
 // only the container appended to it.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 inline constexpr char kContainerMarkerText[] = "{KVRESROURCE}";
 inline constexpr int kContainerMarkerSize = 13;
@@ -52,3 +54,15 @@ bool FindMarker(const QString &path, qint64 &offset, int32_t &count);
 // kv::Error, before writing anything, when the container is damaged: a count or
 // size that is negative or runs past the end of the file.
 bool ExtractFiles(const QString &containerPath, const QStringList &targets);
+
+// The same two directions for entries held in memory, for formats that are built and
+// parsed whole (the creator's projects). The bytes on disk are those of the file
+// writer and reader above.
+//
+// Writes 'target' afresh as a container of 'entries' (marker at offset 0). Atomic
+// and raising as WriteContainerFile.
+void WriteContainerEntries(const QString &target, const QList<QByteArray> &entries);
+// The first 'maxEntries' entries (fewer when the container holds fewer) of the first
+// container in the file; nullopt when the file holds no container or cannot be
+// opened. Throws kv::Error when the container is damaged as ExtractFiles tells.
+std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the container reader: the marker search and the
 // extraction must never crash, hang or allocate what the file cannot back, and
-// what they extract must fit in the file.
+// what they extract (to files or into memory) must fit in the file.
 //
 // Input: byte 0 chooses where the real marker is spliced in (so the fuzzer reaches
 // the count and size checks without first guessing 13 bytes), byte 1 the number of
@@ -54,8 +54,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (found && (offset < 13 || offset + 4 > body.size() || count < 0 || count > (body.size() - offset - 4) / 4))
         std::abort();
 
+    // The reader for entries held in memory finds the same container and never
+    // returns more bytes than the file holds.
+    bool damaged = false;
     try {
-        if (ExtractFiles(file, targets) != found)
+        const auto entries = ReadContainerEntries(file, targetCount);
+        if (entries.has_value() != found)
+            std::abort();
+        qint64 total = 0;
+        for (const QByteArray &e : entries.value_or(QList<QByteArray>()))
+            total += e.size();
+        if (total > body.size())
+            std::abort();
+    } catch (const kv::Error &) {
+        damaged = true;
+    }
+
+    try {
+        if (ExtractFiles(file, targets) != found || damaged)
             std::abort();
         qint64 written = 0;
         for (const QString &t : targets)

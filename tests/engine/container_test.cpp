@@ -413,6 +413,47 @@ TEST_F(ContainerTest, DamageBeyondTheTargetsIsNotRead)
     EXPECT_EQ(read(out), QByteArray("abc"));
 }
 
+TEST_F(ContainerTest, EntriesHeldInMemoryHaveTheBytesOfPackedFiles)
+{
+    const QList<QByteArray> entries{"first", "", pattern(1001, 1), pattern(1002, 2), pattern(70001, 3)};
+    QStringList files;
+    for (int i = 0; i < entries.size(); ++i)
+        files << write(QStringLiteral("e%1.bin").arg(i), entries[i]);
+    const QString packed = box.path(QStringLiteral("packed.res"));
+    PackFiles(QString(), packed, files);
+    const QString target = write(QStringLiteral("memory.res"), "an older file of this name");
+
+    WriteContainerEntries(target, entries);
+
+    EXPECT_EQ(read(target), read(packed));
+    EXPECT_EQ(read(target), container(entries));
+    EXPECT_EQ(ReadContainerEntries(target, 99), entries);
+    EXPECT_EQ(ReadContainerEntries(target, 2), entries.mid(0, 2));
+    EXPECT_EQ(ReadContainerEntries(target, 0), QList<QByteArray>());
+
+    // A container behind host bytes is found as well.
+    const QString hosted = write(QStringLiteral("hosted.scr"), pattern(3000) + container({"x", "yz"}));
+    EXPECT_EQ(ReadContainerEntries(hosted, 3), (QList<QByteArray>{"x", "yz"}));
+}
+
+TEST_F(ContainerTest, EntriesHeldInMemoryWithoutContainerOrDamaged)
+{
+    EXPECT_FALSE(ReadContainerEntries(box.path(QStringLiteral("missing.res")), 3).has_value());
+    EXPECT_FALSE(ReadContainerEntries(write(QStringLiteral("plain.txt"), "[UI]\r\nUIFile=\r\n"), 3).has_value());
+    EXPECT_FALSE(ReadContainerEntries(box.root(), 3).has_value()); // a folder
+
+    const QByteArray m = shiftedMarker();
+    const QString damaged = write(QStringLiteral("bad.res"), m + le32(2) + le32(3) + "abc" + le32(999));
+    EXPECT_THROW(ReadContainerEntries(damaged, 2), kv::Error);
+    // Damage past the entries asked for is never read.
+    EXPECT_EQ(ReadContainerEntries(damaged, 1), QList<QByteArray>{"abc"});
+
+    // A target that cannot be written (a folder stands there) raises and stays.
+    QDir().mkpath(box.path(QStringLiteral("taken.res")));
+    EXPECT_THROW(WriteContainerEntries(box.path(QStringLiteral("taken.res")), {"a"}), kv::Error);
+    EXPECT_TRUE(QFileInfo(box.path(QStringLiteral("taken.res"))).isDir());
+}
+
 TEST(FileNameStemTest, Cases)
 {
     const std::vector<std::pair<const char *, const char *>> cases{
