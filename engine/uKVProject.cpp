@@ -45,6 +45,41 @@ void TProject::FreeParts()
     Weather = {};
 }
 
+void TProject::TakeContentFrom(TProject &from)
+{
+    if (&from == this)
+        return;
+    Loaded = from.Loaded;
+    FileName = std::move(from.FileName);
+    Picture = std::move(from.Picture);
+    Thumbnail = std::move(from.Thumbnail);
+    Mask = std::move(from.Mask);
+    WaveParams = from.WaveParams;
+    Weather = from.Weather;
+    Title = std::move(from.Title);
+    Description = std::move(from.Description);
+    HasFile = from.HasFile;
+    AddToPlaylist = from.AddToPlaylist;
+    Speed = from.Speed;
+    LegacySound = std::move(from.LegacySound);
+    Sounds = from.Sounds;
+    LoadedSpeeds = from.LoadedSpeeds;
+    m_storedPicture = std::move(from.m_storedPicture);
+    m_storedThumbnail = std::move(from.m_storedThumbnail);
+
+    from.FreeParts();
+    from.CreateParts();
+    from.FileName.clear();
+    from.Title.clear();
+    from.Description.clear();
+    from.LegacySound.clear();
+    from.HasFile = false;
+    from.AddToPlaylist = false;
+    from.Speed = 100;
+    from.Sounds = {};
+    from.LoadedSpeeds = {};
+}
+
 int TProject::GetSoundCount() const
 {
     for (int i = 0; i < kSoundSlots; ++i)

@@ -36,6 +36,13 @@ public:
     void CreateParts();
     void FreeParts();
 
+    // Moves every part of 'from' (pictures, mask, areas, weather, sounds, texts, file
+    // name and marks) into this object and leaves 'from' empty. The image objects of
+    // this project stay where they are, so pointers to them (the generator's, the
+    // studio worksheet's) see the new content. Used to load into a scratch project
+    // and keep the result only when the load succeeded.
+    void TakeContentFrom(TProject &from);
+
     bool LoadFromFile(const QString &path) { return TryLoadFromFile(path).ok(); }
     // LoadFromFile telling why a load failed.
     TLoadOutcome TryLoadFromFile(const QString &path);

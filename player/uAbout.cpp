@@ -2,7 +2,6 @@
 
 #include "platform/core/Guard.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +14,6 @@
 #include <cmath>
 
 namespace {
-
-TUrlOpener &urlOpener()
-{
-    static TUrlOpener opener;
-    return opener;
-}
 
 // A small living-picture scene: sky, sun, hills and water with light ripples.
 void paintScene(QPainter &p, const QRect &r)
@@ -143,18 +136,6 @@ QUrl SupportFormUrl()
 QUrl StudioDownloadUrl()
 {
     return QUrl(QStringLiteral("https://www.kelvara.example/studio/download/"));
-}
-
-void SetUrlOpener(TUrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
-bool OpenUrl(const QUrl &url)
-{
-    if (urlOpener())
-        return urlOpener()(url);
-    return QDesktopServices::openUrl(url);
 }
 
 QImage AboutBannerPicture(int width, int height)

@@ -1,6 +1,8 @@
 #pragma once
 // The About window of KVScr and the window that points to the studio when it is
 // not installed. Both are white fixed-size dialogs; their pictures are drawn here.
+#include "platform/core/Desktop.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QUrl>
@@ -13,10 +15,11 @@ QUrl HomePageUrl();
 QUrl SupportFormUrl();
 QUrl StudioDownloadUrl();
 
-// Links open through the desktop's URL opener; tests install their own.
-using TUrlOpener = std::function<bool(const QUrl &)>;
-void SetUrlOpener(TUrlOpener opener);
-bool OpenUrl(const QUrl &url);
+// Links open through the desktop's URL opener (platform/core/Desktop.h); tests
+// install their own.
+using kv::OpenUrl;
+using kv::SetUrlOpener;
+using kv::TUrlOpener;
 
 // Pictures of the two windows.
 QImage AboutBannerPicture(int width = 551, int height = 146);

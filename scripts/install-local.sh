@@ -5,7 +5,8 @@
 #   <Program Files>/Quorvel/Common/Files/*.kvp    the sample projects
 #   <Program Files>/Quorvel/Common/Sounds/*.wav   the sound effects
 #   <Program Files>/Quorvel/Common/music.mp3      the default music
-#   <Program Files>/Quorvel/<product>/...         each other program in its folder
+#   <Program Files>/Quorvel/<product>/...         each other program in its folder,
+#                                                 with its HTML help page beside it
 #   kelvara.scr /INSTALL                          music list and sample playlist
 # The folders are those the programs use: KV_WINDOWS_DIR and KV_PROGRAM_FILES_DIR
 # when set (the registry store's ProgramFilesDir wins over the latter, as in the
@@ -56,6 +57,9 @@ put() { # put PROGRAM TARGET
   fi
 }
 put SylvarnStudio "$maker/SylvarnStudio/SylvarnStudio"
+if [ -x "$bin/SylvarnStudio" ]; then
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../studio/SylvarnStudio.html" "$maker/SylvarnStudio/SylvarnStudio.html"
+fi
 put SoloScr "$maker/SylvarnStudio/SVScr.dat"
 put KVCreatorPro "$maker/KVCreatorPro/KVCreatorPro"
 put KVCSaver "$maker/KVCreatorPro/KVCreatorPro.dat"

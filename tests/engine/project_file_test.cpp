@@ -842,4 +842,47 @@ TEST(ProjectModel, SoundsSaveAndCatalog)
     }
 }
 
+TEST(ProjectModel, TakeContentMovesEverythingAndKeepsTheImageObjects)
+{
+    kvtest::Sandbox sandbox;
+    TProject saved;
+    saved.Picture = QImage(12, 9, QImage::Format_RGB32);
+    saved.Picture.fill(qRgb(30, 90, 150));
+    saved.Mask = QImage(12, 9, QImage::Format_RGB32);
+    saved.Mask.fill(Qt::black);
+    saved.Mask.setPixel(3, 4, 0xFF0000FFu);
+    saved.WaveParams[2].Ripple = 270;
+    saved.Weather.Kind = 2;
+    saved.Title = QStringLiteral("Taken");
+    SetSoundFileName(saved.Sounds[0], QStringLiteral("Owl.wav"));
+    const QString path = sandbox.path(QStringLiteral("take.kvp"));
+    saved.SaveToFile(path);
+
+    TProject scratch;
+    ASSERT_TRUE(scratch.LoadFromFile(path));
+    TProject target;
+    target.Title = QStringLiteral("Before");
+    const QImage *mask = &target.Mask;
+    const QImage *picture = &target.Picture;
+    target.TakeContentFrom(scratch);
+    EXPECT_EQ(&target.Mask, mask);
+    EXPECT_EQ(&target.Picture, picture);
+    EXPECT_TRUE(target.Loaded);
+    EXPECT_TRUE(target.HasFile);
+    EXPECT_EQ(target.FileName, path);
+    EXPECT_EQ(target.Title, QStringLiteral("Taken"));
+    EXPECT_EQ(target.Mask.pixel(3, 4) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(target.WaveParams[2].Ripple, 270);
+    EXPECT_EQ(target.Weather.Kind, 2);
+    EXPECT_EQ(SoundFileName(target.Sounds[0]), QStringLiteral("Owl.wav"));
+    // The JPEG bytes travel with the picture: an unchanged picture is written back as read.
+    EXPECT_TRUE(target.PictureUnchangedSinceLoad());
+
+    EXPECT_FALSE(scratch.Loaded);
+    EXPECT_FALSE(scratch.HasFile);
+    EXPECT_TRUE(scratch.FileName.isEmpty());
+    EXPECT_TRUE(scratch.Mask.isNull());
+    EXPECT_EQ(scratch.GetSoundCount(), 0);
+}
+
 } // namespace

@@ -1,0 +1,159 @@
+// SylvarnStudio end to end on a private X server: open a project from the command
+// line, pick water area 3, drag a stroke with the real mouse, save, exit.
+#include "StudioFixtures.h"
+
+#include "platform/core/Folders.h"
+#include "support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString studioProgram()
+{
+    const QString binary = qEnvironmentVariable("KV_BINARY_DIR");
+    if (!binary.isEmpty())
+        return binary + QStringLiteral("/bin/SylvarnStudio");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/SylvarnStudio");
+}
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms, int step = 50)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (cond())
+            return true;
+        QTest::qWait(step);
+    }
+    return cond();
+}
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The bounding box of the pixels of exactly 'rgb' on the screen right of 'fromX'
+// (the left panel's navigator shows the picture too).
+QRect areaOf(const QImage &screen, QRgb rgb, int fromX)
+{
+    QRect r;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = fromX; x < screen.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF))
+                r |= QRect(x, y, 1, 1);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
+{
+    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                                    "/lsan.supp");
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(QFile::exists(studioProgram())) << studioProgram().toStdString();
+    kvtest::Sandbox box;
+
+    // A plain green picture with no water yet.
+    const QRgb green = qRgb(0, 200, 0);
+    TProject p;
+    kvtest::fillPlainProject(p, 320, 240);
+    p.Picture.fill(green);
+    p.Title = QStringLiteral("Meadow");
+    kv::ensureFolder(box.path(QStringLiteral("pics")));
+    const QString file = box.path(QStringLiteral("pics/meadow.kvp"));
+    p.SaveToFile(file);
+
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedChannels);
+    studio.start(studioProgram(), {file});
+    ASSERT_TRUE(studio.waitForStarted(5000));
+
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("Sylvarn Studio")})
+                         .section(u'\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10000));
+    // No window manager here: size the window ourselves and give it the keyboard. (It is
+    // not moved: Qt would not learn of a move made behind its back and would map the
+    // pointer wrongly.)
+    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+    // The picture where it stays once the window has taken its new size.
+    QRect pic, previous;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            previous = pic;
+            pic = areaOf(grabScreen(), green, 170);
+            return pic.width() >= 300 && pic.height() >= 200 && pic == previous;
+        },
+        10000, 300))
+        << "picture on screen: " << pic.width() << "x" << pic.height();
+    ASSERT_EQ(pic.size(), QSize(320, 240)) << "shown at 100 %";
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+3")});
+    QTest::qWait(200);
+    // The stroke: picture (40, 60) to (260, 60), in steps as a hand would drag it.
+    const QPoint from = pic.topLeft() + QPoint(40, 60);
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    QTest::qWait(100);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int x = 40; x <= 260; x += 20) {
+        xdotool({QStringLiteral("mousemove"), QString::number(pic.left() + x), QString::number(from.y())});
+        QTest::qWait(30);
+    }
+    ASSERT_EQ(areaOf(grabScreen(), green, 170), pic) << "the picture moved while the stroke was drawn";
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(200);
+
+    const QDateTime before = QFileInfo(file).lastModified();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(file).lastModified() != before; }, 5000)) << "Ctrl+S saved nothing";
+
+    // File > Exit; nothing is unsaved, so no question.
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    const bool exited = studio.waitForFinished(5000);
+    if (!exited) {
+        studio.terminate();
+        studio.waitForFinished(3000);
+    }
+    EXPECT_TRUE(exited) << "File > Exit did not end the studio";
+
+    TProject saved;
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    const uint32_t red = MaskColors[2];
+    for (int x = 40; x <= 260; x += 10)
+        EXPECT_EQ(kvtest::rgbAt(saved.Mask, x, 60), red) << "along the stroke at x " << x;
+    // Far from the stroke the mask is as it was (the pen is 48 pixels wide at start).
+    for (const QPoint q : {QPoint(10, 10), QPoint(300, 60), QPoint(150, 120), QPoint(150, 230), QPoint(5, 60)})
+        EXPECT_EQ(kvtest::rgbAt(saved.Mask, q.x(), q.y()), 0u) << q.x() << "," << q.y();
+    EXPECT_EQ(kvtest::valuesOf(saved.Mask), (std::set<uint32_t>{0u, red}));
+}
