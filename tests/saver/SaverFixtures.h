@@ -99,6 +99,15 @@ inline QString writeProject(const Sandbox &box, const QString &name, QSize size,
     return box.writeFile(name, bytes);
 }
 
+// A picture's stored data ("ButtonUp.Data"): the graphic class name as a short
+// string, then the file with its 32-bit size.
+inline QByteArray pictureData(const QByteArray &graphicClass, const QByteArray &file)
+{
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(quint32(file.size()), size.data());
+    return char(graphicClass.size()) + graphicClass + size + file;
+}
+
 // Colours compare within a JPEG's error.
 inline bool near(QRgb a, QRgb b, int tolerance = 12)
 {
