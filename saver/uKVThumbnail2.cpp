@@ -10,7 +10,13 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -162,32 +168,58 @@ void TKVThumbnail2::LoadThumbnails()
         return;
     const int w = m_pictureWidth;
     const int h = m_pictureHeight;
-    m_images.clear();
-    m_titles.clear();
-    for (const QString &path : *m_files) {
-        QImage thumbnail;
-        QString title;
+    const QStringList files = *m_files;
+    const qsizetype count = files.size();
+    std::vector<QImage> thumbnails(static_cast<size_t>(count));
+    m_titles = QStringList();
+    m_titles.reserve(count);
+    // Picture files decode on worker threads as well as this one; projects load here,
+    // as their loader may show its error box.
+    std::vector<qsizetype> pictures;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &path = files.at(i);
         const QString ext = kv::extractFileExt(path).toUpper();
+        QString title = kv::extractFileName(path);
         if (QFileInfo(path).isFile()) {
             if (ext == QLatin1String(".KVP")) {
                 // A header that cannot be read shows LoadHeader's own error box.
                 TProject project;
                 if (project.LoadHeader(path)) {
-                    thumbnail = stretched(project.Thumbnail, w, h);
+                    thumbnails[size_t(i)] = stretched(project.Thumbnail, w, h);
                     title = project.Title;
                 }
             } else if (ext == QLatin1String(".JPG") || ext == QLatin1String(".BMP") || ext == QLatin1String(".GIF")) {
-                thumbnail = LoadThumbnailPicture(path, w, h);
-                title = kv::extractFileName(path);
+                pictures.push_back(i);
             }
         }
-        if (thumbnail.isNull()) {
-            thumbnail = blankThumbnail(w, h);
-            title = kv::extractFileName(path);
-        }
-        m_images.append(thumbnail);
         m_titles.append(title);
     }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next++) < pictures.size();) {
+            const size_t i = size_t(pictures[k]);
+            try {
+                thumbnails[i] = LoadThumbnailPicture(files.at(qsizetype(i)), w, h);
+            } catch (...) {
+                thumbnails[i] = QImage(); // shown blank
+            }
+        }
+    };
+    const size_t helpers = std::min(pictures.size(), size_t(qMax(1, QThread::idealThreadCount()))) - (pictures.empty() ? 0 : 1);
+    std::vector<std::thread> threads;
+    try {
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No more threads: the ones started and this one share the work.
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    m_images.clear();
+    m_images.reserve(count);
+    for (QImage &thumbnail : thumbnails)
+        m_images.append(thumbnail.isNull() ? blankThumbnail(w, h) : std::move(thumbnail));
 }
 
 void TKVThumbnail2::UpdateLayout()
