@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QByteArray> runCommand(const TWallpaperCommand &cmd)
@@ -168,4 +170,17 @@ int GetColorDepth()
                                 ? QGuiApplication::primaryScreen()
                                 : nullptr;
     return screen && screen->depth() > 0 ? screen->depth() : 16;
+}
+
+int ShadeChannel(int a, int b, int p)
+{
+    const qint64 value = 255 - ((255 - qint64(a)) * p + (255 - qint64(b)) * 100) / 100;
+    return int(std::clamp<qint64>(value, 0, 255));
+}
+
+QColor ShadeColor(const QColor &first, const QColor &second, int percent)
+{
+    return QColor(ShadeChannel(first.red(), second.red(), percent),
+                  ShadeChannel(first.green(), second.green(), percent),
+                  ShadeChannel(first.blue(), second.blue(), percent));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop wallpaper routine and two small bitmap routines.
+// The desktop wallpaper routine, two small bitmap routines and a colour blend.
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -36,3 +37,12 @@ void SetBitmapFormat(QImage &bitmap, int width, int height, QImage::Format forma
 int GetColorDepth(const QPaintDevice *device);
 // Bits per pixel of the primary screen; 16 when there is none.
 int GetColorDepth();
+
+// One colour channel of ShadeColor: 255 - ((255 - a) * p + (255 - b) * 100) div 100,
+// the division truncating toward zero, limited to 0..255. Worked in 64 bits, so any
+// percentage gives the limited value instead of an overflow.
+int ShadeChannel(int a, int b, int p);
+// A blend of two plain RGB colours (resolve system colours before): 'second' darkened
+// by 'percent' percent of the darkness of 'first'. ShadeColor(white, c, p) is c for
+// every p; ShadeColor(black, white, 50) has 128 in each channel.
+QColor ShadeColor(const QColor &first, const QColor &second, int percent);

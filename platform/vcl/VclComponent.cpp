@@ -377,12 +377,14 @@ void TControl::setEventHandler(const QString &event, std::function<void(QObject 
         m_handlers.remove(event.toLower());
 }
 
-void TControl::fireEvent(const QString &event, QMouseEvent *mouse)
+void TControl::fireEvent(const QString &event, QMouseEvent *mouse, QObject *sender)
 {
+    if (!sender)
+        sender = this;
     kv::guarded("control event", [&] {
         if (auto it = m_handlers.constFind(event.toLower()); it != m_handlers.constEnd()) {
             const auto handler = it.value(); // the handler may replace itself
-            handler(this);
+            handler(sender);
             return;
         }
         const QString name = eventBinding(event);
@@ -395,14 +397,14 @@ void TControl::fireEvent(const QString &event, QMouseEvent *mouse)
                 QMetaObject::normalizedSignature((name + QStringLiteral("(QObject*,QMouseEvent*)")).toLatin1());
             if (meta->indexOfMethod(withMouse) >= 0) {
                 QMetaObject::invokeMethod(r, name.toLatin1().constData(), Qt::DirectConnection,
-                                          Q_ARG(QObject *, this), Q_ARG(QMouseEvent *, mouse));
+                                          Q_ARG(QObject *, sender), Q_ARG(QMouseEvent *, mouse));
                 return;
             }
         }
         const QByteArray withSender = QMetaObject::normalizedSignature((name + QStringLiteral("(QObject*)")).toLatin1());
         if (meta->indexOfMethod(withSender) >= 0) {
             QMetaObject::invokeMethod(r, name.toLatin1().constData(), Qt::DirectConnection,
-                                      Q_ARG(QObject *, this));
+                                      Q_ARG(QObject *, sender));
             return;
         }
         const QByteArray plain = QMetaObject::normalizedSignature((name + QStringLiteral("()")).toLatin1());

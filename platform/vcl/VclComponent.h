@@ -136,8 +136,14 @@ public:
     void setEventHandler(const QString &event, std::function<void(QObject *sender)> handler);
     // Runs the handler of the event: the one set in code, or else the root's method
     // of the bound name: for mouse events "Name(QObject*,QMouseEvent*)" when the root
-    // has it, else "Name(QObject*)" or "Name()". Failures are reported, never thrown.
-    void fireEvent(const QString &event, QMouseEvent *mouse = nullptr);
+    // has it, else "Name(QObject*)" or "Name()". The sender is this control unless
+    // another is given (a control's timer, say). Failures are reported, never thrown.
+    void fireEvent(const QString &event, QMouseEvent *mouse = nullptr, QObject *sender = nullptr);
+
+    // A control without a window of its own in the original platform: it is drawn on
+    // its container and never holds other controls. The designer's choice of a
+    // container under the mouse and its stacking order go by this.
+    virtual bool isGraphicControl() const { return false; }
 
     // Lays out the controls with an Align inside this control's client area.
     void alignControls();

@@ -1,6 +1,7 @@
 #include "platform/vcl/VclControls.h"
 
 #include "platform/vcl/ClassRegistry.h"
+#include "platform/vcl/VclGrid.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -990,4 +991,5 @@ void RegisterStockControls()
     kv::RegisterClass<TJetButton>();
     kv::RegisterClass<TMemo>();
     kv::RegisterClass<TBevel>();
+    kv::RegisterClass<TStringGrid>();
 }

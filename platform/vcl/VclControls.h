@@ -95,6 +95,7 @@ class TLabel : public TControl {
     Q_PROPERTY(bool ShowAccelChar READ getShowAccelChar WRITE setShowAccelChar)
 public:
     Q_INVOKABLE explicit TLabel(QWidget *parent = nullptr);
+    bool isGraphicControl() const override { return true; }
     Vcl::TAlignment getAlignment() const { return m_alignment; }
     void setAlignment(Vcl::TAlignment v) { m_alignment = v; update(); }
     bool getAutoSize() const { return m_autoSize; }
@@ -286,6 +287,7 @@ class TShape : public TControl {
     Q_PROPERTY(Vcl::TShapeType Shape READ getShape WRITE setShape)
 public:
     Q_INVOKABLE explicit TShape(QWidget *parent = nullptr);
+    bool isGraphicControl() const override { return true; }
     TBrush *getBrush() const { return m_brush; }
     TPen *getPen() const { return m_pen; }
     Vcl::TShapeType getShape() const { return m_shape; }
@@ -313,6 +315,7 @@ class TImage : public TControl {
     Q_PROPERTY(bool Transparent READ getTransparent WRITE setTransparent)
 public:
     Q_INVOKABLE explicit TImage(QWidget *parent = nullptr);
+    bool isGraphicControl() const override { return true; }
     bool getAutoSize() const { return m_autoSize; }
     void setAutoSize(bool v) { m_autoSize = v; doAutoSize(); }
     bool getCenter() const { return m_center; }
@@ -504,6 +507,7 @@ class TBevel : public TControl {
     Q_PROPERTY(Vcl::TBevelStyle Style READ getStyle WRITE setStyle)
 public:
     Q_INVOKABLE explicit TBevel(QWidget *parent = nullptr);
+    bool isGraphicControl() const override { return true; }
     Vcl::TBevelShape getShape() const { return m_shape; }
     void setShape(Vcl::TBevelShape v) { m_shape = v; update(); }
     Vcl::TBevelStyle getStyle() const { return m_style; }

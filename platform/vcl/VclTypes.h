@@ -119,6 +119,15 @@ enum class TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHel
 Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
 Q_FLAG_NS(TBorderIcons)
 
+// Ordinals as the grid's "Options" set names them.
+enum class TGridOption {
+    goFixedVertLine = 0x1, goFixedHorzLine = 0x2, goVertLine = 0x4, goHorzLine = 0x8, goRangeSelect = 0x10,
+    goDrawFocusSelected = 0x20, goRowSizing = 0x40, goColSizing = 0x80, goRowMoving = 0x100, goColMoving = 0x200,
+    goEditing = 0x400, goTabs = 0x800, goRowSelect = 0x1000, goAlwaysShowEditor = 0x2000, goThumbTracking = 0x4000
+};
+Q_DECLARE_FLAGS(TGridOptions, TGridOption)
+Q_FLAG_NS(TGridOptions)
+
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 Q_ENUM_NS(TAlign)
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -170,6 +179,7 @@ Q_ENUM_NS(TBitBtnKind)
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TBorderIcons)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TGridOptions)
 
 namespace Vcl {
 

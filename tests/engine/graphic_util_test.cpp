@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <climits>
 
 namespace {
 
@@ -149,3 +150,36 @@ TEST(BitmapRoutines, SetBitmapFormatAndColorDepth)
 }
 
 } // namespace
+
+TEST(ShadeColor, DarkensTheSecondColourByTheFirstOnesDarkness)
+{
+    const QColor white(255, 255, 255);
+    const QColor black(0, 0, 0);
+    const QColor teal(10, 128, 200);
+    // White has no darkness: the second colour comes back for every percentage.
+    for (int p : {-300, 0, 37, 100, 250})
+        EXPECT_EQ(ShadeColor(white, teal, p), teal) << p;
+    struct Case {
+        QColor first, second;
+        int percent;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {black, white, 100, black},
+        {black, white, 50, QColor(128, 128, 128)}, // 255 - 12750 div 100
+        {black, white, 10, QColor(230, 230, 230)},
+        {QColor(10, 36, 106), white, 100, QColor(10, 36, 106)},
+        // Truncation toward zero: 255 - (245 * 3 + 0) div 100 = 255 - 7.
+        {QColor(10, 10, 10), white, 3, QColor(248, 248, 248)},
+        // Out-of-range percentages stay within 0..255, also far beyond 32 bits.
+        {black, white, 1000, black},
+        {black, teal, -100, white},
+        {black, white, INT_MAX, black},
+        {black, white, INT_MIN, white},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.percent);
+        EXPECT_EQ(ShadeColor(c.first, c.second, c.percent), c.expected);
+    }
+    EXPECT_EQ(ShadeChannel(0, 255, 50), 128);
+}
