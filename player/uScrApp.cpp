@@ -48,7 +48,10 @@ int runPackageInstaller(const QString &package)
     return notAvailableYet(QStringLiteral("installing the package \"%1\"").arg(package));
 }
 
-int runPreview(const QString &windowArg)
+// Switch P. The guard is not held while the preview waits for its window (a show
+// may start meanwhile); it is taken once the window is shown, and when another
+// instance holds it by then, the preview ends without drawing.
+int runPreview(const QString &windowArg, TInstanceLock *lock)
 {
     quint32 id = 0;
     if (!ParseWindowId(windowArg, id)) {
@@ -60,10 +63,17 @@ int runPreview(const QString &windowArg)
         TfmAbout about; // created only to take its preview picture, never shown
         picture = about.PreviewPicture();
     }
-    switch (DrawStillPreview(id, picture)) {
+    TPreviewWait wait;
+    wait.WhenShown = [lock] { return !lock || lock->TryAcquire() != TInstanceLock::Result::HeldElsewhere; };
+    switch (DrawStillPreview(id, picture, wait)) {
     case TPreviewResult::Drawn:
     case TPreviewResult::WindowGone:
+    case TPreviewResult::Declined:
         return 0;
+    case TPreviewResult::NotShown:
+        QTextStream(stderr) << "KVScr: the preview window " << windowArg << " was not shown within "
+                            << kPreviewWaitMs / 1000 << " seconds.\n";
+        return 1;
     case TPreviewResult::NoDisplay:
         QTextStream(stderr) << "KVScr: no X display for the preview.\n";
         return 1;
@@ -104,6 +114,9 @@ int RunKVScr(int argc, char **argv)
     const TScrDispatch d = DispatchScrCommandLine(args, own);
 
     switch (d.Mode) {
+    case TScrMode::Help:
+        QTextStream(stdout) << ScrUsageText();
+        return 0;
     case TScrMode::InstallSamples:
         return runInstallSamples();
     case TScrMode::InstallPackage:
@@ -128,6 +141,9 @@ int RunKVScr(int argc, char **argv)
 
     if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
         return 0;
+    // The preview lets go of the guard while it waits for its window (runPreview).
+    if (d.Mode == TScrMode::Preview && lock)
+        lock->Release();
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kAppTitle);
@@ -135,7 +151,7 @@ int RunKVScr(int argc, char **argv)
 
     int rc = 0;
     if (d.Mode == TScrMode::Preview)
-        return runPreview(args.value(1));
+        return runPreview(args.value(1), lock ? &*lock : nullptr);
     if (d.Mode == TScrMode::Show) {
         if (!kv::guarded("KVScr", [&] { rc = runShow(); }))
             rc = 1;
