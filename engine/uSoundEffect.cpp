@@ -97,7 +97,7 @@ void TSoundEffect::Clear()
 
 void TSoundEffect::SetVolume(int volume)
 {
-    Volume = volume;
+    Volume = std::clamp(volume, 0, 100);
 }
 
 void TSoundEffect::StopAll()

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,13 +42,14 @@ public:
     void PlayTest(const QString &fileName);
     // Forgets the added names; the players keep their sounds until replaced.
     void Clear();
-    // 0..100; applies from the next Play or PlayTest.
+    // 0..100 (values outside are taken as the nearer end); applies from the next
+    // Play or PlayTest.
     void SetVolume(int volume);
     void StopAll();
 
     // Player volume in hundredths of a decibel for a volume of 0..100:
     // 100 is full volume, 0 is -40 dB (quiet, not silent).
-    static constexpr int BufferVolume(int volume) { return volume * 40 - 4000; }
+    static constexpr int BufferVolume(int volume) { return std::clamp(volume, 0, 100) * 40 - 4000; }
 
     // The player of a slot; null when it was never set up (fallback mode).
     kv::SoundDevice *Device(int index) const;

@@ -1,12 +1,9 @@
 // KVScr: the screensaver and its settings application.
+#include "platform/media/MediaBackend.h"
 #include "player/uScrApp.h"
-
-#include <QByteArray>
-#include <QtGlobal>
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    kv::initMediaBackend();
     return RunKVScr(argc, argv);
 }

@@ -45,7 +45,10 @@ int runInstallSamples()
     }
 }
 
-int runPreview(const QString &windowArg)
+// Switch P. The guard is not held while the preview waits for its window (a show
+// may start meanwhile); it is taken once the window is shown, and when another
+// instance holds it by then, the preview ends without drawing.
+int runPreview(const QString &windowArg, TInstanceLock *lock)
 {
     quint32 id = 0;
     if (!ParseWindowId(windowArg, id)) {
@@ -57,10 +60,17 @@ int runPreview(const QString &windowArg)
         TfmAbout about; // created only to take its preview picture, never shown
         picture = about.PreviewPicture();
     }
-    switch (DrawStillPreview(id, picture)) {
+    TPreviewWait wait;
+    wait.WhenShown = [lock] { return !lock || lock->TryAcquire() != TInstanceLock::Result::HeldElsewhere; };
+    switch (DrawStillPreview(id, picture, wait)) {
     case TPreviewResult::Drawn:
     case TPreviewResult::WindowGone:
+    case TPreviewResult::Declined:
         return 0;
+    case TPreviewResult::NotShown:
+        QTextStream(stderr) << "KVScr: the preview window " << windowArg << " was not shown within "
+                            << kPreviewWaitMs / 1000 << " seconds.\n";
+        return 1;
     case TPreviewResult::NoDisplay:
         QTextStream(stderr) << "KVScr: no X display for the preview.\n";
         return 1;
@@ -101,6 +111,9 @@ int RunKVScr(int argc, char **argv)
     const TScrDispatch d = DispatchScrCommandLine(args, own);
 
     switch (d.Mode) {
+    case TScrMode::Help:
+        QTextStream(stdout) << ScrUsageText();
+        return 0;
     case TScrMode::InstallSamples:
         return runInstallSamples();
     case TScrMode::InstallPackage:
@@ -125,6 +138,9 @@ int RunKVScr(int argc, char **argv)
 
     if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
         return 0;
+    // The preview lets go of the guard while it waits for its window (runPreview).
+    if (d.Mode == TScrMode::Preview && lock)
+        lock->Release();
 
     // Every mode from here on opens windows: without a display Qt would abort.
     QString why;
@@ -139,7 +155,7 @@ int RunKVScr(int argc, char **argv)
 
     int rc = 0;
     if (d.Mode == TScrMode::Preview)
-        return runPreview(args.value(1));
+        return runPreview(args.value(1), lock ? &*lock : nullptr);
     if (d.Mode == TScrMode::Show) {
         if (!kv::guarded("KVScr", [&] { rc = runShow(); }))
             rc = 1;

@@ -16,6 +16,10 @@ TScrDispatch DispatchScrCommandLine(const QStringList &args, const QString &ownF
     d.SecondArg = args.size() > 1 ? args[1].toUpper() : QString();
     d.Switch = first.left(2);
 
+    if (first == QStringLiteral("--HELP") || first == QStringLiteral("-H") || first == QStringLiteral("/?")) {
+        d.Mode = TScrMode::Help;
+        return d;
+    }
     if (first == QStringLiteral("/INSTALL")) {
         d.Mode = TScrMode::InstallSamples;
         return d;
@@ -53,16 +57,38 @@ TScrDispatch DispatchScrCommandLine(const QStringList &args, const QString &ownF
 
 bool ParseWindowId(const QString &text, quint32 &id)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
+    int base = 10;
+    if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        t = t.mid(2);
+        base = 16;
+    }
     if (t.isEmpty())
         return false;
-    for (QChar c : t)
-        if (c < u'0' || c > u'9')
+    for (QChar c : t) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hexLetter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!digit && !(base == 16 && hexLetter))
             return false;
+    }
     bool ok = false;
-    const qulonglong v = t.toULongLong(&ok);
+    const qulonglong v = t.toULongLong(&ok, base);
     if (!ok || v == 0 || v > 0xFFFFFFFFull)
         return false;
     id = static_cast<quint32>(v);
     return true;
+}
+
+QString ScrUsageText()
+{
+    return QStringLiteral(
+        "Usage: KVScr [switch [window id]]\n"
+        "  /S               run the screensaver show full screen\n"
+        "  /P <window id>   draw the still preview into that X window (decimal, or hexadecimal after 0x)\n"
+        "  /C               open the settings window (also with no switch)\n"
+        "  /A <window id>   change the screensaver password (nothing to change on this system)\n"
+        "  /INSTALL         put the sample pictures in the playlist and the default music in the music list\n"
+        "  <package>.kvi    install a picture package\n"
+        "  --help, -h, /?   print these switches\n"
+        "A switch may also be written with '-' (-S) or as its letter alone (S).\n");
 }

@@ -13,6 +13,7 @@ enum class TScrMode {
     Show,           // switch S: the full-screen show
     Settings,       // switch C or no argument: the settings window
     Nothing,        // any other switch: end at once
+    Help,           // "--help", "-h" or "/?": print the switches and end
 };
 
 struct TScrDispatch {
@@ -36,5 +37,9 @@ TScrDispatch DispatchScrCommandLine(const QStringList &args, const QString &ownF
 // returns the switch text unchanged when it is none of those forms.
 QString ScrSwitchLetter(const QString &switchText);
 
-// A window id given as decimal text; false when the text is no such number.
+// A window id given as decimal text, or as hexadecimal text after "0x" (as
+// xwininfo prints it); false when the text is no such number or 0.
 bool ParseWindowId(const QString &text, quint32 &id);
+
+// The switches, one line each, printed for "--help", "-h" and "/?".
+QString ScrUsageText();

@@ -1,5 +1,6 @@
 #include "player/uScrPreview.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <cstdlib>
 #include <memory>
@@ -48,8 +49,7 @@ const xcb_visualtype_t *findVisual(const xcb_setup_t *setup, xcb_visualid_t id)
 
 } // namespace
 
-TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, int pollMs,
-                                const std::function<bool()> &keepWaiting)
+TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, const TPreviewWait &wait)
 {
     Connection conn;
     conn.c = xcb_connect(nullptr, nullptr);
@@ -57,6 +57,7 @@ TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, int pol
         return TPreviewResult::NoDisplay;
 
     xcb_visualid_t visual = 0;
+    const QDeadlineTimer deadline(qMax(0, wait.TimeoutMs));
     for (;;) {
         auto attr = reply(xcb_get_window_attributes_reply(conn.c, xcb_get_window_attributes(conn.c, windowId),
                                                           nullptr));
@@ -66,10 +67,15 @@ TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, int pol
             visual = attr->visual;
             break;
         }
-        if (keepWaiting && !keepWaiting())
+        if (wait.KeepWaiting && !wait.KeepWaiting())
             return TPreviewResult::WindowGone;
-        QThread::msleep(static_cast<unsigned long>(qMax(1, pollMs)));
+        if (deadline.hasExpired())
+            return TPreviewResult::NotShown;
+        const qint64 left = qMax<qint64>(1, deadline.remainingTime());
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(qMax(1, wait.PollMs), left)));
     }
+    if (wait.WhenShown && !wait.WhenShown())
+        return TPreviewResult::Declined;
 
     auto geo = reply(xcb_get_geometry_reply(conn.c, xcb_get_geometry(conn.c, windowId), nullptr));
     if (!geo)

@@ -10,10 +10,22 @@ enum class TPreviewResult {
     WindowGone,   // the window disappeared (or never existed) before it was shown
     NoDisplay,    // no X display to draw on
     Unsupported,  // the window's pixel format is none this program draws
+    NotShown,     // the window was not shown within the wait
+    Declined,     // 'whenShown' answered false: nothing was drawn
 };
 
-// Waits until the window is mapped (polling every 'pollMs'; 'keepWaiting' may end the
-// wait early, which counts as WindowGone), then draws 'picture' stretched over the
-// whole window.
-TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, int pollMs = 20,
-                                const std::function<bool()> &keepWaiting = {});
+// How long the preview waits for its window to be shown.
+inline constexpr int kPreviewWaitMs = 10000;
+
+struct TPreviewWait {
+    int PollMs = 20;
+    int TimeoutMs = kPreviewWaitMs;
+    // May end the wait early, which counts as WindowGone.
+    std::function<bool()> KeepWaiting;
+    // Runs once the window is shown, before drawing; false leaves the window alone.
+    std::function<bool()> WhenShown;
+};
+
+// Waits until the window is mapped (at most wait.TimeoutMs, polling every
+// wait.PollMs), then draws 'picture' stretched over the whole window.
+TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, const TPreviewWait &wait = {});

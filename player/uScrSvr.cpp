@@ -191,7 +191,7 @@ bool TfmScrSvr::FormShow()
         }
         Stretch = Config->GetStretch();
         UsePlaylist = Config->GetRandom();
-        Duration = Config->GetDuration();
+        Duration = qMax(kMinDuration, Config->GetDuration());
         Speed = Config->GetSpeed();
         TransitionOn = Config->GetTransitionEffect();
         SoundOn = Config->GetSound();

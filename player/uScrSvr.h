@@ -33,6 +33,11 @@ class TfmScrSvr : public QWidget {
 public:
     static constexpr int kFrameMs = 32;
     static constexpr int kLoadAttempts = 10;
+    // Input is ignored while a transition runs, so the settings may never make the
+    // show deaf for long: a picture stays at least one second (a shorter DURATION
+    // would run transitions back to back) and a transition takes at most six.
+    static constexpr int kMinDuration = 1;
+    static constexpr int kMaxTransitionMs = 6000;
 
     // FormCreate: Speed 100, KeepAspect on.
     explicit TfmScrSvr(QWidget *parent = nullptr);

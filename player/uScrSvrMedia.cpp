@@ -34,7 +34,7 @@ void TfmScrSvr::LoadTransitionSettings()
 {
     if (!Config)
         return;
-    TransitionTime = Config->GetTransitionTime();
+    TransitionTime = qBound(0, Config->GetTransitionTime(), kMaxTransitionMs);
     TransitionList.clear();
     for (int n : kv::parseTransitionList(Config->GetTransitionEffects()))
         TransitionList << QString::number(n);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the show once per sample on the current X display and saves two frames of
 # each, half a second apart, as <frames>/<sample>-1.png and -2.png; then reports
-# how many pixels changed between them (the water moving).
+# how many pixels changed between them (the water moving). A sample counts as shown
+# only when its two frames differ and the show put up no message box; the script
+# names every sample that failed and then exits with 1.
 #   usage: capture-show.sh SCREENSAVER FRAMES_DIR WORK_DIR
 # The show reads its settings from a private Windows folder (WORK_DIR): the user's
 # own settings are left as they are. KV_PROGRAM_FILES_DIR must name the installed
@@ -35,7 +37,19 @@ stop_show() {
 }
 trap stop_show EXIT
 
+# True when a window of the show is a dialog (a message box) rather than the show.
+box_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$show_pid" 2>/dev/null); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'; then
+      return 0
+    fi
+  done
+  return 1
+}
+
 saved=()
+failed=()
 for sample in "${samples[@]}"; do
   name="$(basename "$sample" .kvp)"
   # One picture, shown alone: playlist mode off, RUN names it.
@@ -52,9 +66,10 @@ for sample in "${samples[@]}"; do
     sleep 0.1
   done
   if [ -z "$up" ]; then
-    echo "capture: the show of $name did not come up" >&2
+    echo "capture: $name: the show did not come up" >&2
     cat "$work/$name.log" >&2 || true
     stop_show
+    failed+=("$name")
     continue
   fi
   sleep "$settle"
@@ -67,13 +82,34 @@ for sample in "${samples[@]}"; do
     changed="$(compare -metric AE "$frames/$name-1.png" "$frames/$name-2.png" null: 2>&1 || true)"
     [ "$changed" != "0" ] && break
   done
+  box=""
+  if box_shown; then box=1; fi
+  running=1
+  if ! kill -0 "$show_pid" 2>/dev/null; then running=""; fi
   stop_show
   echo "capture: $name: $frames/$name-1.png, $frames/$name-2.png ($changed pixels differ)"
-  saved+=("$frames/$name-1.png")
+  if [ -n "$box" ]; then
+    echo "capture: $name: the show put up a message box" >&2
+    cat "$work/$name.log" >&2 || true
+    failed+=("$name")
+  elif [ -z "$running" ]; then
+    echo "capture: $name: the show ended by itself" >&2
+    cat "$work/$name.log" >&2 || true
+    failed+=("$name")
+  elif ! awk -v c="$changed" 'BEGIN { exit !(c + 0 > 0) }'; then
+    echo "capture: $name: the two frames do not differ (${changed:-no comparison})" >&2
+    failed+=("$name")
+  else
+    saved+=("$name")
+  fi
 done
 
-if [ ${#saved[@]} -eq 0 ]; then
-  echo "capture: no frame was saved" >&2
+echo "capture: ${#saved[@]} of ${#samples[@]} samples shown; frames in $frames"
+if [ ${#samples[@]} -eq 0 ]; then
+  echo "capture: the playlist holds no sample" >&2
   exit 1
 fi
-echo "capture: ${#saved[@]} samples shown; frames in $frames"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "capture: failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -3,7 +3,8 @@
 # the screensaver show. With a display it runs there until a key or the mouse ends
 # it. Without one it runs under a private X server: each sample is shown in turn
 # and two frames of it, half a second apart, are saved as PNG files in
-# <build>/frames, so the run shows what it shows.
+# <build>/frames, so the run shows what it shows; a sample that was not shown
+# (frames alike, a message box, the show gone) is named and the run fails.
 #   usage: run.sh [BUILD_DIR]        (default: build)
 #   KV_HEADLESS=1 forces the frame capture even when a display is present.
 set -euo pipefail

@@ -4,6 +4,8 @@
 #include "platform/core/FilePaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -69,6 +71,22 @@ QString tempDir()
     if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
         throw Error(QStringLiteral("Cannot make the temporary folder \"%1\" private").arg(dir));
     return dir + u'/';
+}
+
+void provideRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    QString dir;
+    try {
+        dir = tempDir();
+    } catch (const Error &) {
+        return;
+    }
+    dir.chop(1);
+    if (qEnvironmentVariableIsEmpty("KV_TEMP_DIR"))
+        qputenv("KV_TEMP_DIR", QFile::encodeName(QFileInfo(dir).path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
 } // namespace kv

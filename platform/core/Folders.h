@@ -21,5 +21,11 @@ QString defaultProgramFilesDir();
 QString tempDir();
 // Makes the folder (and its parents) exist; throws kv::Error when it cannot.
 void ensureFolder(const QString &path);
+// Called before the QApplication: when XDG_RUNTIME_DIR is not set (Qt warns about
+// that on every start), points it at the private temporary folder, and pins
+// KV_TEMP_DIR (when unset) to that folder's parent, so that tempDir() keeps naming
+// the same folder in this process and its children. Nothing when the folder
+// cannot be made.
+void provideRuntimeDir();
 
 } // namespace kv

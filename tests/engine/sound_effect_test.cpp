@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/media/FakeSound.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using kv::FakeSoundFactory;
@@ -56,11 +57,16 @@ TEST(SoundEffect, PlayUsesThePlayerOfTheIndexAtTheMappedVolume)
         int volume;
         int hundredths;
     };
-    for (const Row r : {Row{100, 0}, Row{80, -800}, Row{50, -2000}, Row{1, -3960}, Row{0, -4000}}) {
+    // Settings outside 0..100 count as the nearer end, whatever their size.
+    for (const Row r : {Row{100, 0}, Row{80, -800}, Row{50, -2000}, Row{1, -3960}, Row{0, -4000}, Row{101, 0},
+                        Row{-1, -4000}, Row{53687092, 0}, Row{-53687092, -4000}, Row{INT_MAX, 0},
+                        Row{INT_MIN, -4000}}) {
         effects.SetVolume(r.volume);
         effects.Play(2, true);
         EXPECT_EQ(factory.device(2)->volume(), r.hundredths) << r.volume;
         EXPECT_TRUE(factory.device(2)->looping());
+        EXPECT_GE(effects.Volume, 0);
+        EXPECT_LE(effects.Volume, 100);
     }
 }
 

@@ -45,6 +45,15 @@ TEST(ScrCommandLine, DispatchTable)
         {{"/x"}, scr, TScrMode::Nothing, true, false},
         {{"/x"}, exe, TScrMode::Settings, true, true},
         {{"/"}, scr, TScrMode::Nothing, true, false},
+        // Help: the whole argument, in any letter case, never followed by the settings window.
+        {{"--help"}, scr, TScrMode::Help, false, false},
+        {{"--HELP"}, exe, TScrMode::Help, false, false},
+        {{"-h"}, scr, TScrMode::Help, false, false},
+        {{"-H", "1234"}, exe, TScrMode::Help, false, false},
+        {{"/?"}, exe, TScrMode::Help, false, false},
+        {{"-help"}, scr, TScrMode::Nothing, true, false},
+        {{"/?x"}, scr, TScrMode::Nothing, true, false},
+        {{"/h"}, scr, TScrMode::Nothing, true, false},
     };
     for (const Row &r : rows) {
         const TScrDispatch d = DispatchScrCommandLine(r.args, r.own);
@@ -65,11 +74,21 @@ TEST(ScrCommandLine, SwitchIsTheFirstTwoUpperCasedCharacters)
 
 TEST(ScrCommandLine, WindowIds)
 {
-    quint32 id = 0;
-    EXPECT_TRUE(ParseWindowId(QStringLiteral("1234"), id));
-    EXPECT_EQ(id, 1234u);
-    EXPECT_TRUE(ParseWindowId(QStringLiteral("4294967295"), id));
-    EXPECT_EQ(id, 4294967295u);
-    for (const char *bad : {"", "abc", "12a", "-5", "0", "4294967296", "0x10", "1 2"})
+    // Decimal, or hexadecimal after 0x as xwininfo prints it (also upper-cased).
+    struct Good {
+        const char *text;
+        quint32 id;
+    };
+    for (const Good g : {Good{"1234", 1234u}, Good{"4294967295", 4294967295u}, Good{"0x1a00003", 0x1a00003u},
+                         Good{"0X1A00003", 0x1a00003u}, Good{"0x10", 16u}, Good{"0xFFFFFFFF", 0xFFFFFFFFu},
+                         Good{"0x0000002a", 42u}, Good{"0012", 12u}}) {
+        quint32 id = 0;
+        EXPECT_TRUE(ParseWindowId(QString::fromLatin1(g.text), id)) << g.text;
+        EXPECT_EQ(id, g.id) << g.text;
+    }
+    quint32 id = 7;
+    for (const char *bad : {"", "abc", "12a", "-5", "0", "4294967296", "1 2", "0x", "0x0", "0x100000000", "0xg1",
+                            "0x-1", "0x 10", "x10", "1a00003", "0x1a00003h", "00x10"})
         EXPECT_FALSE(ParseWindowId(QString::fromLatin1(bad), id)) << bad;
+    EXPECT_EQ(id, 7u) << "a refused id leaves the old value";
 }

@@ -18,6 +18,7 @@ QString kvscr()
 struct Outcome {
     int code = -1;
     QByteArray err;
+    QByteArray out;
 };
 
 Outcome run(const QStringList &args, const QString &program = kvscr(),
@@ -34,6 +35,7 @@ Outcome run(const QStringList &args, const QString &program = kvscr(),
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.err = p.readAllStandardError();
+    r.out = p.readAllStandardOutput();
     return r;
 }
 
@@ -96,5 +98,34 @@ TEST(KVScrProgram, WithoutAnXDisplayTheWindowedModesSaySoAndFail)
             EXPECT_NE(r.code, 0) << what;
             EXPECT_TRUE(r.err.contains("no X display")) << what << ": " << r.err.constData();
         }
+    }
+}
+
+TEST(KVScrProgram, HelpSwitchesListEverySwitchAndEnd)
+{
+    kvtest::Sandbox box;
+    const QString exe = box.path("KVScr2.EXE");
+    ASSERT_TRUE(QFile::link(QFileInfo(kvscr()).canonicalFilePath(), exe));
+    struct Row {
+        QStringList args;
+        QString program;
+    };
+    // Under a name ending in .EXE too: the help is all, no settings window follows.
+    for (const Row &r : {Row{{"--help"}, kvscr()}, Row{{"-h"}, kvscr()}, Row{{"/?"}, kvscr()},
+                         Row{{"--HELP"}, exe}, Row{{"-H", "12"}, exe}}) {
+        SCOPED_TRACE((r.args.join(' ') + " @ " + r.program).toStdString());
+        const Outcome o = run(r.args, r.program);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_TRUE(o.err.isEmpty()) << o.err.constData();
+        // One line per switch, each naming it first.
+        const QList<QByteArray> lines = o.out.split('\n');
+        for (const char *sw : {"/S", "/P <window id>", "/C", "/A <window id>", "/INSTALL", "<package>.kvi",
+                               "--help, -h, /?"}) {
+            int found = 0;
+            for (const QByteArray &l : lines)
+                found += l.trimmed().startsWith(sw);
+            EXPECT_EQ(found, 1) << sw << "\n" << o.out.constData();
+        }
+        EXPECT_TRUE(o.out.contains("0x")) << "the preview takes hexadecimal window ids";
     }
 }

@@ -5,6 +5,7 @@
 #include "ScreenFixtures.h"
 
 #include "player/uAbout.h"
+#include "player/uScrPreview.h"
 #include "platform/core/Folders.h"
 #include "support/Sandbox.h"
 
@@ -270,4 +271,164 @@ TEST_F(KVScrX11, PreviewEndsCleanlyOnBadOrVanishingWindows)
     a.start(kvscr(), {QStringLiteral("A"), QStringLiteral("1234")});
     ASSERT_TRUE(a.waitForFinished(5000));
     EXPECT_EQ(a.exitCode(), 0);
+}
+
+namespace {
+
+// Starts the show with frame reports on its standard output; true once its first
+// frame is on the screen.
+bool startShowAndWaitForFirstFrame(QProcess &show)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KV_REPORT_FRAMES"), QStringLiteral("1"));
+    show.setProcessEnvironment(env);
+    show.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    show.start(kvscr(), {QStringLiteral("/s")});
+    if (!show.waitForStarted(5000))
+        return false;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("first frame") && t.elapsed() < 10000 && show.state() == QProcess::Running) {
+        show.waitForReadyRead(100);
+        out += show.readAllStandardOutput();
+    }
+    return out.contains("first frame");
+}
+
+void pressKey(const char *key)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+// Presses 'x' again and again until the show ends; true when it ended within 'ms'.
+bool keysEndTheShowWithin(QProcess &show, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        pressKey("x");
+        if (show.waitForFinished(100))
+            return show.exitStatus() == QProcess::NormalExit;
+    }
+    return false;
+}
+
+void stopShow(QProcess &show)
+{
+    if (show.state() != QProcess::NotRunning) {
+        show.kill();
+        show.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+// Input is ignored while a transition runs. Whatever the settings say, a key ends
+// the show within a second of the time a transition may take.
+TEST_F(KVScrX11, NoSettingLocksTheUserOut)
+{
+    kvtest::ProjectShape shape;
+    kv::ensureFolder(box.path("pics"));
+    const QString a = kvtest::writeTestProject(box.path("pics/a.kvp"), shape);
+    const QString b = kvtest::writeTestProject(box.path("pics/b.kvp"), shape);
+    const QString playlist = QStringLiteral("RANDOM=1\r\nSEQUENTIAL=1\r\nMUSIC=0\r\nTRANSITION EFFECT=1\r\n"
+                                            "TransitionEffects=1\r\n");
+    struct Row {
+        const char *name;
+        const char *config;
+        // Space first, so that the keys arrive while a transition runs.
+        bool duringTransition;
+        int boundMs;
+    };
+    const int longestTransition = 6000;
+    const Row rows[] = {
+        // A picture change on every frame would run transitions back to back.
+        {"DURATION 0", "DURATION=0\r\nSOUND=0\r\n", false, 1000},
+        {"DURATION -5", "DURATION=-5\r\nSOUND=0\r\n", false, 1000},
+        {"TransitionTime 600000", "DURATION=600\r\nTransitionTime=600000\r\nSOUND=0\r\n", true,
+         longestTransition + 1000},
+        {"TransitionTime 2147483647", "DURATION=600\r\nTransitionTime=2147483647\r\nSOUND=0\r\n", true,
+         longestTransition + 1000},
+        {"SoundVolume 2147483647", "DURATION=600\r\nSOUND=1\r\nSoundVolume=2147483647\r\n", false, 1000},
+        {"SoundVolume -2147483648", "DURATION=600\r\nSOUND=1\r\nSoundVolume=-2147483648\r\n", false, 1000},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        writeSettings({a, b}, playlist + QString::fromLatin1(r.config));
+        QProcess show;
+        ASSERT_TRUE(startShowAndWaitForFirstFrame(show));
+        if (r.duringTransition) {
+            pressKey("space");
+            QTest::qWait(500);
+            pressKey("x");
+            // The transition runs: the key was dropped.
+            EXPECT_FALSE(show.waitForFinished(300)) << "no transition ran";
+        }
+        EXPECT_TRUE(keysEndTheShowWithin(show, r.boundMs));
+        stopShow(show);
+    }
+}
+
+// The preview waits a bounded time for its window and does not hold the
+// single-instance guard meanwhile; once its window is shown it takes the guard, or
+// leaves the window alone when a show holds it.
+TEST_F(KVScrX11, PreviewWaitsBoundedWithoutHoldingTheGuard)
+{
+    XWindow conn;
+    conn.c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(conn.c));
+    xcb_screen_t *scr = xcb_setup_roots_iterator(xcb_get_setup(conn.c)).data;
+    const uint32_t values[] = {scr->white_pixel};
+    auto makeWindow = [&] {
+        const xcb_window_t id = xcb_generate_id(conn.c);
+        xcb_create_window(conn.c, XCB_COPY_FROM_PARENT, id, scr->root, 20, 20, 120, 90, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, scr->root_visual, XCB_CW_BACK_PIXEL, values);
+        return id;
+    };
+    const xcb_window_t never = makeWindow(); // never shown
+    const xcb_window_t later = makeWindow(); // shown while the show runs
+    xcb_flush(conn.c);
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QProcess waitsInVain, waitsForLater;
+    waitsInVain.start(kvscr(), {QStringLiteral("/p"), QString::number(never)});
+    // The id as xwininfo prints it.
+    waitsForLater.start(kvscr(), {QStringLiteral("/p"), QStringLiteral("0x%1").arg(later, 0, 16)});
+    ASSERT_TRUE(waitsInVain.waitForStarted(5000));
+    ASSERT_TRUE(waitsForLater.waitForStarted(5000));
+    EXPECT_FALSE(waitsForLater.waitForFinished(300));
+
+    // The show starts although both previews run.
+    kv::ensureFolder(box.path("pics"));
+    writeSettings({kvtest::writeTestProject(box.path("pics/a.kvp"))},
+                  "RANDOM=0\r\nTRANSITION EFFECT=0\r\nMUSIC=0\r\nSOUND=0\r\n");
+    QProcess show;
+    ASSERT_TRUE(startShowAndWaitForFirstFrame(show));
+
+    // Its window shown, the second preview finds the show holding the guard and ends
+    // without drawing.
+    const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(conn.c, later, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_map_window(conn.c, later);
+    xcb_flush(conn.c);
+    ASSERT_TRUE(waitsForLater.waitForFinished(5000));
+    EXPECT_EQ(waitsForLater.exitCode(), 0);
+    const QImage got = readWindow(conn.c, later, 120, 90);
+    ASSERT_FALSE(got.isNull());
+    EXPECT_EQ(got.pixel(60, 45), qRgb(255, 255, 255));
+
+    // The first one gives up after its bound, saying so.
+    ASSERT_TRUE(waitsInVain.waitForFinished(int(kPreviewWaitMs + 5000 - sinceStart.elapsed())));
+    EXPECT_GE(sinceStart.elapsed(), kPreviewWaitMs - 1000);
+    EXPECT_EQ(waitsInVain.exitCode(), 1);
+    EXPECT_TRUE(waitsInVain.readAllStandardError().contains("not shown"));
+
+    EXPECT_EQ(show.state(), QProcess::Running);
+    EXPECT_TRUE(keysEndTheShowWithin(show, 2000));
+    stopShow(show);
+    xcb_destroy_window(conn.c, never);
+    xcb_destroy_window(conn.c, later);
+    xcb_flush(conn.c);
 }

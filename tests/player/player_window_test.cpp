@@ -6,6 +6,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uSoundEffect.h"
 #include "platform/media/FakeSound.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/UiSeam.h"
 #include "player/uScrSvr.h"
@@ -170,17 +171,18 @@ TEST_F(PlayerWindow, TenFailedLoadsEndTheApplication)
 
 TEST_F(PlayerWindow, MissingPicturesStayListedAndOnlyDamagedOnesLeave)
 {
-    // A damaged picture, a good one and one on a disk that is not plugged in; the
-    // picture changes on every frame, so the missing one is tried as well.
+    // A damaged picture, a good one and one on a disk that is not plugged in; Space
+    // changes the picture, so the missing one is tried as well.
     const QString damaged = broken("damaged.kvp");
     const QString good = project("good.kvp");
     const QString gone = box.path("usb/gone.kvp");
-    settings({damaged, good, gone}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=0"});
+    settings({damaged, good, gone}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=600"});
     {
         TfmScrSvr w;
         ASSERT_TRUE(w.Start());
         EXPECT_EQ(w.CurrentFile, good);
-        pump(150);
+        w.FormKeyPress(u' ');
+        pump(60);
         EXPECT_TRUE(w.Running());
         EXPECT_TRUE(ui.shown.empty());
         EXPECT_FALSE(w.Playlist.contains(gone)) << "tried and skipped for this run";
@@ -313,28 +315,44 @@ TEST_F(PlayerWindow, PicturesTooLargeToShowStayListedAndAreSkippedThisRun)
     const QByteArray log = kvtest::Sandbox::readFile(GetCommonDir() + "error.txt");
     EXPECT_TRUE(log.startsWith(("1 " + huge + " ").toUtf8())) << log.constData();
     EXPECT_TRUE(log.contains("10001 x 10000")) << log.constData();
-    // The picture changes on every frame: the huge one is never tried again.
+    // Later picture changes never try the huge one again.
     QFile::remove(GetCommonDir() + "error.txt");
-    pump(150);
+    for (int i = 0; i < 3; ++i) {
+        w.FormKeyPress(u' ');
+        pump(40);
+    }
     EXPECT_FALSE(QFile::exists(GetCommonDir() + "error.txt"));
     EXPECT_TRUE(w.Running());
     w.close();
 }
 
-TEST_F(PlayerWindow, PictureChangesWithDurationZeroAndWithSpace)
+TEST_F(PlayerWindow, PictureChangesAfterAtLeastASecondAndWithSpace)
 {
     const QString a = project("a.kvp");
     const QString b = project("b.kvp");
-    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=0"});
-    {
+    // DURATION 0 or below counts as one second: a change on every frame would,
+    // with transitions on, leave no time between them for a key to end the show.
+    for (const char *duration : {"DURATION=0", "DURATION=-5", "DURATION=1"}) {
+        SCOPED_TRACE(duration);
+        settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", duration});
+        kv::FakeClock clock;
+        kv::setClock(&clock);
+        struct Restore {
+            ~Restore() { kv::setClock(nullptr); }
+        } restore;
         TfmScrSvr w;
         ASSERT_TRUE(w.Start());
-        std::set<int> seen;
+        std::set<QString> seen;
         for (int i = 0; i < 20; ++i) {
             pump(11);
-            seen.insert(w.PlaylistIndex);
+            seen.insert(w.CurrentFile);
+            if (i == 10)
+                clock.advance(999);
         }
-        EXPECT_EQ(seen.size(), 2u); // the picture changes on every frame
+        EXPECT_EQ(seen, std::set<QString>{a});
+        clock.advance(1);
+        pump(100);
+        EXPECT_EQ(w.CurrentFile, b);
         w.close();
     }
     settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=0", "TRANSITION EFFECT=0", "DURATION=600"});
@@ -565,12 +583,14 @@ TEST_F(PlayerWindow, PictureChangesRunATransitionWithInputIgnored)
 {
     const QString a = project("a.kvp");
     const QString b = project("b.kvp");
-    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=1", "TRANSITION EFFECT=1", "DURATION=0",
+    settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=1", "TRANSITION EFFECT=1", "DURATION=600",
                       "TransitionTime=200", "TransitionEffects=3,x,500"});
     TfmScrSvr w;
     ASSERT_TRUE(w.Start());
     EXPECT_EQ(w.TransitionList, (QStringList{"3"}));
     EXPECT_EQ(w.TransitionTime, 200);
+    pump(50);
+    w.FormKeyPress(u' '); // the next picture, with a transition
     // A timer that fires while a transition runs sees Busy, and a key sent then is
     // ignored.
     int busySeen = 0;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 TEST(TextCodec, EveryByteSurvivesARoundTrip)
 {
@@ -197,4 +198,69 @@ TEST(Registry, UnreadableStoreIsNeverReplaced)
             << e.message().toStdString();
     }
     EXPECT_TRUE(QFileInfo(kv::registryFile()).isDir());
+}
+
+namespace {
+
+// Environment variables changed for one test and put back after it.
+class EnvScope {
+public:
+    ~EnvScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name.constData(), it->value);
+            else
+                qunsetenv(it->name.constData());
+        }
+    }
+    void set(const char *name, const QString &value)
+    {
+        save(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    void unset(const char *name)
+    {
+        save(name);
+        qunsetenv(name);
+    }
+
+private:
+    struct Saved {
+        QByteArray name;
+        bool wasSet;
+        QByteArray value;
+    };
+    void save(const char *name) { m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+    std::vector<Saved> m_saved;
+};
+
+} // namespace
+
+TEST(PrivateTempFolder, ServesAsTheRuntimeFolderWhenNoneIsSet)
+{
+    kvtest::Sandbox box;
+    EnvScope env;
+    env.unset("XDG_RUNTIME_DIR");
+    env.unset("KV_TEMP_DIR");
+    env.set("TMPDIR", box.path("tmp")); // the system temporary folder
+    const QString dir = kv::tempDir();
+    ASSERT_TRUE(dir.startsWith(box.path("tmp"))) << dir.toStdString();
+
+    kv::provideRuntimeDir();
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/', dir);
+    // The private folder stays the same folder, also for programs started from here.
+    EXPECT_EQ(kv::tempDir(), dir);
+
+    // A runtime folder of the user's own is kept.
+    env.set("XDG_RUNTIME_DIR", box.path("run"));
+    kv::provideRuntimeDir();
+    EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), box.path("run"));
+
+    // Without a usable private folder nothing is set.
+    env.unset("XDG_RUNTIME_DIR");
+    env.set("KV_TEMP_DIR", box.path("blocked"));
+    box.writeFile(QStringLiteral("blocked/kelvara-%1").arg(getuid()), "a file where the folder would be");
+    kv::provideRuntimeDir();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"));
 }
