@@ -280,3 +280,24 @@ TEST_F(ProjectDialogs, ThePlaylistBoxDecidesWhetherSavesAddToThePlaylist)
         EXPECT_EQ(catalog().size(), s.catalogAfterSave);
     }
 }
+
+TEST_F(ProjectDialogs, UnsavedChangesAreAskedAboutBeforeANewProject)
+{
+    openLake();
+    studio->Modified = true;
+    ui.answers = {kv::Answer::Cancel};
+    WhenModal<TfmNewProject> dialog([](TfmNewProject &dlg) { dlg.btnCancel->click(); });
+    studio->DropFiles({picture640});
+    EXPECT_FALSE(dialog.seen);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have made some changes on current project")));
+    EXPECT_EQ(studio->Project.Title, QStringLiteral("Lake"));
+    EXPECT_TRUE(studio->Modified);
+
+    // No: the dialog comes, and Cancel there still keeps the project.
+    ui.answers = {kv::Answer::No};
+    studio->New1Click();
+    EXPECT_TRUE(dialog.seen);
+    EXPECT_EQ(studio->Project.Title, QStringLiteral("Lake"));
+}
