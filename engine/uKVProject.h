@@ -63,6 +63,14 @@ public:
     // folder the same way, and returned unchanged when it is not there.
     static QString GetSoundPath(const QString &name);
     void BuildExecutable(const QString &target, bool includeSounds);
+    // Makes the picture file (any format Qt decodes) the project's picture, in the
+    // project's 32-bit format. With 'createMask' the mask becomes an all-black one
+    // of the picture's size; without, the picture must have the mask's size, so
+    // the painted areas stay as they are. The project then counts as not saved
+    // (HasFile false) and loaded. The file is decoded before anything changes:
+    // a picture that does not decode, or of another size without a new mask,
+    // throws kv::Error and leaves the project as it was.
+    void LoadPicture(const QString &fileName, bool createMask);
 
     // Whether Picture (and Thumbnail) are still exactly the images that were loaded,
     // so that a save writes back the JPEG bytes they came from.

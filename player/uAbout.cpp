@@ -165,7 +165,8 @@ QImage StudioSamplePicture()
     return img;
 }
 
-TfmAbout::TfmAbout(QWidget *parent) : QDialog(parent), m_preview(StillPreviewPicture())
+TfmAbout::TfmAbout(QWidget *parent, const QString &productName, const QString &version)
+    : QDialog(parent), m_preview(StillPreviewPicture())
 {
     setObjectName(QStringLiteral("TfmAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -174,10 +175,10 @@ TfmAbout::TfmAbout(QWidget *parent) : QDialog(parent), m_preview(StillPreviewPic
     auto *banner = pictureLabel(AboutBannerPicture(), this);
     banner->move(0, 0);
 
-    auto *name = boldLabel(QStringLiteral("Kelvara Screensaver"), this);
-    name->setGeometry(24, 160, 300, 18);
-    auto *version = new QLabel(QStringLiteral("Version: 2.80"), this);
-    version->setGeometry(24, 180, 300, 16);
+    lblProduct = boldLabel(productName, this);
+    lblProduct->setGeometry(24, 160, 300, 18);
+    lblVersion = new QLabel(version, this);
+    lblVersion->setGeometry(24, 180, 300, 16);
 
     auto *home = boldLabel(QStringLiteral("Homepage"), this);
     home->setGeometry(24, 214, 200, 16);

@@ -29,11 +29,16 @@ QImage StudioSamplePicture(); // 200 x 155
 class TfmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAbout(QWidget *parent = nullptr);
+    // The product's name and version line; KVScr's are the defaults, the studio
+    // gives its own.
+    explicit TfmAbout(QWidget *parent = nullptr, const QString &productName = QStringLiteral("Kelvara Screensaver"),
+                      const QString &version = QStringLiteral("Version: 2.80"));
 
     // The still picture that the preview mode draws into the control panel's window.
     QImage PreviewPicture() const { return m_preview; }
 
+    QLabel *lblProduct = nullptr;
+    QLabel *lblVersion = nullptr;
     QLabel *Label9 = nullptr;  // home page link
     QLabel *Label17 = nullptr; // technical support link
     QLabel *imgPreview = nullptr;

@@ -7,9 +7,13 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
 #include "platform/core/Numeric.h"
+#include "platform/core/Process.h"
 #include "platform/core/UiSeam.h"
 #include "player/uAbout.h"
+#include "studio/FKVScrDownload.h"
+#include "studio/uProjectDialogs.h"
 #include "studio/uRecentFiles.h"
+#include "studio/uStudioPreview.h"
 
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -289,10 +293,9 @@ void TfmStudio::buildMenus()
                                QStringLiteral("Original Size")};
     for (int i = 0; i < 3; ++i) {
         FullPreviewModes[size_t(i)] = command(mnuFullPreview, modes[i], QKeySequence(Qt::Key_F4 + i), nullptr);
-        connect(FullPreviewModes[size_t(i)], &QAction::triggered, this, [this, i] {
-            PreviewModes[size_t(i)]->setChecked(true);
-            run("Preview", [this] { FullPreview1Click(); });
-        });
+        FullPreviewModes[size_t(i)]->setData(i + 1); // the item's Tag
+        connect(FullPreviewModes[size_t(i)], &QAction::triggered, this,
+                [this, i] { run("Preview", [this, i] { TBXItem8Click(i + 1); }); });
     }
     mnuView->addSeparator();
     InvertMaskColor1 = command(mnuView, QStringLiteral("&Invert Mask Color"), QKeySequence(Qt::CTRL | Qt::Key_I),
@@ -712,7 +715,19 @@ bool TfmStudio::OpenProjectFile(const QString &path, bool addToRecent)
 void TfmStudio::New1Click()
 {
     StopAutoView();
-    NotAvailableYet();
+    NewProjectFromPicture(QString());
+}
+
+void TfmStudio::NewProjectFromPicture(const QString &pictureFile)
+{
+    // The new project replaces the shown one: unsaved changes are asked about first.
+    if (!ConfirmDiscard())
+        return;
+    if (!ShowNewProjectDialog(Project, pictureFile, this))
+        return;
+    pnlLeft->show();
+    ShowProject();
+    Modified = false;
 }
 
 void TfmStudio::Open1Click()
@@ -775,7 +790,7 @@ void TfmStudio::DropFiles(const QStringList &paths)
     if (ext == QLatin1String(".KVP"))
         OpenProjectFile(path, false);
     else
-        NotAvailableYet(); // a new project from the dropped picture
+        NewProjectFromPicture(path);
 }
 
 void TfmStudio::dragEnterEvent(QDragEnterEvent *e)
@@ -897,13 +912,18 @@ void TfmStudio::Close1Click()
 void TfmStudio::Properties1Click()
 {
     StopAutoView();
-    NotAvailableYet();
+    const bool confirmed = ShowPropertiesDialog(Project, this);
+    ShowProject();
+    // Showing the project again restarts the undo history with the current mask;
+    // only a confirmed dialog counts as a change.
+    if (confirmed)
+        Modified = true;
 }
 
 void TfmStudio::AddtoCatalog1Click()
 {
     if (!QFileInfo(kv::windowsDir() + QStringLiteral("kelvara.scr")).isFile()) {
-        NotAvailableYet(); // the screensaver-download form
+        ShowScreensaverDownload(this);
         return;
     }
     if (!Project.HasFile) {
@@ -921,18 +941,46 @@ void TfmStudio::AddtoCatalog1Click()
 
 void TfmStudio::Catalog1Click()
 {
-    NotAvailableYet();
+    // The installed screensaver opens its settings window itself.
+    const QString screensaver = kv::windowsDir() + QStringLiteral("kelvara.scr");
+    if (!QFileInfo(screensaver).isFile()) {
+        ShowScreensaverDownload(this);
+        return;
+    }
+    const kv::StartResult started = kv::startProgram(screensaver, {QStringLiteral("/C")});
+    if (!started.started)
+        kv::ui().message(this, QStringLiteral("Kelvara Screensaver could not be started: ") + started.error, kCaption,
+                         kv::MsgKind::Error);
 }
 
 void TfmStudio::About1Click()
 {
-    NotAvailableYet();
+    TfmAbout about(this, kCaption, QStringLiteral("Version: 1.30"));
+    about.exec();
 }
 
 void TfmStudio::FullPreview1Click()
 {
-    StopAutoView();
-    NotAvailableYet();
+    // The mode last chosen in the Preview button's list.
+    const int mode = PreviewModes[1]->isChecked() ? 2 : PreviewModes[2]->isChecked() ? 3 : 1;
+    RunFullPreview(mode);
+}
+
+void TfmStudio::TBXItem8Click(int tag)
+{
+    RunFullPreview(tag);
+}
+
+void TfmStudio::RunFullPreview(int mode)
+{
+    const TPreviewFlags flags = PreviewModeFlags(mode);
+    const bool autoViewWasOn = tbAuto->isChecked();
+    SetAutoView(false);
+    Worksheet->AutoView = false;
+    // A preview that fails says why; Auto View comes back either way.
+    kv::guarded("Preview", [&] { PreviewProjectCopy(Project, flags.stretch, flags.keepAspect, this); });
+    Worksheet->AutoView = autoViewWasOn;
+    SetAutoView(autoViewWasOn);
 }
 
 void TfmStudio::HelpContents1Click()

@@ -128,6 +128,8 @@ public:
     void ShareWithFriends1Click();
     void HomePage1Click();
     void FullPreview1Click();
+    // The View menu's "Full Screen Preview" items: Tag 1 stretch, 2 keep aspect, 3 original size.
+    void TBXItem8Click(int tag);
     void cbPreviewClick();
     void Undo1Click();
     void Redo1Click();
@@ -176,6 +178,8 @@ private:
     bool ConfirmDiscard();
     bool LoadProject(const QString &path);
     bool OpenProjectFile(const QString &path, bool addToRecent);
+    void NewProjectFromPicture(const QString &pictureFile);
+    void RunFullPreview(int mode);
     void NotAvailableYet();
     QAction *command(QMenu *menu, const QString &text, const QKeySequence &key, void (TfmStudio::*slot)());
 

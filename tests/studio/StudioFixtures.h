@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
+#include <functional>
 #include <set>
 
 namespace kvtest {
@@ -73,6 +75,31 @@ struct Mouse {
             move(path[i], mods);
         release(path.back(), b);
     }
+};
+
+// Runs 'act' once on the first modal dialog of type T that a command opens (the
+// command's own exec() keeps the event loop going while the dialog is up). Made
+// before the command runs; 'seen' tells whether the dialog came.
+template <typename T>
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(T &)> act) : m_act(std::move(act))
+    {
+        m_poll.setInterval(1);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+                m_poll.stop();
+                seen = true;
+                m_act(*dlg);
+            }
+        });
+        m_poll.start();
+    }
+    bool seen = false;
+
+private:
+    std::function<void(T &)> m_act;
+    QTimer m_poll;
 };
 
 } // namespace kvtest

@@ -6,21 +6,24 @@
 #include "platform/core/Desktop.h"
 #include "platform/core/UiSeam.h"
 #include "player/uAbout.h"
+#include "player/uNewProject.h"
+#include "studio/FKVScrDownload.h"
 #include "studio/FStudio.h"
 #include "studio/uRecentFiles.h"
+#include "studio/uStudioPreview.h"
 #include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using kvtest::Mouse;
+using kvtest::WhenModal;
 
 namespace {
-
-const QString kNotYet = QStringLiteral("This command is not available yet.");
 
 QString writeProject(const QString &path, const QString &title, int w = 8, int h = 6)
 {
@@ -193,8 +196,15 @@ TEST_F(StudioWindow, DroppedFiles)
     const QString jpeg = box.writeFile(QStringLiteral("work/tiny.jpeg"), kvtest::Sandbox::readFile(jpg));
     studio->DropFiles({jpeg});
     EXPECT_EQ(messages(), QStringList{"Please drop a JPEG or a Bitmap or a Kvp file."});
+    // A picture opens the new-project dialog with it; Cancel there leaves the welcome page.
+    WhenModal<TfmNewProject> dialog([](TfmNewProject &dlg) {
+        EXPECT_EQ(dlg.ShownPicture().size(), QSize(4, 3));
+        dlg.btnCancel->click();
+    });
     studio->DropFiles({bmp});
-    EXPECT_EQ(messages(), QStringList{kNotYet});
+    EXPECT_TRUE(dialog.seen);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(studio->ProjectShown());
     studio->DropFiles({badMagic});
     EXPECT_EQ(messages().size(), 1);
     EXPECT_FALSE(studio->ProjectShown());
@@ -405,17 +415,34 @@ TEST_F(StudioWindow, SampleLinksOpenWithoutTheRecentList)
     studio->OpenSampleProject(sample);
     EXPECT_EQ(messages(), QStringList{"File " + sample + " does not exist!"});
     writeProject(sample, QStringLiteral("Sunset"));
+    // The full-screen preview follows, in the Preview button's mode.
+    studio->PreviewModes[1]->trigger();
+    QStringList previewed;
+    SetProjectPreviewer([&](TProject &p, bool stretch, bool keepAspect) {
+        previewed << p.Title;
+        EXPECT_TRUE(stretch);
+        EXPECT_TRUE(keepAspect);
+    });
     studio->OpenSampleProject(sample);
+    SetProjectPreviewer(nullptr);
     EXPECT_EQ(studio->Project.Title, QStringLiteral("Sunset"));
-    EXPECT_EQ(messages(), QStringList{kNotYet}); // the full-screen preview that follows
+    EXPECT_EQ(previewed, QStringList{"Sunset"});
+    EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(recent().isEmpty());
 }
 
 TEST_F(StudioWindow, AddToPlaylist)
 {
     openThroughDialog(good);
+    // No screensaver installed: the download form instead.
+    WhenModal<TfmKVScrDownload> download([](TfmKVScrDownload &dlg) { dlg.btnClose->click(); });
     studio->AddtoCatalog1Click();
-    EXPECT_EQ(messages(), QStringList{kNotYet}); // no screensaver installed: the download form
+    EXPECT_TRUE(download.seen);
+    EXPECT_TRUE(messages().isEmpty());
+    TConfig before;
+    QStringList none;
+    before.GetCatalog(none);
+    EXPECT_TRUE(none.isEmpty());
     box.writeFile(QStringLiteral("Windows/kelvara.scr"), "x");
     studio->AddtoCatalog1Click();
     EXPECT_EQ(messages(), QStringList{"The current project has been added to screensaver playlist"});

@@ -6,6 +6,7 @@
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -156,4 +157,116 @@ TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
     for (const QPoint q : {QPoint(10, 10), QPoint(300, 60), QPoint(150, 120), QPoint(150, 230), QPoint(5, 60)})
         EXPECT_EQ(kvtest::rgbAt(saved.Mask, q.x(), q.y()), 0u) << q.x() << "," << q.y();
     EXPECT_EQ(kvtest::valuesOf(saved.Mask), (std::set<uint32_t>{0u, red}));
+}
+
+TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
+{
+    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                                    "/lsan.supp");
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    kvtest::Sandbox box;
+
+    // A sample in the sandbox's shared Files folder: one colour, a strip of water
+    // along the bottom, waves as the presets make them.
+    TProject p;
+    kvtest::fillPlainProject(p, 320, 240);
+    p.Picture.fill(qRgb(150, 40, 190));
+    for (int y = 220; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            p.Mask.setPixel(x, y, 0xFF000000u | MaskColors[0]);
+    for (TWaveParam &w : p.WaveParams) {
+        w.Vertical = 1;
+        w.Perspective = 1;
+        w.Ripple = 360;
+        w.Speed = 15;
+        w.Frequency = 17;
+        w.Amplitude = 6;
+        w.Direction = 1;
+    }
+    p.Title = QStringLiteral("Violet");
+    const QString file = box.path(QStringLiteral("Program Files/Quorvel/Common/Files/violet.kvp"));
+    kv::ensureFolder(QFileInfo(file).absolutePath());
+    p.SaveToFile(file);
+    const QByteArray saved = kvtest::Sandbox::readFile(file);
+    // The colour as the file's JPEG gives it back.
+    TProject back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    const QRgb violet = back.Picture.pixel(10, 10);
+
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedChannels);
+    studio.start(studioProgram(), {file});
+    ASSERT_TRUE(studio.waitForStarted(5000));
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("Sylvarn Studio")})
+                         .section(u'\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10000));
+    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // The studio shows the picture at its own size first.
+    ASSERT_TRUE(waitFor([&] { return areaOf(grabScreen(), violet, 170).width() == 320; }, 10000, 200));
+
+    // The pointer rests where the preview will not see it move.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")});
+    QTest::qWait(200);
+    xdotool({QStringLiteral("key"), QStringLiteral("F4")});
+
+    // Full screen: the picture stretched over the whole screen (the water strip
+    // takes the bottom twelfth).
+    auto nearViolet = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(violet)) < 6 && std::abs(qGreen(c) - qGreen(violet)) < 6 &&
+               std::abs(qBlue(c) - qBlue(violet)) < 6;
+    };
+    QImage screen;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            screen = grabScreen();
+            for (const QPoint q : {QPoint(2, 2), QPoint(1917, 2), QPoint(960, 500), QPoint(2, 900), QPoint(1917, 900)})
+                if (!nearViolet(screen.pixel(q)))
+                    return false;
+            return true;
+        },
+        10000, 200))
+        << "no full-screen picture";
+    const QString tempFolder = kv::tempDir();
+    const auto previewFolders = [&] {
+        return QDir(tempFolder).entryList({QStringLiteral("preview-*")}, QDir::AllEntries | QDir::Hidden);
+    };
+    EXPECT_EQ(previewFolders().size(), 1) << "the scratch project during the preview";
+
+    // Moving the mouse ends it (the player lets the first few moves pass) and the
+    // studio is back.
+    int moves = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            ++moves;
+            xdotool({QStringLiteral("mousemove"), QString::number(300 + 40 * (moves % 2)), QStringLiteral("300")});
+            return moves > 30 || !nearViolet(grabScreen().pixel(1917, 2));
+        },
+        15000, 100))
+        << "the preview did not close";
+    EXPECT_LE(moves, 30) << "the preview did not close";
+    EXPECT_TRUE(waitFor([&] { return areaOf(grabScreen(), violet, 170).width() == 320; }, 10000, 200))
+        << "the studio's picture is not shown again";
+    EXPECT_TRUE(waitFor([&] { return previewFolders().isEmpty(); }, 5000)) << previewFolders().join(u' ').toStdString();
+
+    // Nothing to save: the studio exits without a question and the file is as it was.
+    // (No window manager hands the keyboard back once the preview has gone.)
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    const bool exited = studio.waitForFinished(5000);
+    if (!exited) {
+        studio.terminate();
+        studio.waitForFinished(3000);
+    }
+    EXPECT_TRUE(exited) << "File > Exit did not end the studio";
+    EXPECT_EQ(kvtest::Sandbox::readFile(file), saved);
 }
