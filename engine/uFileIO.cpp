@@ -1,5 +1,6 @@
 #include "engine/uFileIO.h"
 
+#include "engine/uKVProject.h"
 #include "engine/uWaveUtil.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
@@ -370,23 +371,54 @@ void TFileSaver::SaveToFile(const QString &path) const
 void TFileLoader::LoadFromFile(const QString &path)
 {
     TMyStream in(path, 1);
-    read(in, false);
+    read(in, ReadMode::Full);
 }
 
 void TFileLoader::LoadHeader(const QString &path)
 {
     TMyStream in(path, 1);
-    read(in, true);
+    read(in, ReadMode::Header);
+}
+
+void TFileLoader::LoadRecordsFromFile(const QString &path)
+{
+    TMyStream in(path, 1);
+    read(in, ReadMode::Records);
 }
 
 void TFileLoader::LoadFromDevice(QIODevice &device, bool headerOnly)
 {
     TMyStream in(device);
-    read(in, headerOnly);
+    read(in, headerOnly ? ReadMode::Header : ReadMode::Full);
 }
 
-void TFileLoader::read(TMyStream &in, bool headerOnly)
+namespace {
+
+// The size a JPEG image states in its header, checked as DecodeJpeg checks it,
+// without decoding the image.
+QSize jpegSize(const QByteArray &bytes, const char *what)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPEG");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2")
+                            .arg(QString::fromLatin1(what), reader.errorString()));
+    const QString problem = PictureSizeProblem(size.width(), size.height());
+    if (!problem.isEmpty())
+        throw TLoadError(TLoadResult::TooLarge,
+                         QStringLiteral("The %1 cannot be read: %2").arg(QString::fromLatin1(what), problem));
+    return size;
+}
+
+} // namespace
+
+void TFileLoader::read(TMyStream &in, ReadMode mode)
+{
+    const bool headerOnly = mode == ReadMode::Header;
     if (in.ReadMagic(kProjectMagicLength) != QByteArray(kProjectMagic, kProjectMagicLength))
         throw kv::Error(QStringLiteral("Incorrect Project File!"));
     Title = in.ReadString();
@@ -413,17 +445,28 @@ void TFileLoader::read(TMyStream &in, bool headerOnly)
         e = in.ReadInteger();
 
     in.ReadToStream(m_pictureJpeg, in.ReadCount(1, "picture size"));
-    m_picture = DecodeJpeg(m_pictureJpeg, "picture");
+    QSize pictureSize;
+    if (mode == ReadMode::Records) {
+        pictureSize = jpegSize(m_pictureJpeg, "picture");
+        m_picture = QImage();
+    } else {
+        m_picture = DecodeJpeg(m_pictureJpeg, "picture");
+        pictureSize = m_picture.size();
+    }
 
     const QString maskProblem = CheckMaskRuns(m_maskEntries);
     if (!maskProblem.isEmpty())
         throw kv::Error(QStringLiteral("Invalid mask: %1").arg(maskProblem));
-    if (m_maskEntries[0] != m_picture.width() || m_maskEntries[1] != m_picture.height())
+    if (m_maskEntries[0] != pictureSize.width() || m_maskEntries[1] != pictureSize.height())
         throw kv::Error(QStringLiteral("Invalid mask: its size %1 x %2 differs from the picture's %3 x %4")
                             .arg(m_maskEntries[0])
                             .arg(m_maskEntries[1])
-                            .arg(m_picture.width())
-                            .arg(m_picture.height()));
+                            .arg(pictureSize.width())
+                            .arg(pictureSize.height()));
+    if (mode == ReadMode::Records) {
+        m_pictureJpeg.clear();
+        m_maskEntries.clear();
+    }
 
     LegacySound = in.ReadString();
     in.ReadBuffer(&m_weather, sizeof m_weather);
@@ -442,4 +485,26 @@ void TFileLoader::read(TMyStream &in, bool headerOnly)
 void TFileLoader::GetMask(QImage &bitmap) const
 {
     DecodeMaskRuns(m_maskEntries, bitmap);
+}
+
+QStringList ReadUsedSoundNames(const QString &path)
+{
+    TFileLoader loader;
+    loader.LoadRecordsFromFile(path);
+    std::array<TSoundRecord, kSoundSlots> sounds{};
+    loader.GetSounds(sounds);
+    QStringList names;
+    for (const TSoundRecord &rec : sounds) {
+        if (rec.NameLength == 0)
+            break;
+        names << SoundFileName(rec);
+    }
+    const QString legacy = loader.LegacySound;
+    if (!legacy.isEmpty() && legacy.toUpper() != QLatin1String("<NO SOUND>") && names.size() < kSoundSlots) {
+        // Stored the way the load stores it, so that the name is cut alike.
+        TSoundRecord rec{};
+        SetSoundFileName(rec, legacy);
+        names << SoundFileName(rec);
+    }
+    return names;
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -158,8 +159,16 @@ public:
     QString Description;
     QString LegacySound;
 
+    // Reads the file as LoadFromFile does, with every check of the picture's and the
+    // mask's data that needs no decoding (the sizes a JPEG header states, the mask
+    // entries), but decodes neither the picture nor the mask: only the title,
+    // description, thumbnail, wave, weather and sound records and the legacy sound
+    // are kept. For a look at a project's sounds without the cost of its picture.
+    void LoadRecordsFromFile(const QString &path);
+
 private:
-    void read(TMyStream &in, bool headerOnly);
+    enum class ReadMode { Full, Header, Records };
+    void read(TMyStream &in, ReadMode mode);
 
     std::vector<int32_t> m_maskEntries;
     QByteArray m_pictureJpeg;
@@ -170,3 +179,10 @@ private:
     std::array<TWaveParam, kAreaCount> m_waveParams{};
     std::array<TSoundRecord, kSoundSlots> m_sounds{};
 };
+
+// The sound names of the used slots of the project file at 'path' (the slots before
+// the first empty one), as TProject::LoadFromFile leaves them: an old file's legacy
+// sound, unless it is "<NO SOUND>" in any letter case, fills the first empty slot.
+// Neither the picture nor the mask is decoded (TFileLoader::LoadRecordsFromFile);
+// a damaged or unreadable file throws as TFileLoader does.
+QStringList ReadUsedSoundNames(const QString &path);

@@ -3,6 +3,7 @@
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -267,22 +268,50 @@ bool ExtractFiles(const QString &containerPath, const QStringList &targets)
     return true;
 }
 
-void WriteContainerEntries(const QString &target, const QList<QByteArray> &entries)
+namespace {
+
+void checkEntries(const QList<QByteArray> &entries, const QString &target)
 {
     if (entries.size() > std::numeric_limits<int32_t>::max())
         throw kv::Error(QStringLiteral("Too many entries for one container"));
     for (const QByteArray &entry : entries)
         if (entry.size() > kMaxEntrySize)
-            throw kv::Error(QStringLiteral("An entry of \"%1\" is too large (more than 2,147,483,647 bytes)")
-                                .arg(target));
-    kv::saveFileAtomically(target, [&](QIODevice &out) {
-        writeAll(out, ContainerMarker().constData(), kContainerMarkerSize, target);
-        writeInt32(out, static_cast<int32_t>(entries.size()), target);
-        for (const QByteArray &entry : entries) {
-            writeInt32(out, static_cast<int32_t>(entry.size()), target);
-            writeAll(out, entry.constData(), entry.size(), target);
-        }
-    });
+            throw kv::Error(target.isEmpty()
+                                ? QStringLiteral("A container entry is too large (more than 2,147,483,647 bytes)")
+                                : QStringLiteral("An entry of \"%1\" is too large (more than 2,147,483,647 bytes)")
+                                      .arg(target));
+}
+
+void writeEntries(QIODevice &out, const QList<QByteArray> &entries, const QString &target)
+{
+    writeAll(out, ContainerMarker().constData(), kContainerMarkerSize, target);
+    writeInt32(out, static_cast<int32_t>(entries.size()), target);
+    for (const QByteArray &entry : entries) {
+        writeInt32(out, static_cast<int32_t>(entry.size()), target);
+        writeAll(out, entry.constData(), entry.size(), target);
+    }
+}
+
+} // namespace
+
+void WriteContainerEntries(const QString &target, const QList<QByteArray> &entries)
+{
+    checkEntries(entries, target);
+    kv::saveFileAtomically(target, [&](QIODevice &out) { writeEntries(out, entries, target); });
+}
+
+QByteArray ContainerBytes(const QList<QByteArray> &entries)
+{
+    checkEntries(entries, QString());
+    qint64 total = kContainerMarkerSize + 4;
+    for (const QByteArray &entry : entries)
+        total += 4 + entry.size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeEntries(buffer, entries, QStringLiteral("memory"));
+    return bytes;
 }
 
 std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries)

@@ -62,6 +62,9 @@ bool ExtractFiles(const QString &containerPath, const QStringList &targets);
 // Writes 'target' afresh as a container of 'entries' (marker at offset 0). Atomic
 // and raising as WriteContainerFile.
 void WriteContainerEntries(const QString &target, const QList<QByteArray> &entries);
+// The bytes WriteContainerEntries writes. Throws kv::Error for an entry or a count
+// the format cannot hold.
+QByteArray ContainerBytes(const QList<QByteArray> &entries);
 // The first 'maxEntries' entries (fewer when the container holds fewer) of the first
 // container in the file; nullopt when the file holds no container or cannot be
 // opened. Throws kv::Error when the container is damaged as ExtractFiles tells.

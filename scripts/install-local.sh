@@ -62,12 +62,18 @@ if [ -x "$bin/SylvarnStudio" ]; then
 fi
 put SoloScr "$maker/SylvarnStudio/SVScr.dat"
 put KVCreatorPro "$maker/KVCreatorPro/KVCreatorPro"
+# The creator builds screensavers from a copy of the packaged screensaver program,
+# its engine template; it is laid out as soon as KVCSaver is built.
 put KVCSaver "$maker/KVCreatorPro/KVCreatorPro.dat"
 put GuiForge "$maker/KVCreatorPro/KVCreator.dat"
 put GuiForge "$maker/GuiForge/GuiForge"
 if [ -d "$maker/KVCreatorPro" ]; then
-  mkdir -p "$maker/KVCreatorPro/GUI" "$maker/KVCreatorPro/Templates" "$maker/KVCreatorPro/sounds"
+  mkdir -p "$maker/KVCreatorPro/GUI" "$maker/KVCreatorPro/Templates" "$maker/KVCreatorPro/sounds" \
+    "$maker/KVCreatorPro/images"
   install -m 0644 "$samples/Sounds/Bird1.wav" "$maker/KVCreatorPro/sounds/default.wav"
+  # The icon the build page proposes for a new screensaver.
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/build/images/Default.ico" \
+    "$maker/KVCreatorPro/images/Default.ico"
 fi
 
 # Seed the shared settings exactly as the setup does.

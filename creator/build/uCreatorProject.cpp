@@ -277,11 +277,24 @@ bool TKVCProject::SameContent(const TKVCProject &other) const
     return FileList == other.FileList && Setting == other.Setting && UI == other.UI;
 }
 
+QList<QByteArray> TKVCProject::SaveToEntries() const
+{
+    return {FileList.SaveToText(), Setting.SaveToText(), UI.SaveToText()};
+}
+
+void TKVCProject::LoadFromEntries(const QList<QByteArray> &entries)
+{
+    // A container with fewer entries reads the missing ones as empty texts.
+    const auto entry = [&](qsizetype i) { return i < entries.size() ? entries.at(i) : QByteArray(); };
+    FileList.LoadFromText(entry(0));
+    Setting.LoadFromText(entry(1));
+    UI.LoadFromText(entry(2));
+}
+
 void TKVCProject::SaveToFile(const QString &path) const
 {
     // Every text is built (and checked) before the file is touched.
-    const QList<QByteArray> entries = {FileList.SaveToText(), Setting.SaveToText(), UI.SaveToText()};
-    WriteContainerEntries(path, entries);
+    WriteContainerEntries(path, SaveToEntries());
 }
 
 bool TKVCProject::LoadFromFile(const QString &path)
@@ -289,10 +302,6 @@ bool TKVCProject::LoadFromFile(const QString &path)
     const std::optional<QList<QByteArray>> entries = ReadContainerEntries(path, 3);
     if (!entries)
         return false;
-    // A container with fewer entries reads the missing ones as empty texts.
-    const auto entry = [&](qsizetype i) { return i < entries->size() ? entries->at(i) : QByteArray(); };
-    FileList.LoadFromText(entry(0));
-    Setting.LoadFromText(entry(1));
-    UI.LoadFromText(entry(2));
+    LoadFromEntries(*entries);
     return true;
 }

@@ -12,6 +12,7 @@
 // The same format serves as a saved project (.kvc), a template (.kvt), the KVC.res
 // entry of a built screensaver and the ~KUI.kvc copy handed to the skin designer.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -136,6 +137,12 @@ public:
     // Takes the content of 'other'.
     void Assign(const TKVCProject &other);
     bool SameContent(const TKVCProject &other) const;
+
+    // The three texts of the project file, in file order. Throws kv::Error for a
+    // text the format cannot hold.
+    QList<QByteArray> SaveToEntries() const;
+    // Takes the three texts as LoadFromFile does (missing ones read as empty).
+    void LoadFromEntries(const QList<QByteArray> &entries);
 
     // Writes the project as a fresh container at 'path', replacing any file there
     // only when the whole file was written. Throws kv::Error (the file then is as it

@@ -369,7 +369,36 @@ TEST_F(ProjectFile, LegacySoundConversion)
         }
         for (int i = 0; i < r.usedSlots; ++i)
             EXPECT_EQ(SoundFileName(p.Sounds[i]), QStringLiteral("Used%1.wav").arg(i));
+
+        // The look at the sounds alone gives the same used slots.
+        QStringList used;
+        for (int i = 0; i < p.GetSoundCount(); ++i)
+            used << SoundFileName(p.Sounds[i]);
+        EXPECT_EQ(ReadUsedSoundNames(sandbox.path("legacy.kvp")), used);
     }
+}
+
+TEST_F(ProjectFile, RecordsOnlyReadKeepsNeitherPictureNorMask)
+{
+    Golden g;
+    g.sounds = {soundRecord("Bird1.wav", 1, 5, 30), soundRecord("/x/Surf.wav", 0, 0, 0), soundRecord({}, 0, 0, 0),
+                soundRecord("After the gap.wav", 0, 0, 0)};
+    const QString path = write("records.kvp", g.build());
+    TFileLoader loader;
+    loader.LoadRecordsFromFile(path);
+    QImage picture;
+    loader.GetPicture(picture);
+    EXPECT_TRUE(picture.isNull());
+    EXPECT_TRUE(loader.MaskEntries().empty());
+    EXPECT_EQ(loader.Title, QString::fromLatin1(g.title));
+    std::array<TSoundRecord, kSoundSlots> sounds{};
+    loader.GetSounds(sounds);
+    EXPECT_EQ(SoundFileName(sounds[3]), QStringLiteral("After the gap.wav"));
+    // Used slots end at the first empty one.
+    EXPECT_EQ(ReadUsedSoundNames(path), (QStringList{QStringLiteral("Bird1.wav"), QStringLiteral("/x/Surf.wav")}));
+
+    // A missing file is a load error, as for the full read.
+    EXPECT_THROW(ReadUsedSoundNames(sandbox.path("missing.kvp")), TLoadError);
 }
 
 TEST_F(ProjectFile, HeaderOnly)
@@ -505,6 +534,15 @@ TEST_F(ProjectFile, DamagedFilesFailCleanly)
         TProject p;
         EXPECT_FALSE(p.LoadFromFile(write("damaged.kvp", bytes)));
         EXPECT_FALSE(p.Loaded);
+        // The look at the sounds alone refuses the same files.
+        try {
+            ReadUsedSoundNames(sandbox.path("damaged.kvp"));
+            ADD_FAILURE() << "the sound names of a damaged file were read";
+        } catch (const kv::Error &e) {
+            if (r.message) {
+                EXPECT_TRUE(e.message().contains(QLatin1String(r.message))) << e.message().toStdString();
+            }
+        }
         EXPECT_TRUE(p.Picture.isNull());
         EXPECT_EQ(p.TryLoadFromFile(write("damaged.kvp", bytes)).result, TLoadResult::Damaged);
     }
