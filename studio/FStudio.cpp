@@ -9,6 +9,7 @@
 #include "platform/core/Numeric.h"
 #include "platform/core/UiSeam.h"
 #include "player/uAbout.h"
+#include "studio/FCreateAVI.h"
 #include "studio/uRecentFiles.h"
 
 #include <QActionGroup>
@@ -830,7 +831,11 @@ void TfmStudio::btnExeClick()
 void TfmStudio::btnAVIClick()
 {
     ExportPreamble();
-    NotAvailableYet();
+    Generator.Prepare();
+    if (Project.Weather.Kind > 0)
+        Generator.SetWeather(true);
+    TfmCreateAVI dialog(Generator, this);
+    dialog.exec();
 }
 
 void TfmStudio::CreateAnimatedGIF1Click()
