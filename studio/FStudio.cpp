@@ -12,6 +12,7 @@
 #include "player/uAbout.h"
 #include "studio/FKVScrDownload.h"
 #include "studio/uProjectDialogs.h"
+#include "studio/FCreateAVI.h"
 #include "studio/uRecentFiles.h"
 #include "studio/uStudioPreview.h"
 
@@ -845,7 +846,11 @@ void TfmStudio::btnExeClick()
 void TfmStudio::btnAVIClick()
 {
     ExportPreamble();
-    NotAvailableYet();
+    Generator.Prepare();
+    if (Project.Weather.Kind > 0)
+        Generator.SetWeather(true);
+    TfmCreateAVI dialog(Generator, this);
+    dialog.exec();
 }
 
 void TfmStudio::CreateAnimatedGIF1Click()

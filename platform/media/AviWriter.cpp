@@ -1,0 +1,279 @@
+#include "platform/media/AviWriter.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr uint32_t kAvifHasIndex = 0x10;
+constexpr uint32_t kAviifKeyFrame = 0x10;
+constexpr int kSuperIndexBytes = 24 + 16 * AviWriter::kSuperIndexEntries; // 'indx' data
+constexpr int kDmlhBytes = 248;
+constexpr int kOdmlBytes = 4 + 8 + kDmlhBytes; // 'odml' + dmlh chunk: the LIST's data
+
+struct Bytes {
+    QByteArray b;
+    Bytes &u8(uint8_t v)
+    {
+        b.append(char(v));
+        return *this;
+    }
+    Bytes &u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    Bytes &u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    Bytes &u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
+    Bytes &fcc(const char *s) { return u32(fourCC(s[0], s[1], s[2], s[3])); }
+    Bytes &zeros(int n)
+    {
+        b.append(n, '\0');
+        return *this;
+    }
+};
+
+QByteArray u32le(uint32_t v)
+{
+    return Bytes().u32(v).b;
+}
+
+} // namespace
+
+AviWriter::AviWriter() = default;
+
+AviWriter::~AviWriter()
+{
+    discard();
+}
+
+int64_t AviWriter::rawFrameBytes(int width, int height)
+{
+    return int64_t(height) * ((int64_t(width) * 3 + 3) & ~int64_t(3));
+}
+
+bool AviWriter::put(const QByteArray &bytes)
+{
+    if (m_file->write(bytes) != bytes.size())
+        return false;
+    m_pos += bytes.size();
+    return true;
+}
+
+bool AviWriter::putAt(int64_t pos, const QByteArray &bytes)
+{
+    return m_file->seek(pos) && m_file->write(bytes) == bytes.size() && m_file->seek(m_pos);
+}
+
+AviWriter::Status AviWriter::fail()
+{
+    discard();
+    return Status::WriteFailed;
+}
+
+AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &format)
+{
+    discard();
+    if (format.width < 1 || format.height < 1 || format.width > 16384 || format.height > 16384 || format.rate < 1)
+        return Status::BadFormat;
+    m_format = format;
+    m_chunkId = format.compressed ? fourCC('0', '0', 'd', 'c') : fourCC('0', '0', 'd', 'b');
+    m_part.clear();
+    m_first.clear();
+    m_superIndex.clear();
+    m_totalFrames = m_firstPartFrames = 0;
+    m_largest = 0;
+    m_pos = 0;
+
+    // A folder at the path, or no folder to write in, cannot become the video.
+    if (QFileInfo(path).isDir())
+        return Status::CannotCreate;
+    m_file = std::make_unique<QSaveFile>(path);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_file.reset();
+        return Status::CannotCreate;
+    }
+
+    const uint32_t imageSize = uint32_t(rawFrameBytes(format.width, format.height));
+    QByteArray name = format.name.toUtf8();
+    name.append('\0');
+    if (name.size() % 2)
+        name.append('\0');
+    const int strlBytes = 4 + (8 + 56) + (8 + 40) + (8 + kSuperIndexBytes) + (format.name.isEmpty() ? 0 : 8 + int(name.size()));
+    const int hdrlBytes = 4 + (8 + 56) + (8 + strlBytes) + (8 + kOdmlBytes);
+
+    Bytes h;
+    h.fcc("RIFF").u32(0).fcc("AVI ");
+    h.fcc("LIST").u32(uint32_t(hdrlBytes)).fcc("hdrl");
+    m_avihPos = h.b.size();
+    h.fcc("avih").u32(56);
+    h.u32(uint32_t(std::max<int64_t>(1, (1000000 + format.rate / 2) / format.rate))); // microseconds per frame
+    h.u32(0);              // max bytes per second (patched)
+    h.u32(0);              // padding granularity
+    h.u32(kAvifHasIndex);  // flags
+    h.u32(0);              // total frames of the first part (patched)
+    h.u32(0);              // initial frames
+    h.u32(1);              // streams
+    h.u32(imageSize);      // suggested buffer size (patched)
+    h.u32(uint32_t(format.width)).u32(uint32_t(format.height));
+    h.zeros(16);
+
+    h.fcc("LIST").u32(uint32_t(strlBytes)).fcc("strl");
+    m_strhPos = h.b.size();
+    h.fcc("strh").u32(56).fcc("vids").u32(format.handler);
+    h.u32(0);                                   // flags
+    h.u16(0).u16(0);                            // priority, language
+    h.u32(0);                                   // initial frames
+    h.u32(1).u32(uint32_t(format.rate));        // scale, rate
+    h.u32(0);                                   // start
+    h.u32(0);                                   // length (patched)
+    h.u32(imageSize);                           // suggested buffer size (patched)
+    h.u32(uint32_t(format.quality));
+    h.u32(0);                                   // sample size
+    h.u16(0).u16(0).u16(uint16_t(format.width - 1)).u16(uint16_t(format.height - 1)); // frame rectangle
+
+    h.fcc("strf").u32(40);
+    h.u32(40).u32(uint32_t(format.width)).u32(uint32_t(format.height)); // positive height: bottom-up
+    h.u16(1).u16(24).u32(format.compression).u32(imageSize);
+    h.zeros(16);
+
+    m_indxPos = h.b.size();
+    h.fcc("JUNK").u32(kSuperIndexBytes).zeros(kSuperIndexBytes);
+    if (!format.name.isEmpty()) {
+        h.fcc("strn").u32(uint32_t(name.size()));
+        h.b.append(name);
+    }
+    m_odmlPos = h.b.size();
+    h.fcc("JUNK").u32(kOdmlBytes).zeros(kOdmlBytes);
+
+    m_moviStart = h.b.size();
+    h.fcc("LIST").u32(0).fcc("movi");
+    m_partStart = 0;
+    if (!put(h.b))
+        return fail();
+    return Status::Ok;
+}
+
+int64_t AviWriter::partIndexBytes(size_t frames) const
+{
+    int64_t bytes = 8 + 24 + 8 * int64_t(frames); // ix00
+    if (m_superIndex.empty())
+        bytes += 8 + 16 * int64_t(frames); // idx1 of the first part
+    return bytes;
+}
+
+AviWriter::Status AviWriter::writeFrame(const char *data, int64_t size)
+{
+    if (!m_file)
+        return Status::WriteFailed;
+    if (size < 0 || size > 0x7FFFFFF0)
+        return fail();
+    const int64_t chunk = 8 + ((size + 1) & ~int64_t(1));
+    if (!m_part.empty() && m_pos + chunk + partIndexBytes(m_part.size() + 1) - m_partStart > m_partLimit) {
+        if (int(m_superIndex.size()) + 1 >= kSuperIndexEntries || !endPart(false) || !beginExtraPart())
+            return fail();
+    }
+    m_part.push_back({m_pos, uint32_t(size)});
+    Bytes head;
+    head.u32(m_chunkId).u32(uint32_t(size));
+    if (!put(head.b) || m_file->write(data, size) != size)
+        return fail();
+    m_pos += size;
+    if (size % 2 && !put(QByteArray(1, '\0')))
+        return fail();
+    ++m_totalFrames;
+    m_largest = std::max(m_largest, uint32_t(size));
+    return Status::Ok;
+}
+
+bool AviWriter::writeStandardIndex()
+{
+    Bytes ix;
+    ix.fcc("ix00").u32(uint32_t(24 + 8 * m_part.size()));
+    ix.u16(2).u8(0).u8(1).u32(uint32_t(m_part.size())).u32(m_chunkId);
+    ix.u64(uint64_t(m_partStart)).u32(0);
+    for (const Entry &e : m_part)
+        ix.u32(uint32_t(e.pos + 8 - m_partStart)).u32(e.size); // top bit clear: key frame
+    m_superIndex.push_back({m_pos, uint32_t(ix.b.size()), uint32_t(m_part.size())});
+    return put(ix.b);
+}
+
+bool AviWriter::writeOldIndex()
+{
+    Bytes idx;
+    idx.fcc("idx1").u32(uint32_t(16 * m_first.size()));
+    for (const Entry &e : m_first)
+        idx.u32(m_chunkId).u32(kAviifKeyFrame).u32(uint32_t(e.pos - (m_moviStart + 8))).u32(e.size);
+    return put(idx.b);
+}
+
+// Closes the current part: its index(es), then the movi and RIFF sizes. 'last' when
+// no part follows.
+bool AviWriter::endPart(bool last)
+{
+    const bool firstPart = m_partStart == 0;
+    const bool odml = !firstPart || !last;
+    if (firstPart) {
+        m_first = m_part;
+        m_firstPartFrames = int64_t(m_part.size());
+    }
+    if (odml && !writeStandardIndex())
+        return false;
+    if (!putAt(m_moviStart + 4, u32le(uint32_t(m_pos - m_moviStart - 8))))
+        return false;
+    if (firstPart && !writeOldIndex())
+        return false;
+    if (!putAt(m_partStart + 4, u32le(uint32_t(m_pos - m_partStart - 8))))
+        return false;
+    m_part.clear();
+    return true;
+}
+
+bool AviWriter::beginExtraPart()
+{
+    m_partStart = m_pos;
+    Bytes h;
+    h.fcc("RIFF").u32(0).fcc("AVIX");
+    m_moviStart = m_pos + h.b.size();
+    h.fcc("LIST").u32(0).fcc("movi");
+    return put(h.b);
+}
+
+AviWriter::Status AviWriter::commit()
+{
+    if (!m_file)
+        return Status::WriteFailed;
+    if (!endPart(true))
+        return fail();
+    const bool odml = !m_superIndex.empty();
+    const uint32_t largest = std::max<uint32_t>(m_largest, 1);
+    const uint32_t firstFrames = uint32_t(odml ? m_firstPartFrames : m_totalFrames);
+    bool ok = putAt(m_avihPos + 8 + 4, u32le(uint32_t(std::min<uint64_t>(0xFFFFFFFFu, uint64_t(largest) * uint64_t(m_format.rate))))) &&
+              putAt(m_avihPos + 8 + 16, u32le(firstFrames)) && putAt(m_avihPos + 8 + 28, u32le(largest)) &&
+              putAt(m_strhPos + 8 + 32, u32le(uint32_t(m_totalFrames))) &&
+              putAt(m_strhPos + 8 + 36, u32le(largest));
+    if (ok && odml) {
+        Bytes indx;
+        indx.fcc("indx").u32(kSuperIndexBytes);
+        indx.u16(4).u8(0).u8(0).u32(uint32_t(m_superIndex.size())).u32(m_chunkId).zeros(12);
+        for (const SuperEntry &e : m_superIndex)
+            indx.u64(uint64_t(e.offset)).u32(e.size).u32(e.duration);
+        Bytes odmlList;
+        odmlList.fcc("LIST").u32(kOdmlBytes).fcc("odml").fcc("dmlh").u32(kDmlhBytes).u32(uint32_t(m_totalFrames));
+        ok = putAt(m_indxPos, indx.b) && putAt(m_odmlPos, odmlList.b);
+    }
+    if (!ok || !m_file->commit()) {
+        m_file.reset();
+        return Status::WriteFailed;
+    }
+    m_file.reset();
+    return Status::Ok;
+}
+
+void AviWriter::discard()
+{
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset();
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,182 @@
+#include "platform/media/VideoEncoder.h"
+
+#include "platform/core/Error.h"
+#include "platform/media/AviWriter.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+
+namespace kv {
+
+const uint32_t kFourccDib = fourCC('D', 'I', 'B', ' ');
+const uint32_t kFourccMjpg = fourCC('M', 'J', 'P', 'G');
+
+void bottomUpBgrRows(const QImage &frame, QByteArray &out)
+{
+    const QImage img = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+                           ? frame
+                           : frame.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    const int stride = (w * 3 + 3) & ~3;
+    out.resize(qsizetype(stride) * h);
+    char *dst = out.data();
+    for (int y = h - 1; y >= 0; --y) {
+        const auto *src = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
+        auto *d = reinterpret_cast<uint8_t *>(dst);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = src[x];
+            d[0] = uint8_t(p);
+            d[1] = uint8_t(p >> 8);
+            d[2] = uint8_t(p >> 16);
+            d += 3;
+        }
+        std::memset(d, 0, size_t(stride - w * 3));
+        dst += stride;
+    }
+}
+
+namespace {
+
+class RawEncoder final : public VideoEncoder {
+public:
+    explicit RawEncoder(uint32_t handler) : m_handler(handler) {}
+    uint32_t handler() const override { return m_handler; }
+    uint32_t compression() const override { return 0; }
+    bool compressed() const override { return false; }
+    void encode(const QImage &frame, QByteArray &out) override { bottomUpBgrRows(frame, out); }
+
+private:
+    uint32_t m_handler;
+};
+
+// libjpeg reports fatal errors through error_exit, which must not return: jump
+// back to the encoder (no C++ exception may unwind through the C library).
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char text[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto *err = reinterpret_cast<JpegError *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->text);
+    std::longjmp(err->jump, 1);
+}
+
+// A destination that grows a QByteArray.
+struct JpegDest {
+    jpeg_destination_mgr mgr;
+    QByteArray *out;
+};
+
+void destInit(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<JpegDest *>(cinfo->dest);
+    d->out->resize(std::max<qsizetype>(d->out->capacity(), 65536));
+    d->mgr.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data());
+    d->mgr.free_in_buffer = size_t(d->out->size());
+}
+
+boolean destEmpty(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<JpegDest *>(cinfo->dest);
+    const qsizetype used = d->out->size();
+    d->out->resize(used * 2);
+    d->mgr.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data() + used);
+    d->mgr.free_in_buffer = size_t(d->out->size() - used);
+    return TRUE;
+}
+
+void destTerm(j_compress_ptr cinfo)
+{
+    auto *d = reinterpret_cast<JpegDest *>(cinfo->dest);
+    d->out->resize(d->out->size() - qsizetype(d->mgr.free_in_buffer));
+}
+
+class MjpegEncoder final : public VideoEncoder {
+public:
+    explicit MjpegEncoder(int quality) : m_quality(std::clamp(quality / 100, 1, 100))
+    {
+        m_cinfo.err = jpeg_std_error(&m_err.mgr);
+        m_err.mgr.error_exit = jpegErrorExit;
+        jpeg_create_compress(&m_cinfo);
+        m_dest.mgr.init_destination = destInit;
+        m_dest.mgr.empty_output_buffer = destEmpty;
+        m_dest.mgr.term_destination = destTerm;
+        m_cinfo.dest = &m_dest.mgr;
+    }
+    ~MjpegEncoder() override { jpeg_destroy_compress(&m_cinfo); }
+    uint32_t handler() const override { return kFourccMjpg; }
+    uint32_t compression() const override { return kFourccMjpg; }
+    bool compressed() const override { return true; }
+
+    void encode(const QImage &frame, QByteArray &out) override
+    {
+        m_img = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+                    ? frame
+                    : frame.convertToFormat(QImage::Format_RGB32);
+        m_dest.out = &out;
+        if (!run()) {
+            jpeg_abort_compress(&m_cinfo);
+            throw Error(QStringLiteral("Motion JPEG frame failed: %1").arg(QString::fromLocal8Bit(m_err.text)));
+        }
+    }
+
+private:
+    // Kept free of C++ objects with destructors: a longjmp may leave it.
+    bool run()
+    {
+        if (setjmp(m_err.jump))
+            return false;
+        m_cinfo.image_width = JDIMENSION(m_img.width());
+        m_cinfo.image_height = JDIMENSION(m_img.height());
+        m_cinfo.input_components = 4;
+        m_cinfo.in_color_space = JCS_EXT_BGRX; // QImage's RGB32 in memory on little-endian
+        jpeg_set_defaults(&m_cinfo);
+        jpeg_set_quality(&m_cinfo, m_quality, TRUE);
+        jpeg_start_compress(&m_cinfo, TRUE);
+        while (m_cinfo.next_scanline < m_cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(m_img.constScanLine(int(m_cinfo.next_scanline)));
+            jpeg_write_scanlines(&m_cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&m_cinfo);
+        return true;
+    }
+
+    int m_quality;
+    jpeg_compress_struct m_cinfo{};
+    JpegError m_err{};
+    JpegDest m_dest{};
+    QImage m_img;
+};
+
+} // namespace
+
+const std::vector<VideoCodec> &videoCodecs()
+{
+    static const std::vector<VideoCodec> codecs = {
+        {kFourccDib, QStringLiteral("Full Frames (Uncompressed)")},
+        {kFourccMjpg, QStringLiteral("Motion JPEG")},
+    };
+    return codecs;
+}
+
+std::unique_ptr<VideoEncoder> makeVideoEncoder(uint32_t fourcc, int quality)
+{
+    if (fourcc == kFourccDib)
+        return std::make_unique<RawEncoder>(kFourccDib);
+    if (fourcc == kFourccMjpg)
+        return std::make_unique<MjpegEncoder>(quality);
+    return nullptr;
+}
+
+std::unique_ptr<VideoEncoder> makeRawEncoder(uint32_t handler)
+{
+    return std::make_unique<RawEncoder>(handler);
+}
+
+} // namespace kv
