@@ -542,8 +542,7 @@ TEST_F(Effects, AutoViewAnimatesOnTheWorksheetUntilStopped)
     EXPECT_EQ(studio->Generator.Speed, 100);
 
     const int32_t phase = studio->Generator.Phase[0];
-    QTest::qWait(200);
-    EXPECT_NE(studio->Generator.Phase[0], phase) << "frames advance";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio->Generator.Phase[0] != phase; }, 5000)) << "frames advance";
     EXPECT_FALSE(maskShown()) << "the worksheet shows the frame, not the mask";
     EXPECT_NE(studio->Generator.Output, studio->Project.Picture) << "the water ripples";
 
@@ -572,8 +571,8 @@ TEST_F(Effects, AutoViewAnimatesOnTheWorksheetUntilStopped)
     EXPECT_EQ(studio->Generator.Snow->Flakes.size(), 300u);
     fx->txtParam1->setValue(40);
     EXPECT_EQ(studio->Generator.Snow->Flakes.size(), 40u) << "the count applies at once";
-    QTest::qWait(100);
-    EXPECT_NE(studio->Generator.WeatherOutput, studio->Generator.Output) << "snow falls";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio->Generator.WeatherOutput != studio->Generator.Output; }, 5000))
+        << "snow falls";
 
     // The toolbar button again stops it; picture and mask are back.
     studio->tbAuto->trigger();
@@ -609,7 +608,6 @@ TEST_F(Effects, F9TogglesAutoViewAndFileCommandsStopIt)
 TEST_F(Effects, ReflectionDuringAutoViewPreparesTheGeneratorAgain)
 {
     studio->tbAuto->trigger();
-    QTest::qWait(100);
     ASSERT_FALSE(studio->Generator.Reflect);
     fx->cbMirror->click();
     EXPECT_TRUE(studio->Generator.Reflect);
@@ -621,8 +619,7 @@ TEST_F(Effects, AFrameThatCannotBeMadeStopsAutoViewWithAMessage)
     studio->tbAuto->trigger();
     ASSERT_TRUE(studio->AutoViewRunning());
     area(0).Ripple = 0; // as a damaged project could hold
-    QTest::qWait(100);
-    EXPECT_FALSE(studio->AutoViewRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !studio->AutoViewRunning(); }, 5000));
     EXPECT_FALSE(studio->tbAuto->isChecked());
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 1);
