@@ -703,3 +703,18 @@ void TWaveGenerator::SetSpeed(int percent)
     else if (Project->Weather.Kind == 2 && Rain)
         Rain->Speed = percent;
 }
+
+void TWaveGenerator::ApplyParticleCount()
+{
+    if (!Project)
+        return;
+    const int count = std::min<int32_t>(Project->Weather.Count, kMaxParticles);
+    if (Snow) {
+        Snow->SetCount(count);
+        Snow->Initialize();
+    }
+    if (Rain) {
+        Rain->SetCount(count);
+        Rain->Initialize();
+    }
+}

@@ -59,6 +59,10 @@ public:
     void Reset();
     void SetWeather(bool on);
     void SetSpeed(int percent);
+    // The studio's particle-count change: the snow or rain overlay takes the
+    // project's Count (at most 1000) and places all its particles anew. Nothing
+    // without an overlay.
+    void ApplyParticleCount();
 
     // The project's picture and mask (not owned; null before SetProject).
     const QImage *Picture = nullptr;

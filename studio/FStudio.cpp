@@ -13,6 +13,7 @@
 #include "studio/FKVScrDownload.h"
 #include "studio/uProjectDialogs.h"
 #include "studio/FCreateAVI.h"
+#include "studio/FEffectsPanel.h"
 #include "studio/uRecentFiles.h"
 #include "studio/uStudioPreview.h"
 
@@ -52,20 +53,6 @@ const QString kExeFilter = QStringLiteral(
 QString upperExt(const QString &path)
 {
     return kv::extractFileExt(path).toUpper();
-}
-
-// The wave parameters a new project's areas start with (the presets' defaults).
-void presetDefaults(TWaveParam &w)
-{
-    w.Vertical = 1;
-    w.Perspective = 1;
-    w.Horizontal = 0;
-    w.Ripple = 360;
-    w.Speed = 15;
-    w.Frequency = 17;
-    w.Amplitude = 6;
-    w.Direction = 1;
-    w.Distortion = 0;
 }
 
 QImage areaSwatch(uint32_t rgb)
@@ -195,8 +182,12 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
     EnableProjectCommands(false);
     UpdateUndoRedo();
     Worksheet->SetTool(TfmWorksheet::ToolPen, 24);
+    Effects->FillPresetMenus();
     for (TWaveParam &w : Project.WaveParams)
-        presetDefaults(w);
+        TWaveSettingManager::SetDefaults(w);
+    tmrAutoView.setTimerType(Qt::PreciseTimer);
+    tmrAutoView.setInterval(kAutoViewFrameMs);
+    connect(&tmrAutoView, &QTimer::timeout, this, [this] { AutoViewStep(); });
 
     // A first argument naming an existing project file opens it.
     if (!arguments.isEmpty()) {
@@ -204,11 +195,13 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
         if (QFileInfo(path).isFile() && upperExt(path) == QLatin1String(".KVP"))
             run("Open", [&] { OpenProjectFile(path, false); });
     }
+    Effects->tabEffectTabSelected(0);
     FillRecentFiles();
 }
 
 TfmStudio::~TfmStudio()
 {
+    tmrAutoView.stop();
     // The worksheet and the generator point into the project; let go first.
     Worksheet->DetachProject();
     Generator.SetProject(nullptr);
@@ -284,11 +277,7 @@ void TfmStudio::buildMenus()
     AutoPreview1 = mnuView->addAction(QStringLiteral("Auto Preview"));
     AutoPreview1->setShortcut(QKeySequence(Qt::Key_F9));
     AutoPreview1->setCheckable(true);
-    connect(AutoPreview1, &QAction::triggered, this, [this] {
-        // The menu item toggles the toolbar's Auto View button.
-        tbAuto->setChecked(!tbAuto->isChecked());
-        run("Auto Preview", [this] { cbPreviewClick(); });
-    });
+    connect(AutoPreview1, &QAction::triggered, this, [this] { run("Auto Preview", [this] { TBXItem7Click(); }); });
     mnuFullPreview = mnuView->addMenu(QStringLiteral("Full Screen Preview"));
     const QStringList modes = {QStringLiteral("Stretch - Full Screen"), QStringLiteral("Stretch - Keep Aspect Ratio"),
                                QStringLiteral("Original Size")};
@@ -431,19 +420,11 @@ void TfmStudio::buildLeftPanel()
     btnMask[0]->setChecked(true);
     col->addWidget(masks);
 
-    // The wave, weather and sound pages arrive with their own commands.
     auto *effects = new QGroupBox(QStringLiteral("Effects"), pnlLeft);
     auto *effectsCol = new QVBoxLayout(effects);
-    auto *pages = new QStackedWidget(effects);
-    for (int i = 0; i < 3; ++i)
-        pages->addWidget(new QWidget(pages));
-    auto *tabs = new QTabBar(effects);
-    tabs->setObjectName(QStringLiteral("tabEffect"));
-    for (const char *t : {"Water", "Weather", "Sound"})
-        tabs->addTab(QString::fromLatin1(t));
-    connect(tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
-    effectsCol->addWidget(pages, 1);
-    effectsCol->addWidget(tabs);
+    effectsCol->setContentsMargins(2, 2, 2, 2);
+    Effects = new TEffectsPanel(*this, effects);
+    effectsCol->addWidget(Effects, 1);
     col->addWidget(effects, 1);
 
     auto *nav = new QGroupBox(QStringLiteral("Navigator"), pnlLeft);
@@ -608,8 +589,8 @@ void TfmStudio::ShowProject()
     m_projectShown = true;
     ShowNavigatorPicture();
     btnMaskClick(1);
-    // The area's wave parameters, the weather and the sound list are shown by the
-    // effect pages once they exist.
+    Effects->ShowWeather();
+    Effects->FillSoundList();
     btnPenClick();
     Worksheet->SetZoom(100);
     UpdateUndoRedo();
@@ -626,17 +607,63 @@ void TfmStudio::StopAutoView()
 
 void TfmStudio::SetAutoView(bool on)
 {
-    if (on)
-        return; // the animation loop arrives with the wave page
+    if (on) {
+        RunAutoView();
+        return;
+    }
     StopRequested = true;
+    tmrAutoView.stop();
     Worksheet->Redraw();
+}
+
+void TfmStudio::RunAutoView()
+{
+    Generator.SetWeather(false);
+    Generator.Prepare();
+    Generator.SetSpeed(100); // the studio always animates at full speed
+    Generator.SetWeather(Project.Weather.Kind > 0);
+    Worksheet->SetFrame(&Generator.GetOutput());
+    StopRequested = false;
+    // One frame per tick at the show's pace; handlers run between the ticks.
+    tmrAutoView.start();
+}
+
+void TfmStudio::AutoViewStep()
+{
+    if (StopRequested) {
+        tmrAutoView.stop();
+        return;
+    }
+    const bool ok = kv::guarded("Auto View", [this] {
+        Generator.NextFrame();
+        Worksheet->Redraw();
+    });
+    // A frame that cannot be made ends the animation (it was reported).
+    if (!ok)
+        StopAutoView();
 }
 
 void TfmStudio::cbPreviewClick()
 {
-    tbAuto->setChecked(false);
-    AutoPreview1->setChecked(false);
-    NotAvailableYet();
+    const bool on = tbAuto->isChecked();
+    AutoPreview1->setChecked(on);
+    Worksheet->AutoView = on;
+    SetAutoView(on);
+    statusBar()->setFocus();
+}
+
+void TfmStudio::TBXItem7Click()
+{
+    if (tbAuto->isChecked()) {
+        tbAuto->setChecked(false);
+        cbPreviewClick();
+    } else {
+        tbAuto->setChecked(true);
+    }
+    AutoPreview1->setChecked(tbAuto->isChecked());
+    Worksheet->AutoView = tbAuto->isChecked();
+    SetAutoView(tbAuto->isChecked());
+    statusBar()->setFocus();
 }
 
 void TfmStudio::NotAvailableYet()
@@ -1019,6 +1046,7 @@ void TfmStudio::closeEvent(QCloseEvent *e)
         }
     }
     StopRequested = true;
+    tmrAutoView.stop();
     e->accept();
 }
 
@@ -1134,6 +1162,7 @@ void TfmStudio::btnMaskClick(int tag)
         SelectMask[size_t(i)]->setChecked(i + 1 == tag);
     }
     Worksheet->AreaIndex = tag - 1;
+    Effects->ShowWaveParam(Project.WaveParams.at(size_t(tag - 1)));
 }
 
 void TfmStudio::ClearAll1Click()

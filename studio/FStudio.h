@@ -9,6 +9,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "studio/FWorkSheet.h"
+#include "studio/uWaveSettingManager.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -21,6 +22,7 @@ class QFrame;
 class QMenu;
 class QSlider;
 class QToolButton;
+class TEffectsPanel;
 
 // A blue underlined text that runs an action when clicked.
 class TLinkLabel : public QLabel {
@@ -60,6 +62,7 @@ public:
 
     TProject Project;
     TWaveGenerator Generator;
+    TWaveSettingManager Presets; // WaveSetting.ini in the studio's folder
     bool Modified = false;
     int Zoom = 100;
     bool StopRequested = false;
@@ -153,6 +156,17 @@ public:
     void MaskChanged();
     void MaskErased();
     bool ProjectShown() const { return m_projectShown; }
+
+    // The Effects panel: wave, weather and sound pages with the preset menu.
+    TEffectsPanel *Effects = nullptr;
+    // Auto View: the animation runs on this timer, one frame per tick, in the
+    // event loop (no loop of its own), until StopRequested.
+    QTimer tmrAutoView;
+    static constexpr int kAutoViewFrameMs = 32;
+    void RunAutoView();
+    void TBXItem7Click(); // View > Auto Preview (F9)
+    void AutoViewStep();
+    bool AutoViewRunning() const { return tmrAutoView.isActive(); }
 
     void ShowNavigatorPicture();
     void UpdateNavigatorRect();

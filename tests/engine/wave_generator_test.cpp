@@ -592,3 +592,35 @@ TEST(WaveGeneratorRenderers, WeatherFramesEqualPlainOnes)
 }
 
 } // namespace
+
+TEST(WaveGeneratorWeather, ApplyParticleCountRescattersTheOverlayWithTheProjectsCount)
+{
+    TProject p;
+    fillProject(p, 40, 30, [](int y, int) { return y > 10 ? 1 : 0; });
+    p.WaveParams[0] = wave(3, 2, 360, true, false);
+    giveAllRipple(p);
+    TWaveGenerator gen;
+    gen.SetProject(&p);
+    gen.Prepare();
+
+    // Without an overlay nothing happens.
+    p.Weather = {1, 50, 10, 0, 0, 0};
+    gen.ApplyParticleCount();
+    EXPECT_FALSE(gen.Snow);
+
+    struct {
+        int kind;
+        int count;
+        size_t expected;
+    } const cases[] = {{1, 50, 50}, {1, 1000, 1000}, {1, 5000, 1000}, {2, 7, 7}, {2, 1200, 1000}};
+    for (const auto &c : cases) {
+        p.Weather = {c.kind, 300, 10, 70, 10, 0};
+        gen.SetWeather(true);
+        p.Weather.Count = c.count;
+        gen.ApplyParticleCount();
+        const size_t n = c.kind == 1 ? gen.Snow->Flakes.size() : gen.Rain->Drops.size();
+        EXPECT_EQ(n, c.expected) << "kind " << c.kind << " count " << c.count;
+        gen.NextFrame(); // the new particles draw within the frame
+        gen.SetWeather(false);
+    }
+}

@@ -11,6 +11,7 @@
 #include "studio/FStudio.h"
 #include "studio/uRecentFiles.h"
 #include "studio/uStudioPreview.h"
+#include "studio/uWaveSettingManager.h"
 #include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
@@ -30,6 +31,9 @@ QString writeProject(const QString &path, const QString &title, int w = 8, int h
     TProject p;
     kvtest::fillPlainProject(p, w, h);
     p.Title = title;
+    // Areas set up as the studio leaves them, so showing one changes nothing.
+    for (TWaveParam &w : p.WaveParams)
+        TWaveSettingManager::SetDefaults(w);
     p.Mask.setPixel(1, 1, 0xFF000000u | MaskColors[0]);
     QDir().mkpath(QFileInfo(path).absolutePath());
     p.SaveToFile(path);

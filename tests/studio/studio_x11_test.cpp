@@ -270,3 +270,107 @@ TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
     EXPECT_TRUE(exited) << "File > Exit did not end the studio";
     EXPECT_EQ(kvtest::Sandbox::readFile(file), saved);
 }
+
+TEST(StudioX11, F9AnimatesTheWaterAreaOnlyAndStopsAgain)
+{
+    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                                    "/lsan.supp");
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    kvtest::Sandbox box;
+
+    // Plain green above, a striped lake below that is water area 1.
+    const QRgb green = qRgb(0, 200, 0);
+    constexpr int kW = 320, kH = 240, kLakeTop = 128;
+    TProject p;
+    kvtest::fillPlainProject(p, kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            p.Picture.setPixel(x, y, y < kLakeTop ? green : qRgb((y * 13 + x * 3) % 256, (y * 7) % 200, 60));
+            if (y >= kLakeTop)
+                p.Mask.setPixel(x, y, 0xFF000000u | MaskColors[0]);
+        }
+    for (TWaveParam &w : p.WaveParams) {
+        w.Vertical = 1;
+        w.Horizontal = 1;
+        w.Ripple = 360;
+        w.Speed = 15;
+        w.Frequency = 17;
+        w.Amplitude = 6;
+        w.Direction = 1;
+    }
+    p.Title = QStringLiteral("Lake");
+    kv::ensureFolder(box.path(QStringLiteral("pics")));
+    const QString file = box.path(QStringLiteral("pics/lake.kvp"));
+    p.SaveToFile(file);
+
+    QProcess studio;
+    studio.setProcessChannelMode(QProcess::ForwardedChannels);
+    studio.start(studioProgram(), {file});
+    ASSERT_TRUE(studio.waitForStarted(5000));
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("Sylvarn Studio")})
+                         .section(u'\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10000));
+    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QRect sky, previous;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            previous = sky;
+            sky = areaOf(grabScreen(), green, 170);
+            // (The picture is stored as JPEG: the rows next to the lake may not stay
+            // exactly green.)
+            return sky.width() == kW && sky.height() >= kLakeTop - 16 && sky == previous;
+        },
+        10000, 300))
+        << "sky on screen: " << sky.width() << "x" << sky.height();
+    const QRect lake(sky.left(), sky.top() + kLakeTop, kW, kH - kLakeTop);
+
+    // The rows of the screen where two captures differ, and whether every
+    // difference lies within 'inside'.
+    auto compare = [](const QImage &a, const QImage &b, const QRect &inside, bool &allInside) {
+        int differing = 0;
+        allInside = true;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++differing;
+                    allInside = allInside && inside.contains(x, y);
+                }
+        return differing;
+    };
+
+    xdotool({QStringLiteral("key"), QStringLiteral("F9")});
+    QTest::qWait(500);
+    const QImage first = grabScreen();
+    QTest::qWait(500);
+    const QImage second = grabScreen();
+    bool inside = false;
+    EXPECT_GT(compare(first, second, lake, inside), 100) << "the water does not move";
+    EXPECT_TRUE(inside) << "something outside the water area changed";
+    EXPECT_EQ(areaOf(second, green, 170), sky) << "the sky stays as it is";
+
+    xdotool({QStringLiteral("key"), QStringLiteral("F9")});
+    QTest::qWait(500);
+    const QImage third = grabScreen();
+    QTest::qWait(500);
+    const QImage fourth = grabScreen();
+    EXPECT_EQ(compare(third, fourth, lake, inside), 0) << "the animation did not stop";
+    // Picture and mask are back: the lake shows area 1's blue over the picture.
+    EXPECT_EQ(qBlue(fourth.pixel(lake.center())), 255);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    if (!studio.waitForFinished(5000)) {
+        studio.terminate();
+        studio.waitForFinished(3000);
+        ADD_FAILURE() << "File > Exit did not end the studio";
+    }
+}
