@@ -11,6 +11,7 @@
 #include "player/uSoundSchedule.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -170,8 +171,9 @@ private:
     qint64 m_framesShown = 0;
 
     // Where the last frame went and whether it was scaled; black around it. Only
-    // the rows that change are sent to the screen again, unless m_fullNext.
-    QRect changedRows(const QImage &bitmap) const;
+    // the parts that change (the water areas' rows and columns) are sent to the
+    // screen again, unless m_fullNext.
+    QRegion changedRegion(const QImage &bitmap) const;
     const QImage *m_paintSource = nullptr;
     QRect m_shownRect;
     QSize m_shownSize;
