@@ -5,9 +5,12 @@
 // drawn at its size on the window and through the scaled display.
 //
 // BM_KVScrSample runs each built sample (<build>/samples) laid out as the setup
-// does, with its sounds and the music, on the private PulseAudio null sink too,
-// and reports processor use per thread; its "transitions" runs change between
-// two samples on every frame, so the show is always in a transition.
+// does, with its sounds and the music on a private PulseAudio null sink too, and
+// reports processor use per thread: cpu_main renders and presents the frames
+// (render_ms and present_ms: milliseconds per frame) and feeds the sound
+// effects; the music is decoded and played on threads of its own. Its
+// "transitions" run changes between two samples on every frame, so the show is
+// always in a transition.
 #include "engine/uKVProject.h"
 
 #include "platform/core/IniFile.h"
@@ -290,7 +293,7 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
 
     const long hz = sysconf(_SC_CLK_TCK);
     std::map<std::string, double> perThread;
-    double total = 0, fps = 0, peakMb = 0;
+    double total = 0, fps = 0, peakMb = 0, renderMs = 0, presentMs = 0;
     for (auto _ : state) {
         QProcess show;
         show.setProcessEnvironment(env);
@@ -317,6 +320,8 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
         double t0 = 0, t1 = 0;
         std::map<qint64, ThreadTicks> before;
         double measuredFrom = 0;
+        renderMs = presentMs = 0;
+        int timeReports = 0;
         while (span.elapsed() < 12000) {
             show.waitForReadyRead(50);
             if (before.empty() && span.elapsed() >= 2000) {
@@ -325,7 +330,17 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
             }
             while (show.canReadLine()) {
                 const QByteArray line = show.readLine();
-                if (!line.startsWith("frames ") || before.empty())
+                if (before.empty())
+                    continue;
+                if (line.startsWith("frame times ")) {
+                    // Milliseconds per frame to render and to present.
+                    const QList<QByteArray> ms = line.mid(12).trimmed().split(' ');
+                    renderMs += ms.value(0).toDouble();
+                    presentMs += ms.value(1).toDouble();
+                    ++timeReports;
+                    continue;
+                }
+                if (!line.startsWith("frames "))
                     continue;
                 const long long n = line.mid(7).trimmed().toLongLong();
                 const double at = double(span.nsecsElapsed()) / 1e9;
@@ -350,6 +365,10 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
         }
         fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
         peakMb = double(peakKb(show.processId())) / 1024.0;
+        if (timeReports > 0) {
+            renderMs /= timeReports;
+            presentMs /= timeReports;
+        }
         state.SetIterationTime(seconds);
         show.terminate();
         if (!show.waitForFinished(5000)) {
@@ -361,6 +380,8 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
     for (const auto &[name, share] : perThread)
         state.counters[name] = share;
     state.counters["frames_per_s"] = fps;
+    state.counters["render_ms"] = renderMs;
+    state.counters["present_ms"] = presentMs;
     state.counters["peak_MB"] = peakMb;
 }
 

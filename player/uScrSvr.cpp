@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -425,8 +426,13 @@ void TfmScrSvr::AppIdle()
                 fillBlack();
             LastChangeTick = now();
         }
+        QElapsedTimer spent;
+        spent.start();
         Generator->NextFrame();
+        const qint64 rendered = spent.nsecsElapsed();
+        m_renderNs += rendered;
         DrawFrame();
+        m_presentNs += spent.nsecsElapsed() - rendered;
     });
 }
 
