@@ -31,7 +31,6 @@
 #include <QScreen>
 #include <QThread>
 #include <cmath>
-#include <climits>
 
 namespace {
 
