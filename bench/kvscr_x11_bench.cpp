@@ -3,7 +3,17 @@
 // processor use of the running show (fraction of one core over 10 s) and peak
 // memory, for a 1920 x 1080 picture with one water area, without and with snow,
 // drawn at its size on the window and through the scaled display.
+//
+// BM_KVScrSample runs each built sample (<build>/samples) laid out as the setup
+// does, with its sounds and the music on a private PulseAudio null sink too, and
+// reports processor use per thread: cpu_main renders and presents the frames
+// (render_ms and present_ms: milliseconds per frame) and feeds the sound
+// effects; the music is decoded and played on threads of its own. Its
+// "transitions" run changes between two samples on every frame, so the show is
+// always in a transition.
 #include "engine/uKVProject.h"
+
+#include "platform/core/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -251,11 +262,234 @@ void BM_KVScrBigPlaylist(benchmark::State &state)
 
 } // namespace
 
+// Processor ticks (user and system) of every thread of a process, by thread id,
+// with the thread names.
+struct ThreadTicks {
+    QString name;
+    long long ticks = 0;
+};
+
+std::map<qint64, ThreadTicks> threadTicks(qint64 pid)
+{
+    std::map<qint64, ThreadTicks> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        out[tid.toLongLong()] = {QString::fromLocal8Bit(comm.readAll().trimmed()),
+                                 fields.value(11).toLongLong() + fields.value(12).toLongLong()};
+    }
+    return out;
+}
+
+// A counter name for a thread name: letters, digits and underscores.
+std::string counterName(const QString &thread)
+{
+    QString n;
+    for (const QChar c : thread)
+        n += c.isLetterOrNumber() ? c : QChar(u'_');
+    while (n.contains(QStringLiteral("__")))
+        n.replace(QStringLiteral("__"), QStringLiteral("_"));
+    while (n.endsWith(u'_'))
+        n.chop(1);
+    return ("cpu_" + n).toStdString();
+}
+
+// Copies a file unless the copy exists.
+bool copyFile(const QString &from, const QString &to)
+{
+    return QFile::exists(to) || QFile::copy(from, to);
+}
+
+// sample: the sample's name; transitions: change between it and the next sample
+// on every frame, each change a transition of TransitionTime (2 s).
+void BM_KVScrSample(benchmark::State &state, const char *sample, bool transitions)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+        state.SkipWithError("needs an X display and an audio server (make bench, or tests/support/with-servers.sh "
+                            "both ...)");
+        return;
+    }
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../samples");
+    if (!QFile::exists(built + QStringLiteral("/music.mp3"))) {
+        state.SkipWithError("the samples are not built (<build>/samples)");
+        return;
+    }
+    // The suite as its setup lays it out: the samples, their sounds and the music
+    // in the maker's common folder, the settings seeded by KVScr /INSTALL.
+    QTemporaryDir dir;
+    const QString programs = dir.filePath("Program Files");
+    const QString common = programs + QStringLiteral("/Quorvel/Common");
+    QDir().mkpath(common + QStringLiteral("/Files"));
+    QDir().mkpath(common + QStringLiteral("/Sounds"));
+    QDir().mkpath(dir.filePath("Windows"));
+    QDir().mkpath(dir.filePath("tmp"));
+    bool copied = copyFile(built + QStringLiteral("/music.mp3"), common + QStringLiteral("/music.mp3"));
+    for (const QString &sub : {QStringLiteral("Files"), QStringLiteral("Sounds")}) {
+        const QDir from(built + u'/' + sub);
+        for (const QString &f : from.entryList(QDir::Files))
+            copied = copyFile(from.filePath(f), common + u'/' + sub + u'/' + f) && copied;
+    }
+    if (!copied) {
+        state.SkipWithError("cannot lay the samples out");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
+    env.insert("KV_PROGRAM_FILES_DIR", programs);
+    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
+    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    {
+        QProcess install;
+        install.setProcessEnvironment(env);
+        install.start(kvscrPath(), {QStringLiteral("/INSTALL")});
+        if (!install.waitForFinished(30000) || install.exitCode() != 0) {
+            state.SkipWithError("KVScr /INSTALL failed");
+            return;
+        }
+    }
+    const QString first = common + QStringLiteral("/Files/") + QLatin1String(sample) + QStringLiteral(".kvp");
+    kv::IniFile ini(dir.filePath("Windows/Kelvara.ini"));
+    const QString config = QStringLiteral("CONFIG");
+    if (transitions) {
+        // The sample and the one after it, changing on every frame.
+        const QStringList catalog = ini.readSection(QStringLiteral("CATALOG"));
+        const qsizetype at = catalog.indexOf(first);
+        ini.eraseSection(QStringLiteral("CATALOG"));
+        ini.writeString(QStringLiteral("CATALOG"), first, QString());
+        ini.writeString(QStringLiteral("CATALOG"), catalog.value((at + 1) % catalog.size()), QString());
+        ini.writeBool(config, QStringLiteral("RANDOM"), true);
+        ini.writeBool(config, QStringLiteral("SEQUENTIAL"), true);
+        ini.writeInteger(config, QStringLiteral("DURATION"), 0);
+        ini.writeBool(config, QStringLiteral("TRANSITION EFFECT"), true);
+    } else {
+        ini.writeBool(config, QStringLiteral("RANDOM"), false);
+        ini.writeString(config, QStringLiteral("RUN"), first);
+    }
+    ini.writeBool(config, QStringLiteral("MUSIC"), true);
+    ini.writeBool(config, QStringLiteral("SOUND"), true);
+    ini.updateFile();
+    env.insert("KV_REPORT_FRAMES", "1");
+
+    const long hz = sysconf(_SC_CLK_TCK);
+    std::map<std::string, double> perThread;
+    double total = 0, fps = 0, peakMb = 0, renderMs = 0, presentMs = 0;
+    for (auto _ : state) {
+        QProcess show;
+        show.setProcessEnvironment(env);
+        show.setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer t;
+        t.start();
+        show.start(kvscrPath(), {QStringLiteral("/s")});
+        if (!show.waitForStarted(5000)) {
+            state.SkipWithError("KVScr did not start");
+            return;
+        }
+        while (!show.canReadLine() && t.elapsed() < 20000)
+            show.waitForReadyRead(20);
+        if (!show.readLine().startsWith("first frame")) {
+            state.SkipWithError("no first frame");
+            show.kill();
+            show.waitForFinished();
+            return;
+        }
+        // Two seconds for the music and the sounds to settle, then 10 s measured.
+        QElapsedTimer span;
+        span.start();
+        long long f0 = -1, f1 = -1;
+        double t0 = 0, t1 = 0;
+        std::map<qint64, ThreadTicks> before;
+        double measuredFrom = 0;
+        renderMs = presentMs = 0;
+        int timeReports = 0;
+        while (span.elapsed() < 12000) {
+            show.waitForReadyRead(50);
+            if (before.empty() && span.elapsed() >= 2000) {
+                before = threadTicks(show.processId());
+                measuredFrom = double(span.nsecsElapsed()) / 1e9;
+            }
+            while (show.canReadLine()) {
+                const QByteArray line = show.readLine();
+                if (before.empty())
+                    continue;
+                if (line.startsWith("frame times ")) {
+                    // Milliseconds per frame to render and to present.
+                    const QList<QByteArray> ms = line.mid(12).trimmed().split(' ');
+                    renderMs += ms.value(0).toDouble();
+                    presentMs += ms.value(1).toDouble();
+                    ++timeReports;
+                    continue;
+                }
+                if (!line.startsWith("frames "))
+                    continue;
+                const long long n = line.mid(7).trimmed().toLongLong();
+                const double at = double(span.nsecsElapsed()) / 1e9;
+                if (f0 < 0) {
+                    f0 = n;
+                    t0 = at;
+                }
+                f1 = n;
+                t1 = at;
+            }
+        }
+        const std::map<qint64, ThreadTicks> after = threadTicks(show.processId());
+        const double seconds = double(span.nsecsElapsed()) / 1e9 - measuredFrom;
+        perThread.clear();
+        total = 0;
+        for (const auto &[tid, now] : after) {
+            const auto was = before.find(tid);
+            const long long ticks = now.ticks - (was == before.end() ? 0 : was->second.ticks);
+            const double share = double(ticks) / double(hz) / seconds;
+            perThread[tid == show.processId() ? std::string("cpu_main") : counterName(now.name)] += share;
+            total += share;
+        }
+        fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
+        peakMb = double(peakKb(show.processId())) / 1024.0;
+        if (timeReports > 0) {
+            renderMs /= timeReports;
+            presentMs /= timeReports;
+        }
+        state.SetIterationTime(seconds);
+        show.terminate();
+        if (!show.waitForFinished(5000)) {
+            show.kill();
+            show.waitForFinished();
+        }
+    }
+    state.counters["cpu_of_one_core"] = total;
+    for (const auto &[name, share] : perThread)
+        state.counters[name] = share;
+    state.counters["frames_per_s"] = fps;
+    state.counters["render_ms"] = renderMs;
+    state.counters["present_ms"] = presentMs;
+    state.counters["peak_MB"] = peakMb;
+}
+
 // snow, scaled display (rendering at 1024 x 768 and scaling to the screen)
 BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // entries in [CATALOG]
 BENCHMARK(BM_KVScrBigPlaylist)->Arg(1)->Arg(20000)->ArgName("entries")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each sample with its sounds and the music; then always in a transition.
+#define KV_SAMPLE(name)                                                                                         \
+    BENCHMARK_CAPTURE(BM_KVScrSample, name, #name, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+KV_SAMPLE(snowymountainlake);
+KV_SAMPLE(sunsetlake);
+KV_SAMPLE(cascadingwaterfall);
+KV_SAMPLE(whitesandybeach);
+KV_SAMPLE(waterfallpond);
+KV_SAMPLE(winterlake);
+KV_SAMPLE(tranquilgarden);
+#undef KV_SAMPLE
+BENCHMARK_CAPTURE(BM_KVScrSample, transitions, "sunsetlake", true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,8 @@
 //   A: one area over the lower half, no distortion;
 //   B: four areas with distortion 10, perspective and reflection;
 //   C: A with 1000 snow flakes;
+//   D: the lower half in runs of 24 columns with gaps of 8 (a speckled water
+//      area, as sunlit water is often painted), distortion 4;
 //   APlain: A rendered by the plain per-pixel renderer.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Scene { A, B, C };
+enum class Scene { A, B, C, D };
 
 std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
 {
@@ -32,6 +34,8 @@ std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
             int area = 0;
             if (y >= h / 2)
                 area = scene == Scene::B ? 1 + x * 4 / w : 1;
+            if (scene == Scene::D && x % 32 >= 24)
+                area = 0;
             mask[x] = 0xFF000000u | (area ? MaskColors[static_cast<size_t>(area - 1)] : 0u);
         }
     }
@@ -49,6 +53,8 @@ std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
             wp.Reflection = 1;
         }
     }
+    if (scene == Scene::D)
+        p->WaveParams[0].Distortion = 4;
     if (scene == Scene::C)
         p->Weather = TWeatherParam{1, 1000, 2, 70, 10, 0};
     return p;
@@ -83,6 +89,7 @@ void runFrames(benchmark::State &state, Scene scene, bool plain)
 void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
 void BM_NextFrameB(benchmark::State &state) { runFrames(state, Scene::B, false); }
 void BM_NextFrameC(benchmark::State &state) { runFrames(state, Scene::C, false); }
+void BM_NextFrameD(benchmark::State &state) { runFrames(state, Scene::D, false); }
 void BM_NextFrameAPlain(benchmark::State &state) { runFrames(state, Scene::A, true); }
 
 #define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -91,6 +98,7 @@ BENCHMARK(BM_MemcpyFrame) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameA) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameB) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameC) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameD) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameAPlain) KV_FRAME_SIZES;
 
 } // namespace

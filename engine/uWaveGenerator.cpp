@@ -4,6 +4,7 @@
 #include "engine/uRandom.h"
 #include "engine/uWaveMath.h"
 #include "engine/uWaveUtil.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 
 #include <QThreadPool>
@@ -23,6 +24,11 @@ namespace {
 constexpr int32_t kNoRow = 50000; // FirstRow of an area that does not occur
 // Areas with column offsets up to this take the grouped fast path.
 constexpr int32_t kMaxGroupedOffset = 64;
+// The grouped path costs a few searches per offset and run before it saves
+// anything: runs shorter than this many columns per offset go pixel by pixel
+// (masks with many short runs, such as dithered or speckled water, render
+// several times faster so).
+constexpr int64_t kMinGroupedRunPerOffset = 32;
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -122,8 +128,11 @@ void TWaveGenerator::Prepare()
 
 void TWaveGenerator::BuildAreaMap()
 {
+    resetBandChoice();
     FirstRow.fill(kNoRow);
     LastRow.fill(0);
+    FirstColumn.fill(kNoRow);
+    LastColumn.fill(0);
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
     AreaMap.assign(w * h, int16_t(-1));
@@ -160,8 +169,11 @@ void TWaveGenerator::BuildAreaMap()
             while (e < w && row[e] == k)
                 ++e;
             if (k >= 0) {
-                m_spans[static_cast<size_t>(k)].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
-                m_areaPixels[static_cast<size_t>(k)] += static_cast<int64_t>(e - x);
+                const size_t ki = static_cast<size_t>(k);
+                m_spans[ki].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
+                m_areaPixels[ki] += static_cast<int64_t>(e - x);
+                FirstColumn[ki] = std::min(FirstColumn[ki], static_cast<int32_t>(x));
+                LastColumn[ki] = std::max(LastColumn[ki], static_cast<int32_t>(e - 1));
             }
             x = e;
         }
@@ -172,6 +184,7 @@ void TWaveGenerator::BuildAreaMap()
 
 void TWaveGenerator::InitDistortion()
 {
+    resetBandChoice();
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     for (size_t k = 0; k < kAreaCount; ++k) {
         const int32_t range = WaveParams[k] ? WaveParams[k]->Distortion : 0;
@@ -421,18 +434,12 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     uint32_t *out = reinterpret_cast<uint32_t *>(Output.bits());
     const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
 
-    int bands = RenderThreads;
-    if (bands <= 0) {
-        // Rows that move whole are copied faster than threads wake up; only
-        // pixel-by-pixel work on many pixels is worth spreading.
-        int64_t perPixel = 0;
-        for (size_t k = 0; k < kAreaCount; ++k)
-            if (m_hasOffsets[k])
-                perPixel += m_areaPixels[k];
-        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        bands = perPixel < 250000 ? 1 : std::min(cores, 8);
-    }
-    bands = std::clamp(bands, 1, std::max(1, Width / 16));
+    int bands = std::clamp(chooseBands(), 1, std::max(1, Width / 16));
+    m_lastBands = bands;
+    // Under a frame budget, frames on one thread are timed to see whether they
+    // still fit.
+    const bool timeSolo = bands == 1 && RenderThreads <= 0 && FrameBudgetMs > 0 && m_budgetBands == 0;
+    const int64_t started = timeSolo ? kv::clock().tickMs() : 0;
     // A band renders its columns and, unless it wrote them into the weather
     // frame as well, then copies them there.
     const auto band = [&](int bx0, int bx1) {
@@ -455,6 +462,8 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     };
     if (bands == 1) {
         band(0, Width);
+        if (timeSolo)
+            noteSoloFrame(kv::clock().tickMs() - started);
         return;
     }
     // Each column's writes depend only on that column's pixels, so bands of
@@ -470,6 +479,44 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     }
     band(0, static_cast<int>(Width / bands));
     done.wait();
+}
+
+int TWaveGenerator::chooseBands() const
+{
+    if (RenderThreads > 0)
+        return RenderThreads;
+    // Asked once: the processor count is read from a system file every time.
+    static const int most = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 8);
+    if (FrameBudgetMs > 0)
+        return m_budgetBands > 0 ? std::min(m_budgetBands, most) : 1;
+    // Rows that move whole are copied faster than threads wake up; only
+    // pixel-by-pixel work on many pixels is worth spreading.
+    int64_t perPixel = 0;
+    for (size_t k = 0; k < kAreaCount; ++k)
+        if (m_hasOffsets[k])
+            perPixel += m_areaPixels[k];
+    return perPixel < 250000 ? 1 : most;
+}
+
+void TWaveGenerator::noteSoloFrame(int64_t ms)
+{
+    const int64_t budget = FrameBudgetMs;
+    if (2 * ms <= budget) {
+        m_slowSoloFrames = 0;
+        return;
+    }
+    if (++m_slowSoloFrames < 2 && ms <= budget)
+        return;
+    // Enough bands for about a quarter of the budget each, at least two.
+    const int64_t quarter = std::max<int64_t>(1, budget / 4);
+    m_budgetBands = static_cast<int>(std::clamp<int64_t>((ms + quarter - 1) / quarter, 2, 64));
+    m_slowSoloFrames = 0;
+}
+
+void TWaveGenerator::resetBandChoice()
+{
+    m_budgetBands = 0;
+    m_slowSoloFrames = 0;
 }
 
 template <bool WriteBoth>
@@ -522,7 +569,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     // every pixel passes the checks and needs no clamping.
                     int64_t lo = std::max<int64_t>(x0 + hOff, 0);
                     int64_t hi = std::min<int64_t>(x1 + hOff, w);
-                    if (maxO > kMaxGroupedOffset || y - maxO < 0 || y - maxO + vOff < 0 || y + vOff > h - 1)
+                    if (maxO > kMaxGroupedOffset || x1 - x0 < kMinGroupedRunPerOffset * (maxO + 1) || y - maxO < 0 ||
+                        y - maxO + vOff < 0 || y + vOff > h - 1)
                         hi = lo;
                     const int64_t mid = lo + (hi - lo) / 2;
                     const auto narrow = [&](int64_t r0, int64_t r1) {

@@ -81,6 +81,11 @@ public:
     std::array<std::vector<int32_t>, kAreaCount> ColumnOffsets; // per area and column
     std::array<int32_t, kAreaCount> FirstRow{50000, 50000, 50000, 50000};
     std::array<int32_t, kAreaCount> LastRow{};
+    // First and last column in which each area occurs (50000 and 0 for an area
+    // that does not occur): a frame writes only inside these columns and the
+    // area's rows.
+    std::array<int32_t, kAreaCount> FirstColumn{50000, 50000, 50000, 50000};
+    std::array<int32_t, kAreaCount> LastColumn{};
     std::unique_ptr<TSnow> Snow;
     std::unique_ptr<TRain> Rain;
     bool WeatherOn = false;
@@ -94,9 +99,20 @@ public:
     // Renders with RenderRow, pixel by pixel, instead of the fast span renderer.
     // Both give the same pixels; the plain one is kept as the reference.
     bool UseReferenceRenderer = false;
-    // Column bands the fast renderer splits a frame into: 0 chooses by picture
-    // size and processor count, 1 renders on the calling thread only.
+    // Column bands the fast renderer splits a frame into: 0 chooses (see
+    // FrameBudgetMs), 1 renders on the calling thread only.
     int RenderThreads = 0;
+    // Milliseconds a frame may take (a player's frame period), or 0 for none.
+    // With a budget and RenderThreads 0, frames render on the calling thread as
+    // long as that takes at most half the budget: waking helper threads for
+    // every frame costs more than the frames they share. A picture whose frames
+    // take longer there (two in a row, or one over the whole budget) is split
+    // into enough bands to bring a frame to about a quarter of the budget, until
+    // the next Prepare, BuildAreaMap or InitDistortion. Without a budget,
+    // pictures with many pixels to move one by one are split over the processors.
+    int FrameBudgetMs = 0;
+    // Column bands the last frame was rendered in (0 before the first).
+    int LastRenderBands() const { return m_lastBands; }
 
     // Area of pixel (x, y), -1 outside the areas; (x, y) must lie in the picture.
     int16_t AreaAt(int y, int x) const
@@ -144,4 +160,13 @@ private:
     qint64 m_outputKey = 0;
     qint64 m_weatherKey = 0;
     std::vector<size_t> m_overlayPixels;
+    // The band choice under a frame budget: 0 while frames render on one thread
+    // (m_slowSoloFrames of them in a row took over half the budget), else the
+    // bands chosen for the picture.
+    int m_budgetBands = 0;
+    int m_slowSoloFrames = 0;
+    int m_lastBands = 0;
+    int chooseBands() const;
+    void noteSoloFrame(int64_t ms);
+    void resetBandChoice();
 };

@@ -86,13 +86,21 @@ int runShow()
     TfmScrSvr w;
     w.Tag = kTagScreensaver;
     // Measurements ask to hear when the first frame is on the screen, and then
-    // after every 100 frames.
+    // after every 100 frames, with the milliseconds a frame took on average to
+    // render and to present since the last report.
     if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
-        w.OnFrame = [](qint64 frames) {
-            if (frames == 1)
+        w.OnFrame = [&w, renderNs = qint64(0), presentNs = qint64(0)](qint64 frames) mutable {
+            if (frames == 1) {
                 QTextStream(stdout) << "first frame" << Qt::endl;
-            else if (frames % 100 == 0)
+            } else if (frames % 100 == 0) {
                 QTextStream(stdout) << "frames " << frames << Qt::endl;
+                QTextStream(stdout) << "frame times " << double(w.RenderNs() - renderNs) / 1e8 << ' '
+                                    << double(w.PresentNs() - presentNs) / 1e8 << Qt::endl;
+            }
+            if (frames == 1 || frames % 100 == 0) {
+                renderNs = w.RenderNs();
+                presentNs = w.PresentNs();
+            }
         };
     if (!w.Start() && !w.isVisible())
         return 1;

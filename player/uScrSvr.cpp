@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,6 @@
 #include <QScreen>
 #include <QThread>
 #include <cmath>
-#include <climits>
 
 namespace {
 
@@ -225,6 +225,8 @@ bool TfmScrSvr::FormShow()
         Project = m_ownProject.get();
     }
     Generator = std::make_unique<TWaveGenerator>();
+    // Frames render on this thread while they fit the frame period there.
+    Generator->FrameBudgetMs = kFrameMs;
     if (!LoadPicture())
         return false;
     LastChangeTick = now();
@@ -466,8 +468,13 @@ void TfmScrSvr::AppIdle()
                 fillBlack();
             LastChangeTick = now();
         }
+        QElapsedTimer spent;
+        spent.start();
         Generator->NextFrame();
+        const qint64 rendered = spent.nsecsElapsed();
+        m_renderNs += rendered;
         DrawFrame();
+        m_presentNs += spent.nsecsElapsed() - rendered;
     });
 }
 
@@ -487,22 +494,21 @@ void TfmScrSvr::DrawFrame()
         OnFrame(m_framesShown);
 }
 
-QRect TfmScrSvr::changedRows(const QImage &bitmap) const
+QRegion TfmScrSvr::changedRegion(const QImage &bitmap) const
 {
-    // The ripple rewrites only the rows of its water areas; snow and rain, the help
-    // overlay and any other bitmap (a transition stage) may change everything.
+    // The ripple rewrites only the pixels of its water areas, each inside its
+    // rows and columns; snow and rain, the help overlay and any other bitmap (a
+    // transition stage) may change everything.
     const QRect all(0, 0, bitmap.width(), bitmap.height());
     if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn)
         return all;
-    int first = INT_MAX, last = -1;
-    for (int k = 0; k < kAreaCount; ++k)
-        if (Generator->FirstRow[size_t(k)] <= Generator->LastRow[size_t(k)]) {
-            first = qMin(first, Generator->FirstRow[size_t(k)]);
-            last = qMax(last, Generator->LastRow[size_t(k)]);
-        }
-    if (last < 0)
-        return {};
-    return QRect(0, first, bitmap.width(), last - first + 1).intersected(all);
+    QRegion region;
+    for (size_t k = 0; k < size_t(kAreaCount); ++k)
+        if (Generator->FirstRow[k] <= Generator->LastRow[k] && Generator->FirstColumn[k] <= Generator->LastColumn[k])
+            region += QRect(QPoint(Generator->FirstColumn[k], Generator->FirstRow[k]),
+                            QPoint(Generator->LastColumn[k], Generator->LastRow[k]))
+                          .intersected(all);
+    return region;
 }
 
 void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
@@ -513,30 +519,36 @@ void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
     QRect target = frameTarget(bitmap, &scaled);
     if (!DirectX)
         target = QRect(QPoint(x, y), bitmap.size());
-    QRect band;
+    QRegion dirty;
     if (m_fullNext || target != m_shownRect || scaled != m_shownScaled || bitmap.size() != m_shownSize) {
-        band = rect();
+        dirty = rect();
     } else {
-        const QRect rows = changedRows(bitmap);
-        if (rows.isEmpty())
+        const QRegion changed = changedRegion(bitmap);
+        if (changed.isEmpty())
             return;
-        if (scaled) {
-            // Smooth scaling blends neighbouring rows: take one more on each side.
-            const double k = double(target.height()) / bitmap.height();
-            const int top = target.top() + int(std::floor((rows.top() - 1) * k));
-            const int bottom = target.top() + int(std::ceil((rows.bottom() + 2) * k));
-            band = QRect(target.left(), top, target.width(), bottom - top + 1);
-        } else {
-            band = rows.translated(target.topLeft());
+        for (const QRect &r : changed) {
+            QRect band;
+            if (scaled) {
+                // Smooth scaling blends neighbouring rows: take one more on each
+                // side. Whole rows: the scaler steps along a row from where the
+                // painted part begins, so a part that begins elsewhere than the
+                // full frame's rows may differ in the last bit.
+                const double k = double(target.height()) / bitmap.height();
+                const int top = target.top() + int(std::floor((r.top() - 1) * k));
+                const int bottom = target.top() + int(std::ceil((r.bottom() + 2) * k));
+                band = QRect(target.left(), top, target.width(), bottom - top + 1);
+            } else {
+                band = r.translated(target.topLeft());
+            }
+            dirty += band.intersected(target);
         }
-        band = band.intersected(target);
     }
     m_fullNext = false;
     m_shownRect = target;
     m_shownScaled = scaled;
     m_shownSize = bitmap.size();
     m_paintSource = &bitmap;
-    repaint(band.intersected(rect()));
+    repaint(dirty.intersected(rect()));
     m_paintSource = nullptr;
 }
 
@@ -610,8 +622,19 @@ void TfmScrSvr::paintEvent(QPaintEvent *event)
     if (m_shownScaled) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(m_shownRect, *source);
-    } else {
+        return;
+    }
+    // One rectangle at a time: under a clip of one rectangle a 32-bit frame goes
+    // to the window as plain row copies, while a clip of several takes the
+    // painter's slower general path.
+    const QRegion inside = event->region().intersected(m_shownRect);
+    if (inside.rectCount() == 1) {
         p.drawImage(m_shownRect.topLeft(), *source);
+        return;
+    }
+    for (const QRect &r : inside) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), *source, r.translated(-m_shownRect.topLeft()));
     }
 }
 

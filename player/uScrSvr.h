@@ -12,6 +12,7 @@
 #include "player/uSoundSchedule.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -112,6 +113,10 @@ public:
     bool Running() const { return Tag != kTagClosed && m_frameTimer.isActive(); }
     // Frames shown so far (for tests and measurements).
     qint64 FramesShown() const { return m_framesShown; }
+    // Time the frames so far took to render and to present, in nanoseconds
+    // (for measurements).
+    qint64 RenderNs() const { return m_renderNs; }
+    qint64 PresentNs() const { return m_presentNs; }
     // The application should end with a failure code (the show could not run).
     bool Failed() const { return m_failed; }
 
@@ -178,10 +183,13 @@ private:
     bool m_failed = false;
     bool m_cursorHidden = false;
     qint64 m_framesShown = 0;
+    qint64 m_renderNs = 0;
+    qint64 m_presentNs = 0;
 
     // Where the last frame went and whether it was scaled; black around it. Only
-    // the rows that change are sent to the screen again, unless m_fullNext.
-    QRect changedRows(const QImage &bitmap) const;
+    // the parts that change (the water areas' rows and columns) are sent to the
+    // screen again, unless m_fullNext.
+    QRegion changedRegion(const QImage &bitmap) const;
     const QImage *m_paintSource = nullptr;
     QRect m_shownRect;
     QSize m_shownSize;

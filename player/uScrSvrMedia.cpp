@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <cstring>
 
 std::function<std::unique_ptr<TSoundEffect>()> TfmScrSvr::MakeEffects = [] {
     return std::make_unique<TSoundEffect>();
@@ -39,6 +40,21 @@ void TfmScrSvr::LoadTransitionSettings()
     for (int n : kv::parseTransitionList(Config->GetTransitionEffects()))
         TransitionList << QString::number(n);
 }
+
+namespace {
+
+void restoreOld(QImage &display, const QImage &old)
+{
+    if (display.size() != old.size() || display.format() != old.format() || !display.isDetached()) {
+        display = old.copy();
+        return;
+    }
+    const size_t rowBytes = size_t(old.bytesPerLine());
+    for (int y = 0; y < old.height(); ++y)
+        std::memcpy(display.scanLine(y), old.constScanLine(y), rowBytes);
+}
+
+} // namespace
 
 void TfmScrSvr::PlayTransition(int durationMs)
 {
@@ -72,7 +88,9 @@ void TfmScrSvr::PlayTransition(int durationMs)
 
     const int steps = kv::transitionStepCount(durationMs, kv::clock().tickMs() - t0);
     for (int k = 1; k <= steps && Tag != kTagClosed; ++k) {
-        display = old.copy();
+        // The old picture again, into the same display bitmap (a fresh one per
+        // stage costs as much as the copy, for the new pages).
+        restoreOld(display, old);
         const int P = kv::transitionStageProgress(k, steps);
         kv::transitionExtents(W, H, P, X, Y);
         kv::drawTransition(n, display, next, W, H, X, Y, P, seed);

@@ -8,7 +8,11 @@ for b in "$build"/bench/*_bench; do
   found=1
   echo "== $(basename "$b")"
   case "$(basename "$b")" in
-    *_x11_bench) bash tests/support/with-servers.sh x11 "$b" ;;
+    # The X benchmarks also play sound when an audio server can be started.
+    *_x11_bench)
+      servers=x11
+      if command -v pulseaudio >/dev/null 2>&1; then servers=both; fi
+      bash tests/support/with-servers.sh "$servers" "$b" ;;
     *) QT_QPA_PLATFORM=offscreen "$b" ;;
   esac
 done

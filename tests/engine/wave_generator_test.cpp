@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -587,6 +588,135 @@ TEST(WaveGeneratorRenderers, WeatherFramesEqualPlainOnes)
         }
         for (size_t f = 0; f < frames[0].size(); ++f)
             ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
+    }
+    kv::setClock(nullptr);
+}
+
+// Wide areas with long runs, where the renderer moves the columns of one offset
+// at a time, and masks broken into short runs, where it goes pixel by pixel.
+TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
+{
+    kv::FakeClock clock;
+    kv::setClock(&clock);
+    struct Row {
+        int width;
+        int distortion;
+        int runLength; // 0: whole rows; else runs of this many columns with gaps of 3
+    } rows[] = {
+        {1200, 1, 0}, {1200, 2, 0}, {1200, 5, 0}, {1200, 10, 0}, {1700, 50, 0},
+        {1200, 4, 40}, {1200, 4, 130}, {1200, 4, 200}, {900, 2, 7},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "width " << r.width << " distortion " << r.distortion << " runs "
+                                        << r.runLength);
+        const int h = 90;
+        TProject p;
+        fillProject(p, r.width, h, [&](int y, int x) {
+            if (y < 30)
+                return 0;
+            if (r.runLength > 0 && x % (r.runLength + 3) >= r.runLength)
+                return 0;
+            return y < 70 ? 1 : 2;
+        });
+        p.WaveParams[0] = wave(4, 6, 360, true, true);
+        p.WaveParams[0].Distortion = r.distortion;
+        p.WaveParams[0].Speed = 25;
+        p.WaveParams[1] = wave(3, 9, 300, true, false);
+        p.WaveParams[1].Distortion = r.distortion;
+        p.WaveParams[1].Perspective = 1;
+        p.WaveParams[1].Speed = 40;
+        giveAllRipple(p);
+        TWaveGenerator plain, fast;
+        plain.UseReferenceRenderer = true;
+        fast.RenderThreads = 1;
+        plain.SetProject(&p);
+        fast.SetProject(&p);
+        clock.advance(3);
+        plain.Prepare();
+        fast.Prepare();
+        for (int frame = 0; frame < 8; ++frame) {
+            plain.NextFrame();
+            fast.NextFrame();
+            ASSERT_EQ(plain.Output, fast.Output) << "frame " << frame;
+        }
+    }
+    kv::setClock(nullptr);
+}
+
+// A clock that moves on by a given step at every reading, the steps taken in
+// turn: with steps {0, t} every frame the generator times takes t ms.
+class SteppingClock final : public kv::Clock {
+public:
+    int64_t tickMs() override
+    {
+        m_tick += m_steps[m_reading++ % m_steps.size()];
+        return m_tick;
+    }
+    QDateTime now() override { return QDateTime(QDate(2021, 3, 4), QTime(5, 6)).addMSecs(m_tick); }
+    void sleepMs(int64_t ms) override { m_tick += ms; }
+    void setSteps(std::vector<int64_t> steps)
+    {
+        m_steps = std::move(steps);
+        m_reading = 0;
+    }
+
+private:
+    std::vector<int64_t> m_steps{0};
+    int64_t m_tick = 1000;
+    size_t m_reading = 0;
+};
+
+TEST(WaveGeneratorRenderers, FrameBudgetKeepsFramesOnOneThreadWhileTheyFit)
+{
+    SteppingClock clock;
+    kv::setClock(&clock);
+    const int most = std::min(8, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const auto upTo = [most](int bands) { return std::min(most, bands); };
+    // 600 x 500 with distortion everywhere: enough pixels to move one by one that
+    // without a budget the frame is split over the processors.
+    TProject p;
+    fillProject(p, 600, 500, [](int, int) { return 1; });
+    p.WaveParams[0] = wave(5, 7, 360, true, true);
+    p.WaveParams[0].Distortion = 3;
+    p.WaveParams[0].Speed = 20;
+    giveAllRipple(p);
+
+    struct Row {
+        int budget;
+        std::vector<int64_t> steps; // clock steps, see SteppingClock
+        std::vector<int> bands;     // bands of the frames after Prepare
+    } rows[] = {
+        {0, {0, 50}, {most, most, most}},                    // no budget: by picture size
+        {32, {0, 0}, {1, 1, 1, 1}},                          // fits: one thread
+        {32, {0, 16}, {1, 1, 1, 1}},                         // half the budget still fits
+        {32, {0, 17}, {1, 1, upTo(3), upTo(3)}},             // two slow frames in a row: 17/8 -> 3 bands
+        {32, {0, 40}, {1, upTo(5), upTo(5)}},                // one frame over the budget is enough
+        {32, {0, 20, 0, 1}, {1, 1, 1, 1, 1, 1}},             // slow frames not in a row
+        {32, {0, 400}, {1, upTo(64), upTo(64)}},             // never more than the processors
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << n++);
+        TWaveGenerator gen;
+        gen.FrameBudgetMs = r.budget;
+        gen.SetProject(&p);
+        clock.setSteps({0});
+        gen.Prepare();
+        clock.setSteps(r.steps);
+        std::vector<int> seen;
+        for (size_t f = 0; f < r.bands.size(); ++f) {
+            gen.NextFrame();
+            seen.push_back(gen.LastRenderBands());
+        }
+        EXPECT_EQ(seen, r.bands);
+        // A new picture (or a new area map or distortion) is measured afresh.
+        clock.setSteps({0});
+        for (const std::function<void()> &redo : std::vector<std::function<void()>>{
+                 [&] { gen.Prepare(); }, [&] { gen.BuildAreaMap(); }, [&] { gen.InitDistortion(); }}) {
+            redo();
+            gen.NextFrame();
+            EXPECT_EQ(gen.LastRenderBands(), r.budget > 0 ? 1 : most);
+        }
     }
     kv::setClock(nullptr);
 }

@@ -5,10 +5,12 @@
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
 #include "engine/uSoundEffect.h"
+#include "engine/uWaveGenerator.h"
 #include "platform/media/FakeSound.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/UiSeam.h"
+#include "player/uScrLayout.h"
 #include "player/uScrSvr.h"
 #include "player/uPlaylist.h"
 #include "support/ProjectBytes.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -659,4 +662,65 @@ TEST_F(PlayerWindow, MusicPlaysTheListAndTheCAndNKeysSteerIt)
     EXPECT_TRUE(w.isVisible());
     w.close();
     EXPECT_EQ(music->mode(), kv::MusicMode::NotOpen); // the music ends with the show
+}
+
+// Only the parts of the window that change are sent again each frame: after
+// every frame the window must still show exactly the generator's output, also
+// with two water areas far apart (the parts between them are not sent again),
+// with one of them distorted, after the help overlay and on a scaled display.
+TEST_F(PlayerWindow, EveryFrameOnTheWindowIsTheGeneratorsOutput)
+{
+    kv::ensureFolder(box.path("pics"));
+    TProject p;
+    kvtest::fillTestProject(p, {320, 240, 160});
+    p.Mask.fill(0x00FFFFFF);
+    {
+        QPainter mp(&p.Mask);
+        mp.fillRect(10, 150, 90, 80, QColor::fromRgb(MaskColors[0]));
+        mp.fillRect(200, 60, 110, 70, QColor::fromRgb(MaskColors[1]));
+    }
+    p.WaveParams[1] = p.WaveParams[0];
+    p.WaveParams[1].Distortion = 4;
+    p.WaveParams[1].Speed = 17;
+    const QString a = box.path("pics/two.kvp");
+    p.SaveToFile(a);
+
+    for (const QStringList &config : {QStringList{"STRETCH=0"}, QStringList{"DIRECTX=1", "IMAGEQUALITY=2"}}) {
+        SCOPED_TRACE(config.join(',').toStdString());
+        settings({a}, kPlain + config);
+        TfmScrSvr w;
+        int checked = 0;
+        int wrong = 0;
+        w.OnFrame = [&](qint64 frames) {
+            const QImage shown = QGuiApplication::primaryScreen()
+                                     ->grabWindow(w.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            QImage expected(shown.size(), QImage::Format_RGB32);
+            expected.fill(Qt::black);
+            {
+                const QImage &out = w.Generator->GetOutput();
+                QPainter ep(&expected);
+                if (w.DirectX) {
+                    ep.setRenderHint(QPainter::SmoothPixmapTransform);
+                    ep.drawImage(DisplayTargetRect(out.size(), shown.size(), true, w.KeepAspect), out);
+                } else {
+                    ep.drawImage(FramePosition(w.Stretch, w.KeepAspect, shown.size(), out.size()), out);
+                }
+            }
+            ++checked;
+            if (shown != expected)
+                ++wrong;
+            if (frames == 8)
+                w.FormKeyDown(Qt::Key_F1); // help on: drawn into the next frames
+            if (frames == 11)
+                w.FormKeyDown(Qt::Key_F1); // and off again
+        };
+        ASSERT_TRUE(w.Start());
+        for (int i = 0; i < 40 && w.FramesShown() < 16; ++i)
+            pump(20);
+        EXPECT_GE(checked, 16);
+        EXPECT_EQ(wrong, 0);
+        w.close();
+    }
 }
