@@ -1,4 +1,4 @@
-#include "player/uScrPreview.h"
+#include "platform/core/StillPreview.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
