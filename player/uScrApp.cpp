@@ -4,11 +4,11 @@
 #include "platform/core/Guard.h"
 #include "player/uAbout.h"
 #include "player/uInstallSamples.h"
-#include "player/uInstanceLock.h"
+#include "platform/core/InstanceLock.h"
 #include "player/uProjectInstall.h"
 #include "player/uScrCommandLine.h"
-#include "player/uScrDisplay.h"
-#include "player/uScrPreview.h"
+#include "platform/core/XDisplay.h"
+#include "platform/core/StillPreview.h"
 #include "player/uScrSvr.h"
 
 #include <QApplication>

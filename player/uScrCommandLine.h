@@ -2,6 +2,8 @@
 // What one start of KVScr does, decided from its first two command-line arguments
 // and the extension of its own file name. Pure: the program's main block carries
 // the decision out.
+#include "platform/core/StillPreview.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +38,6 @@ TScrDispatch DispatchScrCommandLine(const QStringList &args, const QString &ownF
 // The switch letter recognised in "/X", "-X" or "X" (a single-letter argument);
 // returns the switch text unchanged when it is none of those forms.
 QString ScrSwitchLetter(const QString &switchText);
-
-// A window id given as decimal text, or as hexadecimal text after "0x" (as
-// xwininfo prints it); false when the text is no such number or 0.
-bool ParseWindowId(const QString &text, quint32 &id);
 
 // The switches, one line each, printed for "--help", "-h" and "/?".
 QString ScrUsageText();

@@ -2,6 +2,7 @@
 // The player's input rules: which character keys steer the show and which end it,
 // when a pointer move counts as activity, the speed keys, and the help overlay.
 #include "engine/uCommonConst.h"
+#include "engine/uMouseGate.h"
 
 #include <QChar>
 #include <QImage>
@@ -37,26 +38,6 @@ TKeyCommand KeyCommandFor(QChar c, int tag);
 // system gives them a text (Delete comes with DEL, some keypad keys with control
 // codes). Escape, Enter, Backspace and Tab do produce characters.
 QChar KeyPressCharacter(int qtKey, const QString &text);
-
-// Mouse activity: the first five moves after the start (and after each close
-// request) are ignored; then a jump of more than 2 pixels on either axis between
-// two successive moves asks to close.
-class TMouseGate {
-public:
-    static constexpr int kIgnoredMoves = 5;
-    static constexpr int kTolerance = 2;
-
-    // A fresh show: moves to ignore again and no previous position.
-    void Reset();
-    // After a close request, granted or not: the next five moves are ignored again.
-    void CloseRequested() { MoveCountdown = kIgnoredMoves; }
-    // True when this move asks the window to close.
-    bool Move(int x, int y);
-
-    int MoveCountdown = kIgnoredMoves;
-    int LastMouseX = -1;
-    int LastMouseY = -1;
-};
 
 // "+" / "=": every area whose loaded speed is above 0 goes one faster (no limit).
 void RaiseSpeeds(std::array<TWaveParam, kAreaCount> &params, const std::array<int32_t, kAreaCount> &loaded);

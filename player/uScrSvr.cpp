@@ -17,7 +17,7 @@
 #include "platform/media/MusicPlayer.h"
 #include "player/uMusicList.h"
 #include "player/uPlaylist.h"
-#include "player/uScrLayout.h"
+#include "engine/uScrLayout.h"
 #include "player/uSpeedFile.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "engine/uCommonConst.h"
 #include "engine/uLoadResult.h"
 #include "player/uScrInput.h"
-#include "player/uSoundSchedule.h"
+#include "engine/uSoundSchedule.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,5 +1,5 @@
 // The single-instance guard refuses a second holder and is freed by a crash.
-#include "player/uInstanceLock.h"
+#include "platform/core/InstanceLock.h"
 
 #include "support/Sandbox.h"
 

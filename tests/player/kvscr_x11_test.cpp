@@ -5,7 +5,7 @@
 #include "ScreenFixtures.h"
 
 #include "player/uAbout.h"
-#include "player/uScrPreview.h"
+#include "platform/core/StillPreview.h"
 #include "platform/core/Folders.h"
 #include "support/Sandbox.h"
 

@@ -1,5 +1,5 @@
 // Frame sizes and positions of the player window.
-#include "player/uScrLayout.h"
+#include "engine/uScrLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/media/FakeSound.h"
 #include "player/uMusicList.h"
-#include "player/uSoundSchedule.h"
+#include "engine/uSoundSchedule.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "player/uScrLayout.h"
+#include "engine/uScrLayout.h"
 
 #include "platform/core/Numeric.h"
 

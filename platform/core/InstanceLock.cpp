@@ -1,4 +1,4 @@
-#include "player/uInstanceLock.h"
+#include "platform/core/InstanceLock.h"
 
 #include "platform/core/Folders.h"
 

@@ -1,4 +1,4 @@
-#include "player/uSoundSchedule.h"
+#include "engine/uSoundSchedule.h"
 
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"

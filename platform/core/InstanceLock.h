@@ -1,7 +1,8 @@
 #pragma once
-// The single-instance guard of KVScr: an exclusive lock on a file in the private
-// per-user temporary folder. The kernel drops the lock when the holding process
-// ends, however it ends, so a crashed instance never blocks later starts.
+// The single-instance guard of the screensavers: an exclusive lock on a file in
+// the private per-user temporary folder. The kernel drops the lock when the
+// holding process ends, however it ends, so a crashed instance never blocks
+// later starts.
 #include <QString>
 
 class TInstanceLock {

@@ -1,4 +1,4 @@
-#include "player/uScrPreview.h"
+#include "platform/core/StillPreview.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -113,4 +113,28 @@ TPreviewResult DrawStillPreview(quint32 windowId, const QImage &picture, const T
     // A round trip makes sure the server has drawn everything before we leave.
     free(xcb_get_input_focus_reply(conn.c, xcb_get_input_focus(conn.c), nullptr));
     return TPreviewResult::Drawn;
+}
+
+bool ParseWindowId(const QString &text, quint32 &id)
+{
+    QString t = text.trimmed();
+    int base = 10;
+    if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        t = t.mid(2);
+        base = 16;
+    }
+    if (t.isEmpty())
+        return false;
+    for (QChar c : t) {
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool hexLetter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!digit && !(base == 16 && hexLetter))
+            return false;
+    }
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok, base);
+    if (!ok || v == 0 || v > 0xFFFFFFFFull)
+        return false;
+    id = static_cast<quint32>(v);
+    return true;
 }

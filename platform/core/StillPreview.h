@@ -2,6 +2,7 @@
 // The still preview of the display settings: the program's preview picture drawn
 // once over a foreign X11 window, where it stays until that window repaints.
 #include <QImage>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -13,6 +14,10 @@ enum class TPreviewResult {
     NotShown,     // the window was not shown within the wait
     Declined,     // 'whenShown' answered false: nothing was drawn
 };
+
+// A window id given as decimal text, or as hexadecimal text after "0x" (as
+// xwininfo prints it); false when the text is no such number or 0.
+bool ParseWindowId(const QString &text, quint32 &id);
 
 // How long the preview waits for its window to be shown.
 inline constexpr int kPreviewWaitMs = 10000;

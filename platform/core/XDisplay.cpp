@@ -1,4 +1,4 @@
-#include "player/uScrDisplay.h"
+#include "platform/core/XDisplay.h"
 
 #include <QByteArray>
 #include <QList>
