@@ -10,7 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/UiSeam.h"
-#include "player/uScrLayout.h"
+#include "engine/uScrLayout.h"
 #include "player/uScrSvr.h"
 #include "player/uPlaylist.h"
 #include "support/ProjectBytes.h"
