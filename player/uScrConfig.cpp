@@ -220,7 +220,12 @@ TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
     // The package installer asks a running settings window to reload its list.
     try {
         m_class = kv::registerWindowClass(this, kSettingsWindowClass);
-        m_class->setHandler([this](quint32 m, qint64 w, qint64 l) { AppMessage(m, w, l); });
+        // Handled from the event loop, not inside the channel's read: a reload
+        // processes events while it reads headers, and the channel's socket must
+        // not be read (or go away) under its own reader.
+        m_class->setHandler([this](quint32 m, qint64 w, qint64 l) {
+            QTimer::singleShot(0, this, [this, m, w, l] { AppMessage(m, w, l); });
+        });
     } catch (const kv::Error &) {
         // No private temporary folder: the window works, only without reloads.
     }
