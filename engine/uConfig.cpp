@@ -1,5 +1,6 @@
 #include "engine/uConfig.h"
 
+#include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Registry.h"
@@ -34,6 +35,20 @@ void TConfig::UpdateFile()
 void TConfig::Reload()
 {
     m_ini.reload();
+}
+
+void TConfig::ReloadCatalog()
+{
+    kv::IniFile disk(m_ini.fileName());
+    if (!disk.readError().isEmpty())
+        throw kv::Error(disk.readError());
+    disk.setExactKeys(kCatalog);
+    const QStringList lines = disk.readSectionValues(kCatalog);
+    m_ini.eraseSection(kCatalog);
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        m_ini.writeString(kCatalog, eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
+    }
 }
 
 void TConfig::AddToCatalog(const QString &path)

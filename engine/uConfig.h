@@ -33,6 +33,10 @@ public:
     const QString &ReadError() const { return m_ini.readError(); }
     // Takes the file afresh from disk, dropping unsaved changes.
     void Reload();
+    // Takes only [CATALOG] afresh from disk: the section on disk replaces the one in
+    // memory, every other section keeps its unsaved changes. Throws kv::Error, and
+    // changes nothing, when the file exists but cannot be read.
+    void ReloadCatalog();
 
     // Playlist
     void AddToCatalog(const QString &path);

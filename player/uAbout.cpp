@@ -138,6 +138,11 @@ QUrl StudioDownloadUrl()
     return QUrl(QStringLiteral("https://www.kelvara.example/studio/download/"));
 }
 
+QUrl GalleryPageUrl()
+{
+    return QUrl(QStringLiteral("https://www.kelvara.example/gallery/"));
+}
+
 QImage AboutBannerPicture(int width, int height)
 {
     QImage img(width, height, QImage::Format_RGB32);

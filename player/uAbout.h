@@ -14,6 +14,7 @@ class QLabel;
 QUrl HomePageUrl();
 QUrl SupportFormUrl();
 QUrl StudioDownloadUrl();
+QUrl GalleryPageUrl(); // the picture gallery
 
 // Links open through the desktop's URL opener (platform/core/Desktop.h); tests
 // install their own.

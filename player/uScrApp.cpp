@@ -9,6 +9,7 @@
 #include "player/uScrCommandLine.h"
 #include "platform/core/XDisplay.h"
 #include "platform/core/StillPreview.h"
+#include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
 
 #include <QApplication>
@@ -20,16 +21,10 @@ namespace {
 const QString kAppTitle = QStringLiteral("Kelvara Screensaver");
 const QString kInstallerTitle = QStringLiteral("Kelvara Screen Saver");
 
-int notAvailableYet(const QString &what)
-{
-    QTextStream(stderr) << "KVScr: " << what << " is not available yet.\n";
-    return 3;
-}
-
 // The settings window (switch C, no argument, and after other modes under ".EXE").
 int runSettingsWindow()
 {
-    return notAvailableYet(QStringLiteral("the settings window"));
+    return RunSettingsWindow();
 }
 
 // "/INSTALL": seeds the shared settings without any window, regardless of the

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
+#include "platform/core/TextCodec.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -48,6 +49,49 @@ std::vector<qsizetype> AreaSpeedOffsets(const QByteArray &content)
     for (int i = 0; i < stored; ++i)
         offsets.push_back(pos + qsizetype(i) * qsizetype(sizeof(TWaveParam)) + kSpeedInRecord);
     return offsets;
+}
+
+namespace {
+
+QByteArray readProjectFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw kv::Error(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
+    QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
+    return content;
+}
+
+void appendText(QByteArray &out, const QString &text)
+{
+    const QByteArray bytes = kv::to8Bit(text);
+    char count[4];
+    qToLittleEndian<int32_t>(int32_t(bytes.size()), count);
+    out.append(count, 4);
+    out.append(bytes);
+}
+
+} // namespace
+
+void WriteProjectTexts(const QString &path, const QString &title, const QString &description)
+{
+    const QByteArray content = readProjectFile(path);
+    if (!content.startsWith(kMagic))
+        notAProject();
+    qsizetype pos = kMagic.size();
+    for (int block = 0; block < 2; ++block) { // title, description
+        const int32_t n = readInt(content, pos);
+        if (n < 0 || n > content.size() - pos - 4)
+            notAProject();
+        pos += 4 + n;
+    }
+    QByteArray out = kMagic;
+    appendText(out, title);
+    appendText(out, description);
+    out.append(content.constData() + pos, content.size() - pos);
+    kv::saveFileAtomically(path, out);
 }
 
 void WriteAreaSpeeds(const QString &path, const std::array<int32_t, kAreaCount> &speeds)

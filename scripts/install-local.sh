@@ -2,6 +2,7 @@
 # Lays the built suite out as the product's setup does, in this system's stand-ins
 # for the Windows and Program Files folders, then seeds the shared settings:
 #   <Windows>/kelvara.scr                         the screensaver (KVScr)
+#   <Program Files>/Quorvel/Kelvara/KVScr.html    its help page
 #   <Program Files>/Quorvel/Common/Files/*.kvp    the sample projects
 #   <Program Files>/Quorvel/Common/Sounds/*.wav   the sound effects
 #   <Program Files>/Quorvel/Common/music.mp3      the default music
@@ -39,8 +40,10 @@ echo "install-local: Windows folder:       $windows"
 echo "install-local: Program Files folder: $programs"
 mkdir -p "$windows" "$common/Files" "$common/Sounds" "$maker/Kelvara"
 
-# The screensaver lives in the Windows folder under the name the studio looks for.
+# The screensaver lives in the Windows folder under the name the studio looks for;
+# its help page goes to its product folder, where the settings window opens it.
 install -m 0755 "$bin/KVScr" "$windows/kelvara.scr"
+install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../player/KVScr.html" "$maker/Kelvara/KVScr.html"
 
 # Shared content of the maker's common folder.
 install -m 0644 "$samples"/Files/*.kvp "$common/Files/"

@@ -234,3 +234,39 @@ TEST(MakerFolders, ComeFromTheRegistryStoreOrTheDefaultRoot)
     kv::registryWrite(kv::kCurrentVersionKey, "ProgramFilesDir", "");
     EXPECT_EQ(GetProgramFilesDir(), box.path("Program Files/")); // never empty
 }
+
+TEST(Config, ReloadCatalogReplacesOnlyThePlaylistWithTheFilesState)
+{
+    kvtest::Sandbox box;
+    const QString file = TConfig::DefaultFileName();
+    box.writeFile("Windows/Kelvara.ini", "[CATALOG]\r\n/p/a.kvp=1\r\n[CONFIG]\r\nDURATION=30\r\n");
+    TConfig c;
+    c.SetDuration(45);                    // unsaved, kept
+    c.RemoveFromCatalog("/p/a.kvp");      // unsaved, replaced
+    c.SetCatalogValue("/p/mine.kvp", "1"); // unsaved, replaced
+    // Meanwhile another program adds an entry, a path beyond Windows-1252 included.
+    TConfig other;
+    other.SetCatalogValue(QStringLiteral("/p/\u6E56.kvp"), "0");
+    other.SetCatalogValue("/p/Lake.kvp", "");
+    other.SetCatalogValue("/p/lake.kvp", "1");
+    other.UpdateFile();
+
+    c.ReloadCatalog();
+    QStringList list;
+    c.GetCatalog(list);
+    EXPECT_EQ(list, (QStringList{"/p/a.kvp=1", QStringLiteral("/p/\u6E56.kvp=0"), "/p/Lake.kvp=", "/p/lake.kvp=1"}));
+    EXPECT_EQ(c.GetDuration(), 45);
+
+    // A settings file that cannot be read changes nothing.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    EXPECT_THROW(c.ReloadCatalog(), kv::Error);
+    c.GetCatalog(list);
+    EXPECT_EQ(list.size(), 4);
+    // A file that is gone has an empty playlist.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    c.ReloadCatalog();
+    c.GetCatalog(list);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(c.GetDuration(), 45);
+}

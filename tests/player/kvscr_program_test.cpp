@@ -1,4 +1,5 @@
-// What the KVScr program does for the modes that open no window of their own yet.
+// What the KVScr program does for its modes, run as a separate process.
+#include "platform/core/WindowClass.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,17 +43,30 @@ Outcome run(const QStringList &args, const QString &program = kvscr(),
 
 } // namespace
 
-TEST(KVScrProgram, ModesOfLaterReleasesSayNotAvailableAndFail)
+TEST(KVScrProgram, SettingsSwitchAndNoArgumentOpenTheSettingsWindow)
 {
     kvtest::Sandbox box;
     ASSERT_TRUE(QFile::exists(kvscr()));
     // ("/install" seeds the settings: install_samples_test.cpp)
-    for (const QStringList &args :
-         {QStringList{}, QStringList{"/c"}, QStringList{"/c:1234"}}) {
-        const Outcome r = run(args);
-        EXPECT_NE(r.code, 0) << args.join(' ').toStdString();
-        EXPECT_NE(r.code, -2) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains("not available yet")) << r.err.constData();
+    const QString exe = box.path("KVScr2.EXE");
+    ASSERT_TRUE(QFile::link(QFileInfo(kvscr()).canonicalFilePath(), exe));
+    struct Case {
+        QStringList args;
+        QString program;
+    };
+    for (const Case &c : {Case{{}, kvscr()}, Case{{"/c"}, kvscr()}, Case{{"/c:1234"}, kvscr()},
+                          Case{{"/x"}, exe}}) {
+        const std::string what = c.program.toStdString() + " " + c.args.join(' ').toStdString();
+        QProcess p;
+        p.start(c.program, c.args);
+        ASSERT_TRUE(p.waitForStarted(5000)) << what;
+        // The window is up once its class answers on the window-class channel.
+        EXPECT_TRUE(QTest::qWaitFor([] { return kv::findWindowClass(QStringLiteral("TfmScrConfig")); }, 10000))
+            << what << ": " << p.readAllStandardError().constData();
+        EXPECT_EQ(p.state(), QProcess::Running) << what;
+        p.kill();
+        p.waitForFinished(5000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !kv::findWindowClass(QStringLiteral("TfmScrConfig")); }, 5000));
     }
 }
 
@@ -64,12 +79,7 @@ TEST(KVScrProgram, UnknownSwitchesAndThePasswordChangeEndQuietly)
         EXPECT_EQ(r.code, 0) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
     }
-    // Under a name ending in .EXE an unknown switch leads to the settings window.
-    const QString exe = box.path("KVScr2.EXE");
-    ASSERT_TRUE(QFile::link(QFileInfo(kvscr()).canonicalFilePath(), exe));
-    const Outcome r = run({"/x"}, exe);
-    EXPECT_NE(r.code, 0);
-    EXPECT_TRUE(r.err.contains("settings window")) << r.err.constData();
+    // (under a name ending in .EXE an unknown switch leads to the settings window: above)
 }
 
 TEST(KVScrProgram, WithoutAnXDisplayTheWindowedModesSaySoAndFail)

@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"
 
+#include <QDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -101,4 +102,47 @@ TEST(SpeedFile, DamagedFilesAreRefusedAndLeftAlone)
         EXPECT_EQ(kvtest::Sandbox::readFile(path), bad);
     }
     EXPECT_THROW(WriteAreaSpeeds(box.path("missing.kvp"), {2, 2, 2, 2}), kv::Error);
+}
+
+TEST(ProjectTexts, ReplacesTitleAndDescriptionAndKeepsEveryLaterByte)
+{
+    kvtest::Sandbox box;
+    const QByteArray before = projectBytes(4, {1, 2, 3, 4});
+    const QString path = box.writeFile("p.kvp", before);
+    // Longer and shorter texts, one of them beyond Windows-1252 (stored as UTF-8).
+    WriteProjectTexts(path, QStringLiteral("Lake at dusk, longer title"), QStringLiteral("\u6E56"));
+    const QByteArray after = kvtest::Sandbox::readFile(path);
+
+    QByteArray expected("KV060697");
+    putString(expected, "Lake at dusk, longer title");
+    putString(expected, "\xE6\xB9\x96");
+    const qsizetype tail = 8 + 4 + 11 + 4 + 16; // past the old description
+    expected.append(before.mid(tail));
+    EXPECT_EQ(after, expected);
+    // Writing the old texts back gives the old file byte for byte.
+    WriteProjectTexts(path, QStringLiteral("Sea at dusk"), QStringLiteral("description text"));
+    EXPECT_EQ(kvtest::Sandbox::readFile(path), before);
+}
+
+TEST(ProjectTexts, RefusesWhatIsNoProjectAndLeavesTheFile)
+{
+    kvtest::Sandbox box;
+    QByteArray cut("KV060697");
+    putInt(cut, 50); // a title longer than the file
+    cut.append("short");
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {{"wrong magic", QByteArray("KV999999") + projectBytes(4, {1, 2, 3, 4}).mid(8)},
+                 {"cut in the title", cut},
+                 {"empty", QByteArray()}};
+    for (const auto &c : cases) {
+        const QString path = box.writeFile("bad.kvp", c.content);
+        EXPECT_THROW(WriteProjectTexts(path, "t", "d"), kv::Error) << c.name;
+        EXPECT_EQ(kvtest::Sandbox::readFile(path), c.content) << c.name;
+    }
+    // A folder where the file should be: the write fails for root too.
+    QDir().mkpath(box.path("dir.kvp"));
+    EXPECT_THROW(WriteProjectTexts(box.path("dir.kvp"), "t", "d"), kv::Error);
+    EXPECT_THROW(WriteProjectTexts(box.path("missing.kvp"), "t", "d"), kv::Error);
 }

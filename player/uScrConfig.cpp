@@ -1,0 +1,918 @@
+#include "player/uScrConfig.h"
+
+#include "engine/uConfig.h"
+#include "engine/uGraphicUtil.h"
+#include "engine/uKVProject.h"
+#include "engine/uResizer.h"
+#include "engine/uSoundEffect.h"
+#include "engine/uWaveGenerator.h"
+#include "platform/core/Desktop.h"
+#include "platform/core/Error.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Guard.h"
+#include "platform/core/Process.h"
+#include "platform/core/UiSeam.h"
+#include "platform/core/WindowClass.h"
+#include "player/uAbout.h"
+#include "player/uNewProject.h"
+#include "player/uPlaylistFile.h"
+#include "player/uProjectInstall.h"
+#include "player/uProjectPackage.h"
+#include "player/uSpeedFile.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Screensaver Settings");
+const QString kMarkHint = QStringLiteral("Check to show the picture in the screensaver");
+
+QString quoted(const QString &path)
+{
+    return u'"' + path + u'"';
+}
+
+// The grid's font: "Tahoma" where it is installed, else the default sans font.
+QFont gridFont()
+{
+    static const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+    QFont f = tahoma ? QFont(QStringLiteral("Tahoma")) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!tahoma)
+        f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(8);
+    return f;
+}
+
+} // namespace
+
+// The grid's rows as Qt sees them: the row count changes only when the window
+// says so, so rows read meanwhile never show up half-made.
+class TCatalogModel : public QAbstractTableModel {
+public:
+    TCatalogModel(TCatalogRows &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.Count())
+            return {};
+        const TCatalogRow &r = m_rows[index.row()];
+        if (index.column() == 0)
+            return r.Mark() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return r.Title;
+    }
+    void Reset()
+    {
+        beginResetModel();
+        m_shown = m_rows.Count();
+        endResetModel();
+    }
+    void RowChanged(int row)
+    {
+        if (row >= 0 && row < m_shown)
+            emit dataChanged(index(row, 0), index(row, 1));
+    }
+
+private:
+    TCatalogRows &m_rows;
+    int m_shown = 0;
+};
+
+namespace {
+
+class TCatalogDelegate : public QStyledItemDelegate {
+public:
+    explicit TCatalogDelegate(TfmScrConfig *owner) : QStyledItemDelegate(owner), m_owner(owner) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        m_owner->sgCatalogListDrawCell(*painter, index.column(), index.row(), option.rect,
+                                       option.state & QStyle::State_Selected);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {index.column() == 0 ? kMarkColumnWidth : kEntryColumnWidth, kCatalogRowHeight};
+    }
+
+private:
+    TfmScrConfig *m_owner;
+};
+
+QToolButton *toolButton(const QString &caption, const QString &hint, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLabel *linkLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+} // namespace
+
+// ---- creation and destruction ----
+
+TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfmScrConfig"));
+    setWindowTitle(kCaption);
+
+    PreviewGenerator = std::make_unique<TWaveGenerator>();
+    PreviewProject = std::make_unique<TProject>();
+    Config = std::make_unique<TConfig>();
+
+    PageControl1 = new QTabWidget(this);
+    tsPictures = new QWidget;
+    tsSettings = new QWidget;
+    tsMusic = new QWidget;
+    tsTransition = new QWidget;
+    PageControl1->addTab(tsPictures, QStringLiteral("Pictures List"));
+    PageControl1->addTab(tsSettings, QStringLiteral("Settings"));
+    PageControl1->addTab(tsMusic, QStringLiteral("Music List"));
+    PageControl1->addTab(tsTransition, QStringLiteral("Transition Effects"));
+    buildPicturesPage();
+
+    // The side: name, version, links, the preview panel and "Help".
+    auto *side = new QVBoxLayout;
+    auto *name = new QLabel(QStringLiteral("Kelvara Screensaver"), this);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    side->addWidget(name);
+    side->addWidget(new QLabel(QStringLiteral("Version 2.80"), this));
+    pnlPreview = new QFrame(this);
+    pnlPreview->setFrameShape(QFrame::StyledPanel);
+    auto *previewBox = new QVBoxLayout(pnlPreview);
+    imgPreview = new QLabel(pnlPreview);
+    imgPreview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    imgPreview->setAutoFillBackground(true);
+    QPalette white = imgPreview->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    imgPreview->setPalette(white);
+    previewBox->addWidget(imgPreview);
+    side->addWidget(pnlPreview);
+    Label4 = linkLabel(QStringLiteral("Get more pictures from our gallery"), this);
+    connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
+    side->addWidget(Label4);
+    Label6 = linkLabel(QStringLiteral("Website"), this);
+    connect(Label6, &QLabel::linkActivated, this, [this] { Label6Click(); });
+    side->addWidget(Label6);
+    side->addStretch();
+    SpeedButton11 = new QToolButton(this);
+    SpeedButton11->setText(QStringLiteral("Help"));
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
+    side->addWidget(SpeedButton11);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setDefault(true);
+    btnApply = new QPushButton(QStringLiteral("Apply"), this);
+    btnApply->setAutoDefault(false);
+    Button3 = new QPushButton(QStringLiteral("Close"), this);
+    Button3->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(PageControl1, 1);
+    top->addLayout(side);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(btnApply);
+    buttons->addWidget(Button3);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top, 1);
+    all->addLayout(buttons);
+
+    // The package installer asks a running settings window to reload its list.
+    try {
+        m_class = kv::registerWindowClass(this, kSettingsWindowClass);
+        // Handled from the event loop, not inside the channel's read: a reload
+        // processes events while it reads headers, and the channel's socket must
+        // not be read (or go away) under its own reader.
+        m_class->setHandler([this](quint32 m, qint64 w, qint64 l) {
+            QTimer::singleShot(0, this, [this, m, w, l] { AppMessage(m, w, l); });
+        });
+    } catch (const kv::Error &) {
+        // No private temporary folder: the window works, only without reloads.
+    }
+}
+
+TfmScrConfig::~TfmScrConfig()
+{
+    m_class.reset();
+    AutoPreviewOff();
+    if (PreviewGenerator)
+        PreviewGenerator->SetProject(nullptr);
+}
+
+TSoundEffect &TfmScrConfig::Effects()
+{
+    if (!m_effects)
+        m_effects = std::make_unique<TSoundEffect>();
+    return *m_effects;
+}
+
+void TfmScrConfig::buildPicturesPage()
+{
+    auto *page = new QVBoxLayout(tsPictures);
+
+    auto *bar = new QToolBar(tsPictures);
+    tbPlaylist = toolButton(QStringLiteral("Playlist"), QString(), bar);
+    pmPlaylist = new QMenu(tbPlaylist);
+    connect(pmPlaylist->addAction(QStringLiteral("Load Playlist")), &QAction::triggered, this,
+            [this] { LoadPlaylist2Click(); });
+    connect(pmPlaylist->addAction(QStringLiteral("Save Playlist")), &QAction::triggered, this,
+            [this] { SavePlaylist1Click(); });
+    tbPlaylist->setMenu(pmPlaylist);
+    tbPlaylist->setPopupMode(QToolButton::InstantPopup);
+    ToolButton1 = toolButton(QStringLiteral("Add"), QStringLiteral("Add Kelvara Picture to the Playlist"), bar);
+    ToolButton2 = toolButton(QStringLiteral("Remove"), QStringLiteral("Remove picture from the playlist"), bar);
+    ToolButton11 = toolButton(QStringLiteral("Edit"), QStringLiteral("Edit picture's description"), bar);
+    ToolButton10 = toolButton(QStringLiteral("Studio"), QStringLiteral("Edit in Sylvarn Studio"), bar);
+    ToolButton7 = toolButton(QStringLiteral("Wallpaper"), QStringLiteral("Set as a wallpaper"), bar);
+    pmWallpaper = new QMenu(ToolButton7);
+    connect(pmWallpaper->addAction(QStringLiteral("Stretch")), &QAction::triggered, this, [this] { Center1Click(2); });
+    connect(pmWallpaper->addAction(QStringLiteral("Proportional")), &QAction::triggered, this,
+            [this] { Center1Click(1); });
+    for (QToolButton *b : {tbPlaylist, ToolButton1, ToolButton2, ToolButton11, ToolButton10, ToolButton7})
+        bar->addWidget(b);
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton11, &QToolButton::clicked, this, [this] { ToolButton11Click(); });
+    connect(ToolButton10, &QToolButton::clicked, this, [this] { ToolButton10Click(); });
+    connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    page->addWidget(bar);
+
+    sgCatalogList = new QTableView(tsPictures);
+    sgCatalogList->setObjectName(QStringLiteral("sgCatalogList"));
+    m_model = new TCatalogModel(Rows, this);
+    sgCatalogList->setModel(m_model);
+    sgCatalogList->setItemDelegate(new TCatalogDelegate(this));
+    sgCatalogList->horizontalHeader()->hide();
+    sgCatalogList->verticalHeader()->hide();
+    sgCatalogList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgCatalogList->verticalHeader()->setMinimumSectionSize(1);
+    sgCatalogList->verticalHeader()->setDefaultSectionSize(kCatalogRowHeight);
+    sgCatalogList->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgCatalogList->horizontalHeader()->setMinimumSectionSize(1);
+    sgCatalogList->setColumnWidth(0, kMarkColumnWidth);
+    sgCatalogList->setColumnWidth(1, kEntryColumnWidth);
+    sgCatalogList->setShowGrid(false);
+    sgCatalogList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgCatalogList->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgCatalogList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgCatalogList->setFont(gridFont());
+    sgCatalogList->setMinimumWidth(kMarkColumnWidth + kEntryColumnWidth + 24);
+    sgCatalogList->viewport()->setMouseTracking(true);
+    sgCatalogList->viewport()->installEventFilter(this);
+    sgCatalogList->setContextMenuPolicy(Qt::CustomContextMenu);
+    pmCatalog = new QMenu(sgCatalogList);
+    const QString items[] = {QStringLiteral("Enable All"), QStringLiteral("Disable All"),
+                             QStringLiteral("Invert Selection")};
+    for (int tag = 1; tag <= 3; ++tag)
+        connect(pmCatalog->addAction(items[tag - 1]), &QAction::triggered, this, [this, tag] { SelectFile(tag); });
+    connect(sgCatalogList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmCatalog->popup(sgCatalogList->viewport()->mapToGlobal(pos)); });
+    connect(sgCatalogList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_settingRow && current.isValid())
+                    sgCatalogListSelectCell(current.row());
+            });
+
+    auto *moves = new QVBoxLayout;
+    SpeedButton1 = toolButton(QStringLiteral("\u25B2"), QStringLiteral("Move the selected picture upward"), tsPictures);
+    SpeedButton4 =
+        toolButton(QStringLiteral("\u25BC"), QStringLiteral("Move the selected picture downward"), tsPictures);
+    SpeedButton2 = toolButton(QStringLiteral("#"), QStringLiteral("Move to position"), tsPictures);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    moves->addWidget(SpeedButton1);
+    moves->addWidget(SpeedButton4);
+    moves->addWidget(SpeedButton2);
+    moves->addStretch();
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(sgCatalogList, 1);
+    gridRow->addLayout(moves);
+    page->addLayout(gridRow, 1);
+
+    txtPath = new QLineEdit(tsPictures);
+    txtPath->setReadOnly(true);
+    QPalette grey = txtPath->palette();
+    grey.setColor(QPalette::Base, QColor(0xF0, 0xF0, 0xF0));
+    txtPath->setPalette(grey);
+    page->addWidget(txtPath);
+}
+
+// ---- window ----
+
+void TfmScrConfig::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown)
+        FormShow();
+}
+
+void TfmScrConfig::FormShow()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    kv::guarded("TfmScrConfig.FormShow", [&] {
+        LoadSettings();
+        btnApply->setEnabled(false);
+        PageControl1->setCurrentIndex(0);
+        sgCatalogList->setFocus();
+    });
+}
+
+void TfmScrConfig::LoadSettings()
+{
+    LoadCatalog();
+    if (Rows.IsEmpty())
+        return;
+    const int run = Rows.IndexOfPath(Config->GetRunFile());
+    SelectRow(run < 0 ? 0 : run);
+}
+
+void TfmScrConfig::SaveSettings()
+{
+    RebuildCatalog(*Config, Rows.Entries());
+    const int row = SelectedRow();
+    if (!Rows.IsEmpty() && row >= 0)
+        Config->SetRunFile(Rows[row].Path());
+}
+
+void TfmScrConfig::AutoPreviewOff()
+{
+    // The small animated preview is not running on this panel yet: nothing to stop.
+}
+
+bool TfmScrConfig::updateFile()
+{
+    try {
+        Config->UpdateFile();
+        return true;
+    } catch (const kv::Error &e) {
+        kv::ui().message(this, e.message(), kCaption, kv::MsgKind::Error);
+        return false;
+    }
+}
+
+void TfmScrConfig::Button1Click()
+{
+    kv::guarded("TfmScrConfig.Button1Click", [&] {
+        AutoPreviewOff();
+        SaveSettings();
+        if (updateFile())
+            accept();
+    });
+}
+
+void TfmScrConfig::btnApplyClick()
+{
+    kv::guarded("TfmScrConfig.btnApplyClick", [&] {
+        SaveSettings();
+        if (updateFile())
+            btnApply->setEnabled(false);
+    });
+}
+
+void TfmScrConfig::Button3Click()
+{
+    reject();
+}
+
+void TfmScrConfig::SpeedButton11Click()
+{
+    kv::guarded("TfmScrConfig.SpeedButton11Click",
+                [&] { kv::OpenHelpPage(GetProductDir() + QStringLiteral("KVScr.html")); });
+}
+
+void TfmScrConfig::Label4Click()
+{
+    kv::guarded("TfmScrConfig.Label4Click", [&] { kv::OpenUrl(GalleryPageUrl()); });
+}
+
+void TfmScrConfig::Label6Click()
+{
+    kv::guarded("TfmScrConfig.Label6Click", [&] { kv::OpenUrl(HomePageUrl()); });
+}
+
+bool TfmScrConfig::AppMessage(quint32 message, qint64, qint64 lParam)
+{
+    if (message != kReloadCatalogMessage)
+        return false;
+    if (lParam == kReloadCatalogParam && m_loading) {
+        m_reloadPending = true; // taken up once the list is complete
+    } else if (lParam == kReloadCatalogParam) {
+        kv::guarded("TfmScrConfig.AppMessage", [&] {
+            Config->ReloadCatalog();
+            ReloadCatalog();
+        });
+    }
+    return true;
+}
+
+void TfmScrConfig::ReloadCatalog()
+{
+    AutoPreviewOff();
+    const int row = SelectedRow();
+    LoadCatalog();
+    if (!Rows.IsEmpty())
+        SelectRow(row < 0 ? 0 : row);
+}
+
+// ---- pictures page ----
+
+void TfmScrConfig::LoadCatalog()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    int done = 0;
+    try {
+        Rows.Clear();
+        refreshGrid(-1);
+        txtPath->clear();
+        // The window keeps painting while the headers are read, but input waits
+        // until the list is complete, so a click cannot act on rows half-way.
+        LoadCatalogRows(
+            *Config, Rows, [](const QString &path) { return QFileInfo(path).isFile(); },
+            [&](const QString &path, TCatalogRow &row) {
+                const bool ok = AddEntryInfo(path, row);
+                if (OnHeaderRead)
+                    OnHeaderRead(++done);
+                return ok;
+            },
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    } catch (...) {
+        m_loading = false;
+        refreshGrid(-1);
+        throw;
+    }
+    m_loading = false;
+    refreshGrid(-1);
+    if (m_reloadPending) {
+        m_reloadPending = false;
+        QTimer::singleShot(0, this, [this] { AppMessage(kReloadCatalogMessage, kReloadCatalogParam, kReloadCatalogParam); });
+    }
+}
+
+bool TfmScrConfig::AddEntryInfo(const QString &path, TCatalogRow &row)
+{
+    if (!PreviewProject->LoadHeader(path))
+        return false;
+    row.Thumbnail = PreviewProject->Thumbnail;
+    row.Title = PreviewProject->Title;
+    row.Description = PreviewProject->Description;
+    return true;
+}
+
+void TfmScrConfig::refreshGrid(int select)
+{
+    m_settingRow = true;
+    m_model->Reset();
+    if (select >= 0 && !Rows.IsEmpty()) {
+        select = qBound(0, select, Rows.Count() - 1);
+        sgCatalogList->setCurrentIndex(m_model->index(select, 1));
+    }
+    m_settingRow = false;
+}
+
+int TfmScrConfig::SelectedRow() const
+{
+    const QModelIndex current = sgCatalogList->currentIndex();
+    if (!current.isValid() || current.row() >= Rows.Count())
+        return -1;
+    return current.row();
+}
+
+void TfmScrConfig::SelectRow(int row)
+{
+    if (Rows.IsEmpty())
+        return;
+    row = qBound(0, row, Rows.Count() - 1);
+    m_settingRow = true;
+    sgCatalogList->setCurrentIndex(m_model->index(row, 1));
+    m_settingRow = false;
+    sgCatalogListSelectCell(row);
+}
+
+void TfmScrConfig::sgCatalogListDrawCell(QPainter &p, int col, int row, const QRect &rect, bool selected)
+{
+    try {
+        const QColor background = selected ? QColor(0xE0E0E0) : (row % 2 == 1 ? QColor(0xF8F8F8) : QColor(0xF0F0F0));
+        const QColor text = selected ? QColor(0x404040) : QColor(0x505050);
+        p.fillRect(rect, background);
+        if (selected) {
+            p.setPen(QPen(QColor(0xD0D0D0), 2));
+            p.drawLine(rect.left(), rect.top() + 1, rect.right(), rect.top() + 1);
+            p.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+        }
+        if (row < 0 || row >= Rows.Count())
+            return;
+        const TCatalogRow &r = Rows[row];
+        QFont font = gridFont();
+        if (col == 1) {
+            const QImage &thumb = r.Thumbnail;
+            p.drawImage(rect.left() + 12, rect.top() + (rect.height() - thumb.height()) / 2, thumb);
+            p.setPen(text);
+            QFont boldFont = font;
+            boldFont.setBold(true);
+            p.setFont(boldFont);
+            p.drawText(QRect(QPoint(rect.left() + 100, rect.top() + 6), QPoint(rect.right(), rect.top() + 21)),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, r.Title);
+            p.setFont(font);
+            p.drawText(QRect(QPoint(rect.left() + 100, rect.top() + 22), QPoint(rect.right(), rect.bottom() - 10)),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, r.Description);
+            QFont number(QStringLiteral("Tahoma"));
+            number.setStyleHint(QFont::SansSerif);
+            number.setPointSize(font.pointSize());
+            number.setBold(true);
+            p.setFont(number);
+            p.setPen(QColor(0xAAAAAA));
+            p.drawText(QRect(QPoint(rect.left(), rect.bottom() - 15), QPoint(rect.left() + 300, rect.bottom())),
+                       Qt::AlignRight | Qt::AlignVCenter, QString::number(row + 1));
+        } else if (col == 0) {
+            const int x = rect.left() + 7;
+            const int y = rect.top() + 30;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(text, 1));
+            p.drawRect(x, y, 10, 10);
+            if (r.Mark()) {
+                p.setPen(QPen(text, 2));
+                p.drawLine(x + 1, y + 4, x + 5, y + 8);
+                p.drawLine(x + 3, y + 8, x + 9, y + 2);
+            }
+            p.setPen(QPen(background, 1));
+            p.drawRect(x + 1, y + 1, 8, 8);
+        }
+    } catch (...) {
+        // A cell that cannot be drawn stays as it is.
+    }
+}
+
+bool TfmScrConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    if (sgCatalogList && watched == sgCatalogList->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = sgCatalogList->indexAt(me->position().toPoint());
+            if (me->button() == Qt::LeftButton && at.isValid())
+                kv::guarded("TfmScrConfig.sgCatalogListMouseDown",
+                            [&] { sgCatalogListMouseDown(at.column(), at.row()); });
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = sgCatalogList->indexAt(me->position().toPoint());
+            sgCatalogListMouseMove(at.isValid() ? at.column() : -1, at.isValid() ? at.row() : -1);
+            if (m_hand)
+                QToolTip::showText(me->globalPosition().toPoint(), kMarkHint, sgCatalogList->viewport());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmScrConfig::sgCatalogListMouseDown(int col, int row)
+{
+    if (row < 0 || row >= Rows.Count())
+        return;
+    if (col == 0) {
+        Rows.ToggleMark(row);
+        m_model->RowChanged(row);
+    }
+    btnApply->setEnabled(true);
+}
+
+void TfmScrConfig::sgCatalogListMouseMove(int col, int row)
+{
+    const bool overMark = col == 0 && row >= 0 && row < Rows.Count();
+    if (overMark == m_hand)
+        return;
+    m_hand = overMark;
+    sgCatalogList->viewport()->setCursor(overMark ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!overMark)
+        QToolTip::hideText();
+}
+
+void TfmScrConfig::sgCatalogListSelectCell(int row)
+{
+    kv::guarded("TfmScrConfig.sgCatalogListSelectCell", [&] {
+        if (Rows.IsEmpty() || row < 0 || row >= Rows.Count())
+            return;
+        txtPath->setText(Rows[row].Path());
+        btnApply->setEnabled(true);
+        ShowEntryPicture(row);
+    });
+}
+
+void TfmScrConfig::ShowEntryPicture(int row)
+{
+    if (Rows.IsEmpty() || row < 0 || row >= Rows.Count())
+        return;
+    const QString path = Rows[row].Path();
+    if (!PreviewProject->LoadFromFile(path)) {
+        showCorrupted(path);
+        removeRow(row);
+        return;
+    }
+    m_preview = PreviewProject->Picture.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation);
+    imgPreview->setPixmap(QPixmap::fromImage(m_preview));
+}
+
+void TfmScrConfig::showCorrupted(const QString &path)
+{
+    kv::ui().message(this,
+                     QStringLiteral("File ") + quoted(path) +
+                         QStringLiteral(" appears to be corrupted.\r\nThis file will be removed from the playlist."),
+                     kCaption, kv::MsgKind::Information);
+}
+
+void TfmScrConfig::removeRow(int row)
+{
+    if (row < 0 || row >= Rows.Count())
+        return;
+    Config->RemoveFromCatalog(Rows[row].Path());
+    Rows.Remove(row);
+    refreshGrid(-1);
+    if (Rows.IsEmpty()) {
+        txtPath->clear();
+        imgPreview->clear();
+        return;
+    }
+    SelectRow(row);
+}
+
+void TfmScrConfig::MoveEntry(int from, int to)
+{
+    const int target = Rows.Move(from, to);
+    if (target < 0)
+        return;
+    refreshGrid(-1);
+    SelectRow(target);
+}
+
+void TfmScrConfig::SpeedButton1Click()
+{
+    kv::guarded("TfmScrConfig.SpeedButton1Click", [&] {
+        const int row = SelectedRow();
+        if (row > 0)
+            MoveEntry(row, row - 1);
+    });
+}
+
+void TfmScrConfig::SpeedButton4Click()
+{
+    kv::guarded("TfmScrConfig.SpeedButton4Click", [&] {
+        const int row = SelectedRow();
+        if (row >= 0 && row < Rows.Count() - 1)
+            MoveEntry(row, row + 1);
+    });
+}
+
+void TfmScrConfig::SpeedButton2Click()
+{
+    kv::guarded("TfmScrConfig.SpeedButton2Click", [&] {
+        const int row = SelectedRow();
+        if (row < 0)
+            return;
+        const std::optional<QString> answer = kv::ui().inputBox(this, QStringLiteral("Image position"),
+                                                                 QStringLiteral("Move to position #"),
+                                                                 QString::number(row + 1));
+        int target = 0;
+        if (answer && MoveToPositionTarget(*answer, target))
+            MoveEntry(row, target);
+    });
+}
+
+void TfmScrConfig::ToolButton1Click()
+{
+    kv::guarded("TfmScrConfig.ToolButton1Click", [&] {
+        AutoPreviewOff();
+        const QStringList files =
+            kv::ui().openFileNames(this, QStringLiteral("Add"), GetCommonDir() + QStringLiteral("Files/"),
+                                   QStringLiteral("Kelvara Files (*.kvp *.kvi);;All Files (*)"));
+        if (files.isEmpty())
+            return;
+        const bool wasEmpty = Rows.IsEmpty();
+        for (const QString &file : files)
+            addFile(file);
+        if (wasEmpty && !Rows.IsEmpty())
+            SelectRow(0);
+        updateFile();
+    });
+}
+
+void TfmScrConfig::addFile(const QString &file)
+{
+    const QString failed = QStringLiteral("Unable to add '") + file + QStringLiteral("' to player.");
+    try {
+        QString path = file;
+        const bool package = kv::extractFileExt(file).toUpper() == QStringLiteral(".KVI");
+        if (package) {
+            // The project goes beside the package; the dialogs and the list look for
+            // ".kvp" in lower case.
+            path = file.left(file.size() - 4) + QStringLiteral(".kvp");
+            if (QFileInfo::exists(path) &&
+                kv::ui().ask(this,
+                             QStringLiteral("File ") + path + QStringLiteral(" already exists.\r\nDo you want to overwrite ?"),
+                             kCaption) != kv::Answer::Yes)
+                return;
+            CopyPackageBody(file, path);
+        }
+        if (Rows.IndexOfPath(path) >= 0) {
+            kv::ui().message(this, QStringLiteral("File ") + quoted(path) +
+                                       QStringLiteral(" already exists in the player list."),
+                             kCaption, kv::MsgKind::Information);
+            return;
+        }
+        TCatalogRow row;
+        row.Entry = path + QStringLiteral("=1");
+        if (!AddEntryInfo(path, row)) {
+            kv::ui().message(this, failed, kCaption, kv::MsgKind::Error);
+            return;
+        }
+        Config->AddToCatalog(path);
+        Rows.Append(std::move(row));
+        refreshGrid(SelectedRow());
+        if (package)
+            QFile::remove(file);
+    } catch (const kv::Error &) {
+        kv::ui().message(this, failed, kCaption, kv::MsgKind::Error);
+    }
+}
+
+void TfmScrConfig::ToolButton2Click()
+{
+    kv::guarded("TfmScrConfig.ToolButton2Click", [&] {
+        AutoPreviewOff();
+        const int row = SelectedRow();
+        if (Rows.IsEmpty() || row < 0)
+            return;
+        removeRow(row);
+    });
+}
+
+void TfmScrConfig::ToolButton11Click()
+{
+    kv::guarded("TfmScrConfig.ToolButton11Click", [&] {
+        AutoPreviewOff();
+        const int row = SelectedRow();
+        if (Rows.IsEmpty() || row < 0)
+            return;
+        const QString path = Rows[row].Path();
+        TProject project;
+        if (!project.LoadFromFile(path)) {
+            showCorrupted(path);
+            removeRow(row);
+            return;
+        }
+        if (!ShowProjectProperties(project, this))
+            return;
+        // Only the two texts change in the file; the rest stays byte for byte.
+        WriteProjectTexts(path, project.Title, project.Description);
+        const int at = Rows.IndexOfPath(path);
+        if (at >= 0) {
+            Rows[at].Title = project.Title;
+            Rows[at].Description = project.Description;
+            m_model->RowChanged(at);
+        }
+    });
+}
+
+void TfmScrConfig::ToolButton10Click()
+{
+    kv::guarded("TfmScrConfig.ToolButton10Click", [&] {
+        AutoPreviewOff();
+        QString studio = GetStudioDir() + QStringLiteral("SylvarnStudio");
+        if (!QFileInfo(studio).isFile())
+            studio += QStringLiteral(".exe");
+        if (!QFileInfo(studio).isFile()) {
+            TfmSylStudioDownload download(this);
+            download.exec();
+            return;
+        }
+        const QString path = txtPath->text();
+        const kv::StartResult r = kv::startProgram(studio, path.isEmpty() ? QStringList() : QStringList{path});
+        if (!r.started)
+            kv::ui().message(this, QStringLiteral("Unable to start ") + quoted(studio) + QStringLiteral(": ") + r.error,
+                             kCaption, kv::MsgKind::Error);
+    });
+}
+
+void TfmScrConfig::ToolButton7Click()
+{
+    pmWallpaper->popup(ToolButton7->mapToGlobal(QPoint(0, ToolButton7->height())));
+}
+
+void TfmScrConfig::Center1Click(int tag)
+{
+    kv::guarded("TfmScrConfig.Center1Click", [&] {
+        AutoPreviewOff();
+        const int row = SelectedRow();
+        if (Rows.IsEmpty() || row < 0)
+            return;
+        const QString path = Rows[row].Path();
+        TProject project;
+        const TLoadOutcome loaded = project.TryLoadFromFile(path);
+        if (!loaded.ok()) {
+            kv::ui().message(this,
+                             QStringLiteral("File ") + quoted(path) + QStringLiteral(" cannot be loaded: ") +
+                                 loaded.message + QStringLiteral("\r\nThe wallpaper is not changed."),
+                             kCaption, kv::MsgKind::Error);
+            return;
+        }
+        const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            throw kv::Error(QStringLiteral("There is no screen to take the wallpaper's size from."));
+        const QSize size = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+        ResizeProject(tag == 1, project, size.width(), size.height());
+        const QString folder = GetProductDir();
+        kv::ensureFolder(folder);
+        QString note;
+        if (!SetWallpaper(project.Picture, folder + QStringLiteral("KVWallpaper.bmp"), &note))
+            kv::ui().message(this, note, kCaption, kv::MsgKind::Information);
+    });
+}
+
+void TfmScrConfig::SelectFile(int tag)
+{
+    if (tag < 1 || tag > 3)
+        return;
+    Rows.SelectAll(static_cast<TSelectAll>(tag));
+    for (int i = 0; i < Rows.Count(); ++i)
+        m_model->RowChanged(i);
+}
+
+void TfmScrConfig::LoadPlaylist2Click()
+{
+    kv::guarded("TfmScrConfig.LoadPlaylist2Click", [&] {
+        AutoPreviewOff();
+        const QString file = kv::ui().openFileName(this, QStringLiteral("Load Playlist"), QString(),
+                                                   QStringLiteral("Kelvara Playlist (*.kpl)"));
+        if (file.isEmpty())
+            return;
+        RebuildCatalog(*Config, LoadPlaylistFile(file));
+        ReloadCatalog();
+    });
+}
+
+void TfmScrConfig::SavePlaylist1Click()
+{
+    kv::guarded("TfmScrConfig.SavePlaylist1Click", [&] {
+        AutoPreviewOff();
+        QString file = kv::ui().saveFileName(this, QStringLiteral("Save Playlist"), QString(),
+                                             QStringLiteral("Kelvara Playlist (*.kpl)"));
+        if (file.isEmpty())
+            return;
+        if (kv::extractFileExt(file).isEmpty())
+            file += QStringLiteral(".kpl");
+        SavePlaylistFile(file, Rows.Entries());
+    });
+}
+
+int RunSettingsWindow()
+{
+    int rc = 0;
+    if (!kv::guarded("KVScr", [] {
+            TfmScrConfig w;
+            w.exec();
+        }))
+        rc = 1;
+    return rc;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// KVScr's settings window "Screensaver Settings": it edits Kelvara.ini through one
+// TConfig held in memory (nothing reaches the file before "OK", "Apply" or "Add").
+// The "Pictures List" page shows the playlist in a grid that paints its own cells:
+// a mark for enabled entries, the thumbnail, title, description and row number.
+// The other pages and the preview panel's animation hang off LoadSettings,
+// SaveSettings, AutoPreviewOff and the page widgets.
+#include "player/uCatalogRows.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TConfig;
+class TProject;
+class TSoundEffect;
+class TWaveGenerator;
+class TCatalogModel;
+
+namespace kv {
+class WindowClassRegistration;
+}
+
+// The pictures grid's layout.
+inline constexpr int kMarkColumnWidth = 19;
+inline constexpr int kEntryColumnWidth = 371;
+inline constexpr int kCatalogRowHeight = 70;
+// The preview image beside the pages.
+inline constexpr int kPreviewWidth = 191;
+inline constexpr int kPreviewHeight = 143;
+
+class TfmScrConfig : public QDialog {
+    Q_OBJECT
+public:
+    // FormCreate: reads the settings file and registers the window class
+    // "TfmScrConfig" so the package installer can ask for a reload.
+    explicit TfmScrConfig(QWidget *parent = nullptr);
+    // FormDestroy.
+    ~TfmScrConfig() override;
+
+    // ---- state ----
+    std::unique_ptr<TProject> PreviewProject;     // the still preview's project
+    std::unique_ptr<TWaveGenerator> PreviewGenerator;
+    std::unique_ptr<TConfig> Config;              // Kelvara.ini in memory
+    TCatalogRows Rows;                            // one per grid row, in playlist order
+    // The sound players of the test sound, made on first use.
+    TSoundEffect &Effects();
+
+    // ---- controls ----
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *tsPictures = nullptr;   // "Pictures List"
+    QWidget *tsSettings = nullptr;   // "Settings"
+    QWidget *tsMusic = nullptr;      // "Music List"
+    QWidget *tsTransition = nullptr; // "Transition Effects"
+    QFrame *pnlPreview = nullptr;
+    QLabel *imgPreview = nullptr; // kPreviewWidth x kPreviewHeight, white
+    QPushButton *Button1 = nullptr;  // "OK"
+    QPushButton *btnApply = nullptr; // "Apply"
+    QPushButton *Button3 = nullptr;  // "Close"
+    QLabel *Label4 = nullptr;        // "Get more pictures from our gallery"
+    QLabel *Label6 = nullptr;        // "Website"
+    QToolButton *SpeedButton11 = nullptr; // "Help"
+
+    QTableView *sgCatalogList = nullptr;
+    QLineEdit *txtPath = nullptr;
+    QToolButton *SpeedButton1 = nullptr; // up
+    QToolButton *SpeedButton4 = nullptr; // down
+    QToolButton *SpeedButton2 = nullptr; // "Move to position"
+    QToolButton *tbPlaylist = nullptr;   // "Playlist"
+    QToolButton *ToolButton1 = nullptr;  // "Add"
+    QToolButton *ToolButton2 = nullptr;  // "Remove"
+    QToolButton *ToolButton11 = nullptr; // "Edit"
+    QToolButton *ToolButton10 = nullptr; // "Studio"
+    QToolButton *ToolButton7 = nullptr;  // "Wallpaper"
+    QMenu *pmPlaylist = nullptr;  // "Load Playlist", "Save Playlist"
+    QMenu *pmWallpaper = nullptr; // "Stretch" (tag 2), "Proportional" (tag 1)
+    QMenu *pmCatalog = nullptr;   // "Enable All", "Disable All", "Invert Selection"
+
+    // ---- window ----
+    // Runs once, on the first show unless called before.
+    void FormShow();
+    void Button1Click();  // "OK": save, write the file, close; a failed write keeps the window open
+    void btnApplyClick(); // "Apply"
+    void Button3Click();  // "Close": nothing is written
+    void SpeedButton11Click(); // "Help"
+    void Label4Click();
+    void Label6Click();
+    // A message from another program: 1123 with lParam 99 takes [CATALOG] afresh
+    // from the file and reloads the list. Returns whether it was handled.
+    bool AppMessage(quint32 message, qint64 wParam, qint64 lParam);
+    void ReloadCatalog();
+    // Moves the settings between Config and the controls (the catalog part here).
+    void LoadSettings();
+    void SaveSettings();
+    // Stops the small animated preview of the preview panel.
+    void AutoPreviewOff();
+
+    // ---- pictures page ----
+    void LoadCatalog();
+    // Reads the project's header into PreviewProject and the row's texts and
+    // thumbnail; false (after the reader's own message) when it cannot.
+    bool AddEntryInfo(const QString &path, TCatalogRow &row);
+    void sgCatalogListDrawCell(QPainter &painter, int col, int row, const QRect &rect, bool selected);
+    void sgCatalogListMouseDown(int col, int row);
+    void sgCatalogListMouseMove(int col, int row);
+    void sgCatalogListSelectCell(int row);
+    void ShowEntryPicture(int row);
+    void MoveEntry(int from, int to);
+    void SpeedButton1Click(); // up
+    void SpeedButton4Click(); // down
+    void SpeedButton2Click(); // "Move to position"
+    void ToolButton1Click();  // "Add"
+    void ToolButton2Click();  // "Remove"
+    void ToolButton11Click(); // "Edit"
+    void ToolButton10Click(); // "Studio"
+    void ToolButton7Click();  // "Wallpaper": its menu below the button
+    void Center1Click(int tag); // 1 "Proportional", 2 "Stretch"
+    void SelectFile(int tag);   // 1 enable all, 2 disable all, 3 invert
+    void LoadPlaylist2Click();
+    void SavePlaylist1Click();
+
+    // The selected row, -1 when none.
+    int SelectedRow() const;
+    // Selects the row (clamped) as a click would; nothing for an empty list.
+    void SelectRow(int row);
+    // Whether the grid shows the hand (over a mark) now.
+    bool HandCursor() const { return m_hand; }
+    // True while LoadCatalog reads headers.
+    bool Loading() const { return m_loading; }
+
+    // Runs after each header LoadCatalog reads (tests and measurements).
+    std::function<void(int done)> OnHeaderRead;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPicturesPage();
+    void refreshGrid(int select);
+    void removeRow(int row);
+    void showCorrupted(const QString &path);
+    void addFile(const QString &file);
+    // Writes Config to the file; a failure is shown and false returned.
+    bool updateFile();
+
+    TCatalogModel *m_model = nullptr;
+    std::unique_ptr<TSoundEffect> m_effects;
+    std::unique_ptr<kv::WindowClassRegistration> m_class;
+    QImage m_preview;
+    bool m_shown = false;
+    bool m_loading = false;
+    bool m_settingRow = false; // a selection made by the window, not yet handled
+    bool m_hand = false;
+    bool m_reloadPending = false; // a reload asked for while the list was loading
+};
+
+// The settings mode of KVScr: the window as the program's main window until it closes.
+// Returns the exit code.
+int RunSettingsWindow();
