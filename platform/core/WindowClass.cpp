@@ -168,7 +168,11 @@ void WindowClassRegistration::drain(QLocalSocket *socket)
             socket->abort();
             return;
         }
-        dispatch(kind, message, wParam, lParam);
+        // Handled from the event loop, not inside the socket's signal: a handler that
+        // processes events could otherwise see this socket freed under the read.
+        QMetaObject::invokeMethod(
+            this, [this, kind, message, wParam, lParam] { dispatch(kind, message, wParam, lParam); },
+            Qt::QueuedConnection);
     }
 }
 

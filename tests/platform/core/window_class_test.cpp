@@ -262,3 +262,27 @@ TEST_F(WindowClassChannel, ForeignBytesOnTheSocketAreDropped)
     ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.got.size() == 1; }, 5000));
 }
+
+TEST_F(WindowClassChannel, AHandlerThatRunsTheEventLoopIsSafe)
+{
+    // A window that reloads on a message may process events meanwhile (a progress
+    // paint, a modal box): the sender's socket closes during that time.
+    QWidget window;
+    auto reg = kv::registerWindowClass(&window, QStringLiteral("TfmBusy"));
+    std::vector<Received> got;
+    reg->setHandler([&](quint32 m, qint64 w, qint64 l) {
+        got.push_back({m, w, l});
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::qWait(5);
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmBusy"), 1123, 99, round));
+        ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmBusy"), 1123, 99, 100 + round));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 10; }, 10000)) << got.size();
+    settle();
+    EXPECT_EQ(got.size(), 10u);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
