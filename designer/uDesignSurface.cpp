@@ -73,6 +73,24 @@ private:
     TfmForm *m_form;
 };
 
+// A child of the sub-window made before the window joins it, so freed before the
+// window: whoever frees the sub-window, the window is taken out first and stays with
+// the skin model that owns it.
+class TSubWindowGuard : public QObject {
+public:
+    TSubWindowGuard(QMdiSubWindow *sub, QWidget *window) : QObject(sub), m_window(window) {}
+    ~TSubWindowGuard() override
+    {
+        if (m_window && m_window->parent() == parent()) {
+            m_window->hide();
+            m_window->setParent(nullptr);
+        }
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 template <typename T> QList<T *> ownedOf(const TControl *window)
 {
     QList<T *> result;
@@ -751,6 +769,7 @@ QMdiSubWindow *TfmForm::ShowInArea(QMdiArea *area, bool keepStoredSize)
     const QSize stored = size();
     const QPoint storedPos = pos();
     auto *sub = new QMdiSubWindow(area);
+    new TSubWindowGuard(sub, this);
     sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     sub->setWidget(this);
     sub->installEventFilter(this);

@@ -420,10 +420,16 @@ TEST_F(DesignSurface, TheWindowStaysWhereTheLockPutsIt)
     open(QStringLiteral("MainWindow"));
     EXPECT_EQ(form->subWindow()->pos(), QPoint(240, 2));
     EXPECT_EQ(form->size(), stored);
-    // The sub-window goes with its window.
+    // The sub-window goes with its window, and never takes the window along.
     QPointer<QMdiSubWindow> gone(fresh->subWindow());
     fresh.reset();
     EXPECT_TRUE(gone.isNull());
+    QPointer<TfmForm> open(form);
+    delete form->subWindow();
+    ASSERT_FALSE(open.isNull());
+    EXPECT_EQ(form->subWindow(), nullptr);
+    forms.CloseWindow();
+    EXPECT_TRUE(open.isNull());
 }
 
 TEST_F(DesignSurface, GridDotsEveryEightPixels)
