@@ -4,6 +4,8 @@
 #include "designer/uDesignSurface.h"
 #include "designer/uDesignerImages.h"
 
+#include "creator/build/uCreatorProject.h"
+
 #include "platform/core/UiSeam.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/ComponentStream.h"
@@ -396,6 +398,46 @@ TEST_F(DesignSurface, StoringDropsTheFrameAndThePreviewPictures)
     EXPECT_FALSE(form->Resizer->handle(1)->isVisible());
     // Shown again after the save.
     EXPECT_FALSE(preview->getPicture()->isEmpty());
+}
+
+TEST_F(DesignSurface, ProjectPicturesFillThumbnailsAndPreviews)
+{
+    place(TPaletteTool::Thumbnails, {16, 16}, {216, 136});
+    place(TPaletteTool::Preview, {232, 16}, {352, 112});
+    QStringList pictures;
+    for (const char *name : {"a.bmp", "b.bmp"}) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(kv::DrawBlankImage().save(path, "BMP"));
+        pictures.append(path);
+    }
+    TKVCProject project;
+    project.FileList.Files = pictures;
+    project.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("FALSE")};
+    const QString withPictures = folder.filePath(QStringLiteral("pictures.kvc"));
+    project.SaveToFile(withPictures);
+    project.Clear();
+    const QString empty = folder.filePath(QStringLiteral("empty.kvc"));
+    project.SaveToFile(empty);
+
+    // Every entry, enabled or not, in order; the previews show the first.
+    forms.ProjectFile = withPictures;
+    forms.CloseWindow();
+    open(QStringLiteral("MainWindow"));
+    EXPECT_EQ(form->Pictures, pictures);
+    auto *grid = qobject_cast<TKVThumbnail2 *>(form->findComponent(QStringLiteral("KVThumbnail21")));
+    auto *preview = qobject_cast<TKVPreview *>(form->findComponent(QStringLiteral("KVPreview1")));
+    ASSERT_TRUE(grid && preview);
+    EXPECT_EQ(grid->Files(), &form->Pictures);
+    EXPECT_EQ(preview->FileName, pictures.first());
+    EXPECT_FALSE(preview->getPicture()->isEmpty());
+
+    // An empty list leaves the previews without a picture.
+    forms.ProjectFile = empty;
+    forms.CloseWindow();
+    open(QStringLiteral("MainWindow"));
+    preview = qobject_cast<TKVPreview *>(form->findComponent(QStringLiteral("KVPreview1")));
+    EXPECT_TRUE(form->Pictures.isEmpty());
+    EXPECT_TRUE(preview->getPicture()->isEmpty());
 }
 
 TEST_F(DesignSurface, TheBuiltWindowSharesTheSkinWindowsActionList)
