@@ -8,6 +8,8 @@
 #   <Program Files>/Quorvel/Common/music.mp3      the default music
 #   <Program Files>/Quorvel/<product>/...         each other program in its folder,
 #                                                 with its HTML help page beside it
+#   .../GuiForge/images, .../KVCreatorPro/images  the designer's pictures for new controls,
+#                                                 beside both copies of the designer
 #   kelvara.scr /INSTALL                          music list and sample playlist
 # The folders are those the programs use: KV_WINDOWS_DIR and KV_PROGRAM_FILES_DIR
 # when set (the registry store's ProgramFilesDir wins over the latter, as in the
@@ -70,6 +72,21 @@ put KVCreatorPro "$maker/KVCreatorPro/KVCreatorPro"
 put KVCSaver "$maker/KVCreatorPro/KVCreatorPro.dat"
 put GuiForge "$maker/KVCreatorPro/KVCreator.dat"
 put GuiForge "$maker/GuiForge/GuiForge"
+# The pictures the designer gives new controls (drawn by the build): in the
+# designer's own folder, and beside its copy in the creator's folder when that is
+# installed. Preview images take BlankImage.bmp from the program's folder itself.
+put_designer_pictures() { # put_designer_pictures FOLDER
+  mkdir -p "$1/images"
+  install -m 0644 "$bin"/images/BlankImage.bmp "$bin"/images/DefButton{Up,Over,Down}.bmp "$1/images/"
+  install -m 0644 "$bin/BlankImage.bmp" "$1/BlankImage.bmp"
+  echo "install-local: designer pictures -> $1"
+}
+if [ -f "$bin/images/BlankImage.bmp" ] && [ -f "$bin/BlankImage.bmp" ]; then
+  put_designer_pictures "$maker/GuiForge"
+  if [ -x "$maker/KVCreatorPro/KVCreator.dat" ]; then
+    put_designer_pictures "$maker/KVCreatorPro"
+  fi
+fi
 if [ -d "$maker/KVCreatorPro" ]; then
   mkdir -p "$maker/KVCreatorPro/GUI" "$maker/KVCreatorPro/Templates" "$maker/KVCreatorPro/sounds" \
     "$maker/KVCreatorPro/images"
