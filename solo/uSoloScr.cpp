@@ -45,7 +45,7 @@ TfmSoloScr::TfmSoloScr(const QString &ownFile, bool windowed, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrameTimer(); });
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { FrameStep(); });
 }
 
 TfmSoloScr::~TfmSoloScr()
@@ -171,19 +171,21 @@ void TfmSoloScr::FormClose()
 // ---------------------------------------------------------------------------
 // The frame loop
 
-void TfmSoloScr::onFrameTimer()
+int TfmSoloScr::FrameStep()
 {
     if (Tag == kTagClosed)
-        return;
+        return -1;
     AppIdle();
     if (Tag == kTagClosed)
-        return;
+        return -1;
     // The next step comes 32 ms after the end of this one's predecessor, or at
     // once after a slower frame.
     const qint64 t = now();
     const qint64 due = qMax(LastFrameTick + kFrameMs, t);
     LastFrameTick = due;
-    m_frameTimer.start(int(qMin<qint64>(due - t, kFrameMs)));
+    const int wait = int(qMin<qint64>(due - t, kFrameMs));
+    m_frameTimer.start(wait);
+    return wait;
 }
 
 void TfmSoloScr::AppIdle()

@@ -43,6 +43,10 @@ public:
 
     // One frame step: next frame, due sounds, painting. Errors are ignored.
     void AppIdle();
+    // What the frame timer runs: AppIdle, then the next step is due 32 ms after
+    // the end of the previous one (at once after a slower frame). Returns the wait
+    // until that step in ms, -1 once the window has closed.
+    int FrameStep();
     void PaintFrame();
     void StartSounds();
     void ScheduleSounds();
@@ -95,7 +99,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void onFrameTimer();
     // The rows of the output that the last frame changed, in output coordinates.
     QRect changedRows() const;
 
