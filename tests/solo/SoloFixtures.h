@@ -15,7 +15,7 @@
 namespace kvtest {
 
 struct SoloSound {
-    int mode = 0;     // 0 looped, 1 random interval, 2 every minDelay seconds
+    int mode = 0; // 0 looped, 1 random interval, 2 every minDelay seconds
     int minDelay = 0;
     int maxDelay = 0;
     int hz = 440;
@@ -50,7 +50,8 @@ inline QString writeSoloProject(const Sandbox &box, const QString &name, const s
 // Writes 'target' as stand-in host bytes followed by a container of 'entries'.
 inline QString writeSoloCopy(const Sandbox &box, const QString &target, const QStringList &entries)
 {
-    const QString host = box.writeFile(QStringLiteral("host.bin"), QByteArray("\x7f" "ELF host ") + QByteArray(500, 'H'));
+    const QByteArray hostBytes = QByteArray(1, '\x7f') + "ELF host " + QByteArray(500, 'H');
+    const QString host = box.writeFile(QStringLiteral("host.bin"), hostBytes);
     AppendFiles(host, target, entries);
     return target;
 }

@@ -53,10 +53,7 @@ struct SoloPlayerTest : ::testing::Test {
                 files << e.file;
         return files;
     }
-    void writeSettings(const QByteArray &config)
-    {
-        box.writeFile(QStringLiteral("Lake.ini"), "[Config]\r\n" + config);
-    }
+    void writeSettings(const QByteArray &config) { box.writeFile(QStringLiteral("Lake.ini"), "[Config]\r\n" + config); }
 };
 
 } // namespace
@@ -123,18 +120,22 @@ TEST_F(SoloPlayerTest, InputEndsTheScreensaverOnlyAfterTheGate)
         bool closes;
     };
     const Row rows[] = {
-        {"five moves are ignored", false,
+        {"five moves are ignored",
+         false,
          {{Move, 0, 0}, {Move, 500, 500}, {Move, 10, 10}, {Move, 700, 0}, {Move, 0, 590}},
          false},
-        {"a 2-pixel move stays", false,
+        {"a 2-pixel move stays",
+         false,
          {{Move}, {Move}, {Move}, {Move}, {Move}, {Move, 100, 100}, {Move, 102, 98}, {Move, 104, 100}},
          false},
-        {"a 3-pixel move closes", false,
+        {"a 3-pixel move closes",
+         false,
          {{Move}, {Move}, {Move}, {Move}, {Move}, {Move, 100, 100}, {Move, 100, 103}},
          true},
         {"a key closes", false, {{Key}}, true},
         {"a button closes", false, {{Button}}, true},
-        {"windowed: moves, keys and buttons are ignored", true,
+        {"windowed: moves, keys and buttons are ignored",
+         true,
          {{Move}, {Move}, {Move}, {Move}, {Move}, {Move, 100, 100}, {Move, 300, 300}, {Key}, {Button}},
          false},
     };
@@ -150,8 +151,8 @@ TEST_F(SoloPlayerTest, InputEndsTheScreensaverOnlyAfterTheGate)
         for (const Step &s : r.steps) {
             switch (s.kind) {
             case Move: {
-                QMouseEvent move(QEvent::MouseMove, QPointF(s.x, s.y), QPointF(s.x, s.y), Qt::NoButton,
-                                 Qt::NoButton, Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, QPointF(s.x, s.y), QPointF(s.x, s.y), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
                 QCoreApplication::sendEvent(&w, &move);
                 break;
             }
@@ -177,18 +178,20 @@ TEST_F(SoloPlayerTest, InputEndsTheScreensaverOnlyAfterTheGate)
 TEST_F(SoloPlayerTest, EachSlotPlaysItsOwnSoundAndMissingOnesStaySilent)
 {
     // Three looped slots, the container holding the sounds of the first two only.
-    const QString copy = exportCopy(QStringLiteral("Lake.scr"), {}, {{0, 0, 0, 300}, {0, 0, 0, 500}, {0, 0, 0, 700}}, 2);
+    const QString copy =
+        exportCopy(QStringLiteral("Lake.scr"), {}, {{0, 0, 0, 300}, {0, 0, 0, 500}, {0, 0, 0, 700}}, 2);
     TfmSoloScr w(copy, false);
     QString why;
     ASSERT_TRUE(w.FormShow(why)) << why.toStdString();
     const QString scratch = w.ScratchFolder();
-    EXPECT_EQ(playedFiles(), QStringList({scratch + QStringLiteral("~KVSnd2.wav"), scratch + QStringLiteral("~KVSnd3.wav")}));
-    EXPECT_EQ(factory.plays(), QStringList({QStringLiteral("0:~KVSnd2.wav:loop"), QStringLiteral("1:~KVSnd3.wav:loop")}));
+    EXPECT_EQ(playedFiles(),
+              QStringList({scratch + QStringLiteral("~KVSnd2.wav"), scratch + QStringLiteral("~KVSnd3.wav")}));
+    EXPECT_EQ(factory.plays(),
+              QStringList({QStringLiteral("0:~KVSnd2.wav:loop"), QStringLiteral("1:~KVSnd3.wav:loop")}));
     EXPECT_EQ(w.Project->GetSoundCount(), 2) << "the slot without a sound lost its name";
 
     // A slot whose extracted file is gone is silent; the others keep their own.
-    const QString copy3 =
-        exportCopy(QStringLiteral("Lake.scr"), {}, {{0, 0, 0, 300}, {0, 0, 0, 500}, {0, 0, 0, 700}});
+    const QString copy3 = exportCopy(QStringLiteral("Lake.scr"), {}, {{0, 0, 0, 300}, {0, 0, 0, 500}, {0, 0, 0, 700}});
     TfmSoloScr w3(copy3, false);
     ASSERT_TRUE(w3.FormShow(why)) << why.toStdString();
     const QString s3 = w3.ScratchFolder();

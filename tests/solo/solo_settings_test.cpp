@@ -37,9 +37,9 @@ TEST(SoloCommandLine, SwitchAndOwnNameDecideTheMode)
     EXPECT_TRUE(DispatchSoloCommandLine({QStringLiteral("/s")}, QStringLiteral("/x/Lake.ExE")).Windowed);
     EXPECT_FALSE(DispatchSoloCommandLine({QStringLiteral("/s")}, QStringLiteral("/x/Lake.scr")).Windowed);
     // The preview's window id is the second argument, as given.
-    EXPECT_EQ(DispatchSoloCommandLine({QStringLiteral("/p"), QStringLiteral("0x1a")}, QStringLiteral("/x/L.scr"))
-                  .SecondArg,
-              QStringLiteral("0x1a"));
+    EXPECT_EQ(
+        DispatchSoloCommandLine({QStringLiteral("/p"), QStringLiteral("0x1a")}, QStringLiteral("/x/L.scr")).SecondArg,
+        QStringLiteral("0x1a"));
 }
 
 TEST(SoloSettings, FileSitsBesideTheProgramNamedAfterIt)
@@ -97,8 +97,9 @@ TEST(SoloSettings, WritesAllFourKeysKeepingOtherContent)
     s.Proportional = true;
     s.Sound = false;
     WriteSoloSettings(path, s);
-    EXPECT_EQ(kvtest::Sandbox::readFile(path).toStdString(),
-              std::string("[Mine]\r\nKeep=1\r\n\r\n[CONFIG]\r\nSpeed=240\r\nStretch=0\r\nProportional=1\r\nSound=0\r\n\r\n"));
+    EXPECT_EQ(
+        kvtest::Sandbox::readFile(path).toStdString(),
+        std::string("[Mine]\r\nKeep=1\r\n\r\n[CONFIG]\r\nSpeed=240\r\nStretch=0\r\nProportional=1\r\nSound=0\r\n\r\n"));
     const TSoloSettings back = ReadSoloSettings(path);
     EXPECT_EQ(back.Speed, 240);
     EXPECT_FALSE(back.Stretch);

@@ -126,8 +126,9 @@ protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-            qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                                        "/../player/lsan.supp");
+            qputenv("LSAN_OPTIONS",
+                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
+                        "/../player/lsan.supp");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(soloProgram())) << soloProgram().toStdString();
         kv::setUi(&ui);
