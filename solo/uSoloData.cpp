@@ -1,0 +1,65 @@
+#include "solo/uSoloData.h"
+
+#include "engine/uCommonConst.h"
+#include "engine/uCommonUtil.h"
+#include "engine/uKVProject.h"
+#include "engine/uProjectExtractor.h"
+#include "platform/core/Error.h"
+
+TSoloScratch::TSoloScratch()
+{
+    m_dir = std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("solo-XXXXXX"));
+    if (!m_dir->isValid())
+        throw kv::Error(QStringLiteral("Cannot create a temporary folder in \"%1\": %2")
+                            .arg(GetTempDir(), m_dir->errorString()));
+}
+
+TSoloScratch::~TSoloScratch() = default;
+
+QString TSoloScratch::Folder() const
+{
+    return m_dir ? m_dir->path() + u'/' : QString();
+}
+
+QString TSoloScratch::ProjectPath() const
+{
+    return Folder() + QStringLiteral("~KVTemp.KVP");
+}
+
+QString TSoloScratch::SoundPath(int entry) const
+{
+    return Folder() + QStringLiteral("~KVSnd%1.wav").arg(entry);
+}
+
+void TSoloScratch::Remove()
+{
+    m_dir.reset();
+}
+
+TSoloExtract ExtractSoloData(const QString &ownFile, const TSoloScratch &scratch, bool withSounds, int &entryCount)
+{
+    entryCount = 0;
+    qint64 offset = 0;
+    int32_t count = 0;
+    if (!FindMarker(ownFile, offset, count))
+        return TSoloExtract::NoContainer;
+    entryCount = count;
+    QStringList targets{scratch.ProjectPath()};
+    if (withSounds)
+        for (int entry = 2; entry <= kSoloMaxEntries; ++entry)
+            targets << scratch.SoundPath(entry);
+    if (!ExtractFiles(ownFile, targets))
+        return TSoloExtract::NoContainer;
+    return TSoloExtract::Done;
+}
+
+void AssignSlotFiles(TProject &project, const TSoloScratch &scratch, int entryCount)
+{
+    const int used = project.GetSoundCount();
+    for (int i = 0; i < used; ++i) {
+        if (entryCount > 1 && i + 2 <= entryCount)
+            SetSoundFileName(project.Sounds[size_t(i)], scratch.SoundPath(i + 2));
+        else
+            SetSoundFileName(project.Sounds[size_t(i)], QString());
+    }
+}
