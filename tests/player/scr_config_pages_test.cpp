@@ -351,6 +351,11 @@ TEST_F(EffectPreview, AClickPlaysTheEffectAndTheSamplePicturesSwapRoles)
     settings("[CONFIG]\r\nTransitionTime=1000\r\n");
     auto w = open();
     instrument(*w, 0);
+    // The two sample pictures are the program's own small renders.
+    EXPECT_EQ(w->imgSample1.size(), QSize(kPreviewWidth, kPreviewHeight));
+    EXPECT_EQ(w->imgSample2.size(), QSize(kPreviewWidth, kPreviewHeight));
+    EXPECT_NE(w->imgSample1.pixel(5, 5), w->imgSample1.pixel(100, 130));
+    EXPECT_NE(w->imgSample1, w->imgSample2);
     EXPECT_FALSE(w->TransitionBusy());
     w->lbTransitionEffectClick(2);
     EXPECT_EQ(w->TransitionEffect, 3);
