@@ -14,6 +14,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/UiSeam.h"
 #include "platform/core/WindowClass.h"
+#include "platform/effects/TransitionDemo.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
 #include "player/uPlaylistFile.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -163,6 +165,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
     PageControl1->addTab(tsMusic, QStringLiteral("Music List"));
     PageControl1->addTab(tsTransition, QStringLiteral("Transition Effects"));
     buildPicturesPage();
+    buildSettingsPage();
+    buildMusicPage();
+    buildTransitionPage();
 
     // The side: name, version, links, the preview panel and "Help".
     auto *side = new QVBoxLayout;
@@ -182,6 +187,21 @@ TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
     white.setColor(QPalette::Window, Qt::white);
     imgPreview->setPalette(white);
     previewBox->addWidget(imgPreview);
+    auto *previewButtons = new QHBoxLayout;
+    cbAutoPreview = new QCheckBox(QStringLiteral("Auto Preview"), pnlPreview);
+    connect(cbAutoPreview, &QCheckBox::toggled, this, [this] { cbAutoPreviewClick(); });
+    SpeedButton3 = new QToolButton(pnlPreview);
+    SpeedButton3->setText(QStringLiteral("Full Screen Preview"));
+    SpeedButton3->setToolTip(QStringLiteral("Full Screen Preview"));
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    previewButtons->addWidget(cbAutoPreview);
+    previewButtons->addStretch();
+    previewButtons->addWidget(SpeedButton3);
+    previewBox->addLayout(previewButtons);
+    tmrAnim = new QTimer(this);
+    tmrAnim->setSingleShot(true);
+    tmrAnim->setTimerType(Qt::PreciseTimer);
+    connect(tmrAnim, &QTimer::timeout, this, [this] { kv::guarded("TfmScrConfig.tmrAnimTimer", [&] { tmrAnimTimer(); }); });
     side->addWidget(pnlPreview);
     Label4 = linkLabel(QStringLiteral("Get more pictures from our gallery"), this);
     connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
@@ -234,16 +254,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
 TfmScrConfig::~TfmScrConfig()
 {
     m_class.reset();
-    AutoPreviewOff();
+    stopPreviews();
     if (PreviewGenerator)
         PreviewGenerator->SetProject(nullptr);
-}
-
-TSoundEffect &TfmScrConfig::Effects()
-{
-    if (!m_effects)
-        m_effects = std::make_unique<TSoundEffect>();
-    return *m_effects;
 }
 
 void TfmScrConfig::buildPicturesPage()
@@ -355,31 +368,10 @@ void TfmScrConfig::FormShow()
     kv::guarded("TfmScrConfig.FormShow", [&] {
         LoadSettings();
         btnApply->setEnabled(false);
+        LoadMusicList();
         PageControl1->setCurrentIndex(0);
         sgCatalogList->setFocus();
     });
-}
-
-void TfmScrConfig::LoadSettings()
-{
-    LoadCatalog();
-    if (Rows.IsEmpty())
-        return;
-    const int run = Rows.IndexOfPath(Config->GetRunFile());
-    SelectRow(run < 0 ? 0 : run);
-}
-
-void TfmScrConfig::SaveSettings()
-{
-    RebuildCatalog(*Config, Rows.Entries());
-    const int row = SelectedRow();
-    if (!Rows.IsEmpty() && row >= 0)
-        Config->SetRunFile(Rows[row].Path());
-}
-
-void TfmScrConfig::AutoPreviewOff()
-{
-    // The small animated preview is not running on this panel yet: nothing to stop.
 }
 
 bool TfmScrConfig::updateFile()
@@ -636,7 +628,10 @@ void TfmScrConfig::sgCatalogListSelectCell(int row)
             return;
         txtPath->setText(Rows[row].Path());
         btnApply->setEnabled(true);
-        ShowEntryPicture(row);
+        if (cbAutoPreview->isChecked())
+            AnimatePreview(true, row);
+        else
+            ShowEntryPicture(row);
     });
 }
 
@@ -650,9 +645,8 @@ void TfmScrConfig::ShowEntryPicture(int row)
         removeRow(row);
         return;
     }
-    m_preview = PreviewProject->Picture.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
-    imgPreview->setPixmap(QPixmap::fromImage(m_preview));
+    showPreview(PreviewProject->Picture.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation));
 }
 
 void TfmScrConfig::showCorrupted(const QString &path)
@@ -672,6 +666,8 @@ void TfmScrConfig::removeRow(int row)
     refreshGrid(-1);
     if (Rows.IsEmpty()) {
         txtPath->clear();
+        AutoPreviewOff();
+        m_preview = QImage();
         imgPreview->clear();
         return;
     }

@@ -3,18 +3,27 @@
 // TConfig held in memory (nothing reaches the file before "OK", "Apply" or "Add").
 // The "Pictures List" page shows the playlist in a grid that paints its own cells:
 // a mark for enabled entries, the thumbnail, title, description and row number.
-// The other pages and the preview panel's animation hang off LoadSettings,
-// SaveSettings, AutoPreviewOff and the page widgets.
+// "Settings", "Music List" and "Transition Effects" edit [CONFIG] and [MUSICLIST];
+// beside the pages a small animated preview of the selected picture, a preview of
+// single transition effects on the same image, and the full-screen preview.
 #include "player/uCatalogRows.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QFrame;
+class QListWidget;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -22,6 +31,7 @@ class QPainter;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTimer;
 class QToolButton;
 class TConfig;
 class TProject;
@@ -30,6 +40,7 @@ class TWaveGenerator;
 class TCatalogModel;
 
 namespace kv {
+class TTransitionDemo;
 class WindowClassRegistration;
 }
 
@@ -55,8 +66,18 @@ public:
     std::unique_ptr<TWaveGenerator> PreviewGenerator;
     std::unique_ptr<TConfig> Config;              // Kelvara.ini in memory
     TCatalogRows Rows;                            // one per grid row, in playlist order
-    // The sound players of the test sound, made on first use.
+    // The sound players of the test sound, made on first use (by the player
+    // window's maker, so tests fake both at once).
     TSoundEffect &Effects();
+    // The effect preview: which sample picture is the old one in the next run,
+    // and the effect the 200 ms timer will show.
+    bool TransitionFlip = false;
+    int TransitionEffect = 1;
+    // Whether an effect preview runs, and whether its stop was asked for.
+    bool TransitionBusy() const;
+    bool TransitionStop() const;
+    // Tick count at the end of the last small-preview frame.
+    qint64 LastPreviewTick = 0;
 
     // ---- controls ----
     QTabWidget *PageControl1 = nullptr;
@@ -72,6 +93,48 @@ public:
     QLabel *Label4 = nullptr;        // "Get more pictures from our gallery"
     QLabel *Label6 = nullptr;        // "Website"
     QToolButton *SpeedButton11 = nullptr; // "Help"
+    QCheckBox *cbAutoPreview = nullptr;   // "Auto Preview"
+    QToolButton *SpeedButton3 = nullptr;  // the full-screen preview
+    QTimer *tmrAnim = nullptr;            // the small animation, single shot, re-armed per frame
+
+    // "Settings" page
+    QRadioButton *rbPlaylist = nullptr;  // "Use Playlist"
+    QRadioButton *rbSingle = nullptr;    // "Use Selected Image (Single Image)"
+    QLabel *lblDuration = nullptr;       // "Image Duration"
+    QSpinBox *txtDuration = nullptr;
+    QLabel *lblSeconds = nullptr;        // "seconds"
+    QCheckBox *cbShuffle = nullptr;      // "Shuffle Playlist"
+    QSlider *tbSpeed = nullptr;          // 0..20, a position of SpeedTable
+    QToolButton *SpeedButton6 = nullptr; // "Reset"
+    QCheckBox *cbSound = nullptr;        // "Enable Sound Effects"
+    QSlider *tbSoundLevel = nullptr;     // "Volume" 0..100
+    QToolButton *SpeedButton10 = nullptr; // the test sound
+    QCheckBox *cbMusic = nullptr;        // "Enable Music"
+    QCheckBox *cbAutoWallpaper = nullptr; // "Auto Wallpaper"
+    QCheckBox *cbDirectX = nullptr;      // "Use DirectX (Faster Animation)"
+    QLabel *lblImageQuality = nullptr;
+    QComboBox *cbImageQuality = nullptr; // index = IMAGEQUALITY
+    QRadioButton *rbFullScreen = nullptr; // "Full Screen"
+    QRadioButton *rbActualSize = nullptr; // "Actual Size"
+    QCheckBox *cbProportional = nullptr; // "Keep Aspect Ratio"
+
+    // "Music List" page
+    QToolButton *btnMusicAdd = nullptr;
+    QToolButton *btnMusicRemove = nullptr;
+    QCheckBox *cbMusicRandom = nullptr;  // "Play Randomly"
+    QTableWidget *lvMusic = nullptr;     // one column "File"
+
+    // "Transition Effects" page
+    QCheckBox *cbTransition = nullptr;   // "Enable Transition Effect"
+    QSpinBox *txtTransTime = nullptr;    // milliseconds
+    QListWidget *lbTransitionEffect = nullptr; // "Available Effects"
+    QListWidget *lbSelectedTrans = nullptr;    // "Selected Effects"
+    QToolButton *SpeedButton5 = nullptr; // ">>"
+    QToolButton *SpeedButton7 = nullptr; // ">"
+    QToolButton *SpeedButton8 = nullptr; // "<"
+    QToolButton *SpeedButton9 = nullptr; // "<<"
+    QTimer *tmrTrans = nullptr;          // 200 ms, single shot
+    QImage imgSample1, imgSample2;       // the effect preview's two pictures
 
     QTableView *sgCatalogList = nullptr;
     QLineEdit *txtPath = nullptr;
@@ -104,8 +167,52 @@ public:
     // Moves the settings between Config and the controls (the catalog part here).
     void LoadSettings();
     void SaveSettings();
-    // Stops the small animated preview of the preview panel.
+    // Stops the small animated preview of the preview panel ("Auto Preview" off).
     void AutoPreviewOff();
+
+    // ---- settings page ----
+    void rbChangeClick();
+    void tbSpeedChange();
+    void SpeedButton6Click(); // "Reset"
+    void cbSoundClick();
+    void EnableApply();
+    void cbDirectXClick();
+    void cbStretchClick();
+    void tbSoundLevelChange();
+    void txtDurationChange();
+    void SpeedButton10Click(); // the test sound
+
+    // ---- music page ----
+    void LoadMusicList();
+    void btnMusicAddClick();
+    void btnMusicRemoveClick();
+    void SaveMusicList();
+    QStringList MusicRows() const;
+
+    // ---- transition page ----
+    void LoadSelectedEffects();
+    void SaveSelectedEffects();
+    void SpeedButton5Click(); // ">>"
+    void SpeedButton7Click(); // ">"
+    void SpeedButton8Click(); // "<"
+    void SpeedButton9Click(); // "<<"
+    void lbTransitionEffectClick(int row);
+    void lbSelectedTransClick();
+    void tmrTransTimer();
+    void txtTransTimeChange();
+    void PlayPreviewTransition(int effect, int durationMs);
+    QStringList SelectedEffectNames() const;
+    kv::TTransitionDemo &TransitionDemo() { return *m_demo; }
+
+    // ---- preview panel ----
+    void AnimatePreview(bool on, int row);
+    void tmrAnimTimer();
+    void cbAutoPreviewClick();
+    void SpeedButton3Click(); // the full-screen preview
+    // What the preview image shows now.
+    const QImage &PreviewImage() const { return m_preview; }
+    // Whether the small animation runs.
+    bool Animating() const;
 
     // ---- pictures page ----
     void LoadCatalog();
@@ -145,10 +252,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildPicturesPage();
+    void buildSettingsPage();
+    void buildMusicPage();
+    void buildTransitionPage();
+    void showPreview(const QImage &image);
+    void stopPreviews();
+    // Runs one step of LoadSettings; a failure is reported and the next step runs.
+    void loadStep(const char *where, const std::function<void()> &body);
     void refreshGrid(int select);
     void removeRow(int row);
     void showCorrupted(const QString &path);
@@ -159,6 +274,8 @@ private:
     TCatalogModel *m_model = nullptr;
     std::unique_ptr<TSoundEffect> m_effects;
     std::unique_ptr<kv::WindowClassRegistration> m_class;
+    std::unique_ptr<kv::TTransitionDemo> m_demo;
+    bool m_transPending = false; // the timer fired during a run: start once it ends
     QImage m_preview;
     bool m_shown = false;
     bool m_loading = false;

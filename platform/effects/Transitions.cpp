@@ -1573,6 +1573,34 @@ std::vector<int> parseTransitionList(const QString &text)
     return out;
 }
 
+QStringList effectNamesFromText(const QString &text)
+{
+    QStringList names;
+    for (const QString &part : text.split(u',')) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > kTransitionCount)
+            continue;
+        const QString name = transitionName(n);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
+}
+
+QString effectTextFromNames(const QStringList &names)
+{
+    std::array<bool, kTransitionCount + 1> written{};
+    QStringList numbers;
+    for (const QString &name : names)
+        for (int n = 1; n <= kTransitionCount; ++n)
+            if (!written[size_t(n)] && transitionName(n) == name) {
+                written[size_t(n)] = true;
+                numbers << QString::number(n);
+            }
+    return numbers.join(u',');
+}
+
 int transitionStepCount(int durationMs, int64_t firstStageMs)
 {
     const int64_t stepTime = std::max<int64_t>(firstStageMs, 0) + 1;

@@ -5,6 +5,7 @@
 // The numbers are what settings store, so the table order never changes.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,17 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
 // numbers from 1 to 169 are skipped; when none is usable the list is {1}.
 // "nil" means every effect.
 std::vector<int> parseTransitionList(const QString &text);
+
+// The names a settings page lists for a stored selection ("21,36,3"): the names of
+// the usable numbers (entries that are not whole numbers from 1 to 169 are skipped)
+// in stored order, each name once (two effects share a name: 21 and 36, 28 and 37;
+// names compare without regard to letter case). Empty for an empty or unusable text.
+QStringList effectNamesFromText(const QString &text);
+
+// The stored selection for listed names: for each name in order, the numbers of
+// every effect of exactly that name in ascending order, each number written once,
+// comma-separated. Unknown names add nothing.
+QString effectTextFromNames(const QStringList &names);
 
 // Number of stages after the first one: the run lasts 'durationMs' when every
 // stage costs what the first one did ('firstStageMs', measured); 0 when the first
