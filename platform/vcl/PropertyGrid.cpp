@@ -153,8 +153,12 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         QWidget *editor = editorOf(object);
-        if (!editor || editor->isHidden())
+        if (!editor || editor->isHidden()) {
+            // The line edit inside an ellipsis editor is no editor of the view's own.
+            if (dynamic_cast<EllipsisEditor *>(object->parent()))
+                return false;
             return QStyledItemDelegate::eventFilter(object, event);
+        }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
