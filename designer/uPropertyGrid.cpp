@@ -101,9 +101,12 @@ bool isShapeRow(const QString &name)
 constexpr int kCursorArrow = -2;
 constexpr int kCursorHandPoint = -21;
 
+// Published names are those the control classes declare, not the widget's own
+// ("cursor", "font"): the search runs from the most derived class down.
 QMetaProperty findProperty(const QMetaObject *meta, const QString &name)
 {
-    for (int i = 0; i < meta->propertyCount(); ++i) {
+    const int first = meta->inherits(&TControl::staticMetaObject) ? TControl::staticMetaObject.propertyOffset() : 0;
+    for (int i = meta->propertyCount() - 1; i >= first; --i) {
         const QMetaProperty p = meta->property(i);
         if (name.compare(QLatin1String(p.name()), Qt::CaseInsensitive) == 0)
             return p;
