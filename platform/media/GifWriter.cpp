@@ -107,6 +107,7 @@ QRgb toRgb(const std::array<double, 3> &c)
 }
 
 constexpr int kCacheBits = 18;
+constexpr qsizetype kFlushBytes = 1 << 16;
 
 } // namespace
 
@@ -286,19 +287,36 @@ GifWriter::~GifWriter()
 
 int GifWriter::writeBytes(GifFileType *gif, const unsigned char *data, int length)
 {
-    auto *file = static_cast<QSaveFile *>(gif->UserData);
-    const qint64 n = file->write(reinterpret_cast<const char *>(data), length);
-    return n < 0 ? 0 : int(n);
+    auto *self = static_cast<GifWriter *>(gif->UserData);
+    self->m_buffer.append(reinterpret_cast<const char *>(data), length);
+    if (self->m_buffer.size() >= kFlushBytes && !self->flushBuffer())
+        return 0;
+    return length;
+}
+
+bool GifWriter::flushBuffer()
+{
+    // The file is unbuffered: a write that stops short (a full disk) is seen here.
+    if (m_buffer.isEmpty())
+        return true;
+    // A write that stops short is repeated, so the one that fails tells why.
+    qint64 done = 0;
+    while (done < m_buffer.size()) {
+        const qint64 n = m_file->write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = done == m_buffer.size();
+    m_buffer.clear();
+    if (!ok && m_reason.isEmpty())
+        m_reason = m_file->errorString();
+    return ok;
 }
 
 void GifWriter::fail(int gifError)
 {
-    QString reason;
-    if (gifError == E_GIF_ERR_WRITE_FAILED && m_file && !m_file->errorString().isEmpty() &&
-        m_file->error() != QFileDevice::NoError)
-        reason = m_file->errorString();
-    else
-        reason = QString::fromLatin1(GifErrorString(gifError));
+    const QString reason = !m_reason.isEmpty() ? m_reason : QString::fromLatin1(GifErrorString(gifError));
     discard();
     throw Error(reason);
 }
@@ -311,7 +329,9 @@ void GifWriter::open(const QString &path, int width, int height, const std::vect
     if (palette.empty() || palette.size() > 256)
         throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
     m_file = std::make_unique<QSaveFile>(path);
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    m_buffer.clear();
+    m_reason.clear();
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString reason = m_file->errorString();
         m_file.reset();
         throw Error(reason);
@@ -325,7 +345,7 @@ void GifWriter::open(const QString &path, int width, int height, const std::vect
     m_written = 0;
 
     int error = 0;
-    m_gif = EGifOpen(m_file.get(), &GifWriter::writeBytes, &error);
+    m_gif = EGifOpen(this, &GifWriter::writeBytes, &error);
     if (!m_gif)
         fail(error);
     EGifSetGifVersion(m_gif, true);
@@ -438,12 +458,8 @@ void GifWriter::commit()
     int error = 0;
     GifFileType *gif = m_gif;
     m_gif = nullptr;
-    if (EGifCloseFile(gif, &error) != GIF_OK) {
-        const QString reason = m_file->error() != QFileDevice::NoError ? m_file->errorString()
-                                                                        : QString::fromLatin1(GifErrorString(error));
-        discard();
-        throw Error(reason);
-    }
+    if (EGifCloseFile(gif, &error) != GIF_OK || !flushBuffer())
+        fail(error);
     if (!m_file->commit()) {
         const QString reason = m_file->errorString();
         m_file.reset();
@@ -464,6 +480,7 @@ void GifWriter::discard()
         m_file->cancelWriting(); // the temporary file goes, the target stays
         m_file.reset();
     }
+    m_buffer.clear();
     m_pending = Pending{};
 }
 

@@ -19,6 +19,7 @@
 // commit(); discard() (or destroying an uncommitted writer) removes it, so a failure
 // or a cancel never leaves a partial file and never touches an existing one. Every
 // failure throws kv::Error whose message is the reason.
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -91,10 +92,13 @@ private:
         int transparent = -1;
     };
     void writePending();
+    bool flushBuffer();
     [[noreturn]] void fail(int gifError);
     static int writeBytes(GifFileType *gif, const unsigned char *data, int length);
 
     std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer; // written to the file in large blocks
+    QString m_reason;    // why the file could not be written
     GifFileType *m_gif = nullptr;
     QString m_path;
     int m_width = 0;
