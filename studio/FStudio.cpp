@@ -13,6 +13,7 @@
 #include "studio/FKVScrDownload.h"
 #include "studio/uProjectDialogs.h"
 #include "studio/FCreateAVI.h"
+#include "studio/FCreateGIF.h"
 #include "studio/FEffectsPanel.h"
 #include "studio/uRecentFiles.h"
 #include "studio/uStudioPreview.h"
@@ -883,7 +884,8 @@ void TfmStudio::btnAVIClick()
 void TfmStudio::CreateAnimatedGIF1Click()
 {
     ExportPreamble();
-    NotAvailableYet();
+    TfmCreateGIF dialog(Generator, this);
+    dialog.exec();
 }
 
 bool TfmStudio::ExportPreamble()

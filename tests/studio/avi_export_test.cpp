@@ -12,6 +12,7 @@
 #include "studio/FCreateAVI.h"
 #include "studio/uVideoSize.h"
 #include "support/AviFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,7 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QSpinBox>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using kvtest::le32;
 
@@ -55,28 +54,7 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-// Files may not grow past 'bytes' while it lives (root too); writes beyond fail
-// with an error instead of a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit r = m_old;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using kvtest::FileSizeLimit;
 
 struct Chooser {
     int calls = 0;

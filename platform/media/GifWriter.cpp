@@ -1,0 +1,535 @@
+#include "platform/media/GifWriter.h"
+
+#include "platform/core/Error.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <gif_lib.h>
+#include <numeric>
+
+namespace kv {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Palette
+
+struct ColorCount {
+    std::array<uint8_t, 3> c; // r, g, b
+    uint32_t count;
+};
+
+// The distinct colours of an image with their pixel counts (radix-sorted).
+std::vector<ColorCount> histogram(const QImage &image)
+{
+    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const size_t w = size_t(img.width()), h = size_t(img.height());
+    std::vector<uint32_t> values(w * h), tmp(w * h);
+    for (size_t y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const uint32_t *>(img.constScanLine(int(y)));
+        for (size_t x = 0; x < w; ++x)
+            values[y * w + x] = line[x] & 0xFFFFFFu;
+    }
+    for (int shift = 0; shift < 24; shift += 8) {
+        std::array<size_t, 257> start{};
+        for (uint32_t v : values)
+            ++start[((v >> shift) & 0xFF) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (uint32_t v : values)
+            tmp[start[(v >> shift) & 0xFF]++] = v;
+        values.swap(tmp);
+    }
+    std::vector<ColorCount> out;
+    for (size_t i = 0; i < values.size();) {
+        size_t j = i;
+        while (j < values.size() && values[j] == values[i])
+            ++j;
+        const uint32_t v = values[i];
+        out.push_back({{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}, uint32_t(j - i)});
+        i = j;
+    }
+    return out;
+}
+
+struct Box {
+    size_t begin, end;
+    double error;  // summed squared distance of its pixels to their mean
+    int axis;      // the channel with the largest error
+    std::array<double, 3> mean;
+};
+
+Box measure(const std::vector<ColorCount> &colors, size_t begin, size_t end)
+{
+    std::array<double, 3> sum{}, sq{};
+    double n = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double k = colors[i].count;
+        n += k;
+        for (int a = 0; a < 3; ++a) {
+            const double v = colors[i].c[size_t(a)];
+            sum[size_t(a)] += k * v;
+            sq[size_t(a)] += k * v * v;
+        }
+    }
+    Box b{begin, end, 0, 0, {}};
+    double best = -1;
+    for (int a = 0; a < 3; ++a) {
+        const double e = sq[size_t(a)] - sum[size_t(a)] * sum[size_t(a)] / n;
+        b.mean[size_t(a)] = sum[size_t(a)] / n;
+        b.error += e;
+        if (e > best) {
+            best = e;
+            b.axis = a;
+        }
+    }
+    if (end - begin < 2)
+        b.error = 0;
+    return b;
+}
+
+int squaredDistance(uint32_t a, uint32_t b)
+{
+    const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
+    const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
+    const int db = int(a & 0xFF) - int(b & 0xFF);
+    return dr * dr + dg * dg + db * db;
+}
+
+QRgb toRgb(const std::array<double, 3> &c)
+{
+    const auto ch = [](double v) { return int(std::clamp(v + 0.5, 0.0, 255.0)); };
+    return qRgb(ch(c[0]), ch(c[1]), ch(c[2]));
+}
+
+constexpr int kCacheBits = 18;
+constexpr qsizetype kFlushBytes = 1 << 16;
+
+} // namespace
+
+std::vector<QRgb> BuildGifPalette(const QImage &image, int maxColors, int refinePasses)
+{
+    maxColors = std::clamp(maxColors, 1, 256);
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        return {qRgb(0, 0, 0)};
+    std::vector<ColorCount> colors = histogram(image);
+    if (colors.size() <= size_t(maxColors)) {
+        std::vector<QRgb> out;
+        for (const ColorCount &c : colors)
+            out.push_back(qRgb(c.c[0], c.c[1], c.c[2]));
+        return out;
+    }
+
+    // Median cut.
+    std::vector<Box> boxes{measure(colors, 0, colors.size())};
+    while (boxes.size() < size_t(maxColors)) {
+        auto it = std::max_element(boxes.begin(), boxes.end(),
+                                   [](const Box &a, const Box &b) { return a.error < b.error; });
+        if (it->error <= 0)
+            break;
+        const Box box = *it;
+        const size_t axis = size_t(box.axis);
+        std::sort(colors.begin() + ptrdiff_t(box.begin), colors.begin() + ptrdiff_t(box.end),
+                  [axis](const ColorCount &a, const ColorCount &b) { return a.c[axis] < b.c[axis]; });
+        uint64_t total = 0;
+        for (size_t i = box.begin; i < box.end; ++i)
+            total += colors[i].count;
+        uint64_t run = 0;
+        size_t cut = box.begin + 1;
+        for (size_t i = box.begin; i < box.end - 1; ++i) {
+            run += colors[i].count;
+            cut = i + 1;
+            if (2 * run >= total)
+                break;
+        }
+        // Colours equal on the axis stay together when the box has others.
+        while (cut < box.end && cut > box.begin + 1 && colors[cut].c[axis] == colors[cut - 1].c[axis])
+            ++cut;
+        if (cut >= box.end) {
+            cut = box.end - 1;
+            while (cut > box.begin + 1 && colors[cut].c[axis] == colors[cut - 1].c[axis])
+                --cut;
+        }
+        *it = measure(colors, box.begin, cut);
+        boxes.push_back(measure(colors, cut, box.end));
+    }
+    std::vector<QRgb> palette;
+    for (const Box &b : boxes)
+        palette.push_back(toRgb(b.mean));
+
+    // K-means refinement over the distinct colours, weighted by their counts.
+    for (int pass = 0; pass < refinePasses; ++pass) {
+        GifColorMap map(palette);
+        std::vector<std::array<double, 4>> acc(palette.size(), {0, 0, 0, 0});
+        for (const ColorCount &c : colors) {
+            const uint8_t k = map.nearest(qRgb(c.c[0], c.c[1], c.c[2]));
+            auto &a = acc[k];
+            for (size_t ch = 0; ch < 3; ++ch)
+                a[ch] += double(c.count) * c.c[ch];
+            a[3] += c.count;
+        }
+        bool moved = false;
+        for (size_t k = 0; k < palette.size(); ++k) {
+            if (acc[k][3] <= 0)
+                continue; // an empty cluster keeps its colour
+            const QRgb next = toRgb({acc[k][0] / acc[k][3], acc[k][1] / acc[k][3], acc[k][2] / acc[k][3]});
+            moved = moved || next != palette[k];
+            palette[k] = next;
+        }
+        if (!moved)
+            break;
+    }
+    return palette;
+}
+
+// ---------------------------------------------------------------------------
+// Mapping
+
+GifColorMap::GifColorMap(std::vector<QRgb> palette) : m_palette(std::move(palette))
+{
+    if (m_palette.empty() || m_palette.size() > 256)
+        throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
+    for (QRgb &c : m_palette)
+        c = 0xFF000000u | (c & 0xFFFFFFu);
+    m_byGreen.resize(m_palette.size());
+    std::iota(m_byGreen.begin(), m_byGreen.end(), uint8_t(0));
+    std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
+                     [this](uint8_t a, uint8_t b) { return qGreen(m_palette[a]) < qGreen(m_palette[b]); });
+    for (uint8_t i : m_byGreen)
+        m_greens.push_back(qGreen(m_palette[i]));
+    m_cacheKeys.assign(size_t(1) << kCacheBits, 0xFFFFFFFFu);
+    m_cacheValues.assign(size_t(1) << kCacheBits, 0);
+}
+
+uint8_t GifColorMap::search(uint32_t rgb) const
+{
+    const int g = int((rgb >> 8) & 0xFF);
+    const int n = int(m_byGreen.size());
+    int up = int(std::lower_bound(m_greens.begin(), m_greens.end(), g) - m_greens.begin());
+    int down = up - 1;
+    int best = std::numeric_limits<int>::max();
+    int bestIndex = 0;
+    const auto consider = [&](int pos) {
+        const int index = m_byGreen[size_t(pos)];
+        const int d = squaredDistance(rgb, m_palette[size_t(index)]);
+        if (d < best || (d == best && index < bestIndex)) {
+            best = d;
+            bestIndex = index;
+        }
+    };
+    while (up < n || down >= 0) {
+        if (up < n) {
+            const int dg = m_greens[size_t(up)] - g;
+            if (dg * dg > best)
+                up = n;
+            else
+                consider(up++);
+        }
+        if (down >= 0) {
+            const int dg = g - m_greens[size_t(down)];
+            if (dg * dg > best)
+                down = -1;
+            else
+                consider(down--);
+        }
+    }
+    return uint8_t(bestIndex);
+}
+
+uint8_t GifColorMap::nearest(QRgb rgb)
+{
+    const uint32_t key = rgb & 0xFFFFFFu;
+    const size_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
+    if (m_cacheKeys[slot] == key)
+        return m_cacheValues[slot];
+    const uint8_t index = search(key);
+    m_cacheKeys[slot] = key;
+    m_cacheValues[slot] = index;
+    return index;
+}
+
+void GifColorMap::map(const QImage &image, std::vector<uint8_t> &indices)
+{
+    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    indices.resize(size_t(w) * size_t(h));
+    uint8_t *out = indices.data();
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
+        uint32_t last = 0xFFFFFFFFu;
+        uint8_t lastIndex = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = line[x] & 0xFFFFFFu;
+            if (v != last) {
+                last = v;
+                lastIndex = nearest(v);
+            }
+            *out++ = lastIndex;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+GifWriter::GifWriter() = default;
+
+GifWriter::~GifWriter()
+{
+    discard();
+}
+
+int GifWriter::writeBytes(GifFileType *gif, const unsigned char *data, int length)
+{
+    auto *self = static_cast<GifWriter *>(gif->UserData);
+    self->m_buffer.append(reinterpret_cast<const char *>(data), length);
+    if (self->m_buffer.size() >= kFlushBytes && !self->flushBuffer())
+        return 0;
+    return length;
+}
+
+bool GifWriter::flushBuffer()
+{
+    // The file is unbuffered: a write that stops short (a full disk) is seen here.
+    if (m_buffer.isEmpty())
+        return true;
+    // A write that stops short is repeated, so the one that fails tells why.
+    qint64 done = 0;
+    while (done < m_buffer.size()) {
+        const qint64 n = m_file->write(m_buffer.constData() + done, m_buffer.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = done == m_buffer.size();
+    m_buffer.clear();
+    if (!ok && m_reason.isEmpty())
+        m_reason = m_file->errorString();
+    return ok;
+}
+
+void GifWriter::fail(int gifError)
+{
+    const QString reason = !m_reason.isEmpty() ? m_reason : QString::fromLatin1(GifErrorString(gifError));
+    discard();
+    throw Error(reason);
+}
+
+void GifWriter::open(const QString &path, int width, int height, const std::vector<QRgb> &palette, int loopCount)
+{
+    discard();
+    if (width < 1 || height < 1 || width > 65535 || height > 65535)
+        throw Error(QStringLiteral("The picture size %1x%2 cannot be stored in a GIF file").arg(width).arg(height));
+    if (palette.empty() || palette.size() > 256)
+        throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
+    m_file = std::make_unique<QSaveFile>(path);
+    m_buffer.clear();
+    m_reason.clear();
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QString reason = m_file->errorString();
+        m_file.reset();
+        throw Error(reason);
+    }
+    m_path = path;
+    m_width = width;
+    m_height = height;
+    m_canvas.assign(size_t(width) * size_t(height), 0);
+    m_pending = Pending{};
+    m_first = true;
+    m_written = 0;
+
+    int error = 0;
+    m_gif = EGifOpen(this, &GifWriter::writeBytes, &error);
+    if (!m_gif)
+        fail(error);
+    EGifSetGifVersion(m_gif, true);
+
+    int bits = 1;
+    while ((1 << bits) < int(palette.size()))
+        ++bits;
+    ColorMapObject *map = GifMakeMapObject(1 << bits, nullptr);
+    if (!map)
+        fail(E_GIF_ERR_NOT_ENOUGH_MEM);
+    for (int i = 0; i < map->ColorCount; ++i) {
+        const QRgb c = size_t(i) < palette.size() ? palette[size_t(i)] : qRgb(0, 0, 0);
+        map->Colors[i] = GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    }
+    const int put = EGifPutScreenDesc(m_gif, width, height, 8, 0, map);
+    GifFreeMapObject(map);
+    if (put != GIF_OK)
+        fail(m_gif->Error);
+
+    const unsigned char loop[3] = {1, uint8_t(loopCount & 0xFF), uint8_t((loopCount >> 8) & 0xFF)};
+    if (EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(m_gif, 3, loop) != GIF_OK ||
+        EGifPutExtensionTrailer(m_gif) != GIF_OK)
+        fail(m_gif->Error);
+}
+
+void GifWriter::addFrame(const uint8_t *indices, int delayCs, int transparentIndex)
+{
+    if (!m_gif)
+        throw Error(QStringLiteral("The GIF file is not open"));
+    delayCs = std::clamp(delayCs, 0, 65535);
+    const int w = m_width, h = m_height;
+    if (m_first) {
+        m_first = false;
+        for (size_t i = 0; i < m_canvas.size(); ++i)
+            m_canvas[i] = indices[i]; // a transparent pixel shows the background, index 0
+        m_pending = Pending{true, QRect(0, 0, w, h), std::vector<uint8_t>(indices, indices + m_canvas.size()), delayCs,
+                            transparentIndex};
+        return;
+    }
+    // The rectangle whose picture changes.
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *row = indices + size_t(y) * size_t(w);
+        const uint8_t *shown = m_canvas.data() + size_t(y) * size_t(w);
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x) {
+            if (row[x] != shown[x] && int(row[x]) != transparentIndex) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            x0 = std::min(x0, first);
+            x1 = std::max(x1, last);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+    }
+    if (x1 < 0) { // nothing changes: the frame before stays up longer
+        m_pending.delay = std::min(65535, m_pending.delay + delayCs);
+        return;
+    }
+    writePending();
+    const QRect rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    Pending next{true, rect, {}, delayCs, transparentIndex};
+    next.pixels.reserve(size_t(rect.width()) * size_t(rect.height()));
+    for (int y = y0; y <= y1; ++y) {
+        const uint8_t *row = indices + size_t(y) * size_t(w) + size_t(x0);
+        uint8_t *shown = m_canvas.data() + size_t(y) * size_t(w) + size_t(x0);
+        next.pixels.insert(next.pixels.end(), row, row + rect.width());
+        for (int x = 0; x < rect.width(); ++x)
+            if (int(row[x]) != transparentIndex)
+                shown[x] = row[x];
+    }
+    m_pending = std::move(next);
+}
+
+void GifWriter::writePending()
+{
+    if (!m_pending.valid)
+        return;
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = m_pending.delay;
+    gcb.TransparentColor = m_pending.transparent < 0 ? NO_TRANSPARENT_COLOR : m_pending.transparent;
+    GifByteType ext[4];
+    const size_t length = EGifGCBToExtension(&gcb, ext);
+    const QRect &r = m_pending.rect;
+    if (EGifPutExtensionLeader(m_gif, GRAPHICS_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(m_gif, int(length), ext) != GIF_OK || EGifPutExtensionTrailer(m_gif) != GIF_OK ||
+        EGifPutImageDesc(m_gif, r.x(), r.y(), r.width(), r.height(), false, nullptr) != GIF_OK)
+        fail(m_gif->Error);
+    for (int y = 0; y < r.height(); ++y) {
+        if (EGifPutLine(m_gif, m_pending.pixels.data() + size_t(y) * size_t(r.width()), r.width()) != GIF_OK)
+            fail(m_gif->Error);
+    }
+    m_pending.valid = false;
+    m_pending.pixels.clear();
+    ++m_written;
+}
+
+void GifWriter::commit()
+{
+    if (!m_gif)
+        throw Error(QStringLiteral("The GIF file is not open"));
+    writePending();
+    int error = 0;
+    GifFileType *gif = m_gif;
+    m_gif = nullptr;
+    if (EGifCloseFile(gif, &error) != GIF_OK || !flushBuffer())
+        fail(error);
+    if (!m_file->commit()) {
+        const QString reason = m_file->errorString();
+        m_file.reset();
+        throw Error(reason);
+    }
+    m_file.reset();
+}
+
+void GifWriter::discard()
+{
+    if (m_gif) {
+        int error = 0;
+        GifFileType *gif = m_gif;
+        m_gif = nullptr;
+        EGifCloseFile(gif, &error);
+    }
+    if (m_file) {
+        m_file->cancelWriting(); // the temporary file goes, the target stays
+        m_file.reset();
+    }
+    m_buffer.clear();
+    m_pending = Pending{};
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+GifAnimation::GifAnimation(const QString &path, int width, int height) : m_path(path), m_width(width), m_height(height)
+{
+}
+
+const std::vector<QRgb> &GifAnimation::palette() const
+{
+    static const std::vector<QRgb> none;
+    return m_map ? m_map->palette() : none;
+}
+
+void GifAnimation::addFrame(const QImage &frame, int delayCs, bool transparent)
+{
+    if (frame.width() != m_width || frame.height() != m_height)
+        throw Error(QStringLiteral("A frame of %1x%2 does not fit a %3x%4 animation")
+                        .arg(frame.width())
+                        .arg(frame.height())
+                        .arg(m_width)
+                        .arg(m_height));
+    if (!m_map) {
+        // The palette of the first frame, without the colours none of its pixels takes.
+        GifColorMap full(BuildGifPalette(frame));
+        full.map(frame, m_indices);
+        std::array<bool, 256> used{};
+        for (uint8_t i : m_indices)
+            used[i] = true;
+        std::vector<QRgb> kept;
+        std::array<uint8_t, 256> renumber{};
+        for (size_t i = 0; i < full.palette().size(); ++i) {
+            if (used[i]) {
+                renumber[i] = uint8_t(kept.size());
+                kept.push_back(full.palette()[i]);
+            }
+        }
+        for (uint8_t &i : m_indices)
+            i = renumber[i];
+        m_map = std::make_unique<GifColorMap>(std::move(kept));
+        m_writer.open(m_path, m_width, m_height, m_map->palette(), 0);
+    } else {
+        m_map->map(frame, m_indices);
+    }
+    const int transparentIndex = transparent ? int(m_indices[size_t(m_height - 1) * size_t(m_width)]) : -1;
+    m_writer.addFrame(m_indices.data(), delayCs, transparentIndex);
+    ++m_frames;
+}
+
+} // namespace kv
