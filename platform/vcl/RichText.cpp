@@ -192,6 +192,9 @@ void RtfReader::byte(char b)
 
 void RtfReader::text(QChar ch)
 {
+    // Control characters are no text of a paragraph; tabs are.
+    if (ch.unicode() < 0x20 && ch != u'\t')
+        return;
     Group &g = top();
     if (g.dest == Dest::Skip)
         return;
