@@ -10,9 +10,29 @@
 
 double GradientDistance(double x, double y, double direction)
 {
-    const double toRadians = std::numbers::pi / 180.0;
-    const double angle = std::atan2(x, y); // from the downward y axis towards x
-    return std::hypot(x, y) * std::cos(angle - direction * toRadians);
+    // The length of (x, y) times the cosine of its angle (from the downward y axis
+    // towards x) less the direction, in the equal form y * cos + x * sin, with the
+    // quarter turns exact: so 0 and 180 (or 90 and 270) give distances of exactly
+    // opposite sign and their gradients round alike.
+    double turn = std::fmod(direction, 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    double c = 0;
+    double s = 0;
+    if (turn == 0.0) {
+        c = 1;
+    } else if (turn == 90.0) {
+        s = 1;
+    } else if (turn == 180.0) {
+        c = -1;
+    } else if (turn == 270.0) {
+        s = -1;
+    } else {
+        const double radians = turn * std::numbers::pi / 180.0;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+    return y * c + x * s;
 }
 
 quint32 GradientPixel(const QColor &c1, const QColor &c2, double t, TGradientGrain *grain)

@@ -10,7 +10,8 @@
 #include <random>
 
 // The position of the point (x, y) along the direction 'direction' (degrees; 0 runs
-// from top to bottom, 90 from left to right): y * cos(direction) + x * sin(direction).
+// from top to bottom, 90 from left to right): y * cos(direction) + x * sin(direction),
+// exact for quarter turns.
 double GradientDistance(double x, double y, double direction);
 
 // The grain source of a gradient: a whole number from 0 to 9 per draw.
