@@ -870,7 +870,7 @@ void TfmBuild::CustomizedBuild1Click()
     dlg.edtUninstall->setText(QStringLiteral("Uninstall ") + name);
 
     const QString settings = InstallerSettingsFile(ProjectFileName);
-    if (QFileInfo::exists(settings))
+    if (QFileInfo(settings).isFile())
         dlg.LoadSettings(settings);
     dlg.exec();
     try {
