@@ -17,6 +17,7 @@ PACKAGES=(
   libxcb1-dev libx11-dev
   fonts-dejavu-core
   sox lame ffmpeg
+  unrtf
 )
 
 missing=()

@@ -323,8 +323,7 @@ void TfmBuild::btnBuild1Click()
                          caption(), kv::MsgKind::Information);
         return;
     }
-    kv::ui().message(this, QStringLiteral("This command is not available yet."), caption(),
-                     kv::MsgKind::Information);
+    CustomizedBuild1Click();
 }
 
 void TfmBuild::JetButton1Click()

@@ -603,11 +603,20 @@ TEST_F(BuildPage, InstallerButton)
 {
     page.txtFileName->setText(box.path("Sunset.scr"));
     page.btnBuild1->click();
-    box.writeFile("Sunset.scr", "built");
-    page.btnBuild1->click();
-    ASSERT_EQ(ui.shown.size(), 2u);
+    ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("Screensaver File not found.\rYou need to build the screensaver first!"));
-    EXPECT_EQ(ui.shown[1].text, QStringLiteral("This command is not available yet."));
+    // Once the file is there, the installer dialog opens.
+    box.writeFile("Sunset.scr", "built");
+    bool opened = false;
+    QTimer::singleShot(0, &page, [&] {
+        if (auto *dlg = page.findChild<QDialog *>()) {
+            opened = dlg->windowTitle() == QStringLiteral("Build Installer");
+            dlg->reject();
+        }
+    });
+    page.btnBuild1->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ui.shown.size(), 1u);
 }
 
 } // namespace
