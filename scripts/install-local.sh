@@ -94,6 +94,10 @@ if [ -d "$maker/KVCreatorPro" ]; then
   # The icon the build page proposes for a new screensaver.
   install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/build/images/Default.ico" \
     "$maker/KVCreatorPro/images/Default.ico"
+  if [ -x "$bin/KVCreatorPro" ]; then
+    install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/workspace/KVCreator.html" \
+      "$maker/KVCreatorPro/KVCreator.html"
+  fi
 fi
 
 # Seed the shared settings exactly as the setup does.

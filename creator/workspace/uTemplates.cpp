@@ -81,8 +81,9 @@ void FillTemplateMenu(QMenu &menu, const std::function<void(const QString &path)
 bool NewProjectFromTemplateClick(TKVCProject &project, const QString &templatePath,
                                  const TTemplateLoadHooks &hooks, QWidget *parent)
 {
+    // A fresh project: keys an older template lacks take their defaults, never the
+    // values of the project that was open.
     TKVCProject loaded;
-    loaded.Assign(project);
     QString problem;
     try {
         if (!loaded.LoadFromFile(templatePath))

@@ -47,7 +47,7 @@ struct TTemplateLoadHooks {
 };
 
 // Starts a new, unnamed project from the template at 'templatePath': it is read into
-// a copy of 'project' (so settings the file lacks keep their current values) and,
+// a fresh project (so settings the file lacks take their defaults) and,
 // only when that succeeded, the pictures page is emptied, 'project' takes the copy,
 // the pages are refreshed, the file name is cleared and the caption becomes
 // kNewProjectCaption. A template that cannot be read is reported in a message and

@@ -1,0 +1,274 @@
+// The creator's main window: start-up, step navigation, the project commands with
+// their dialogs, the installer settings file of an unsaved project, failed opens
+// and saves, About, Help and Home; all offscreen through the scripted dialogs.
+#include "creator/build/FBuild.h"
+#include "creator/build/uCreatorProject.h"
+#include "creator/build/uInstaller.h"
+#include "creator/workspace/FCreator.h"
+#include "creator/workspace/FFileList.h"
+#include "creator/workspace/uRecentFiles.h"
+#include "platform/core/Desktop.h"
+#include "platform/core/UiSeam.h"
+#include "player/uAbout.h"
+#include "saver/SaverFixtures.h"
+#include "saver/uKVThumbnail2.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CreatorWindow : public ::testing::Test {
+protected:
+    kvtest::Sandbox box;
+    kv::ScriptedUi ui;
+    std::unique_ptr<TfmKVCreator> w;
+    QList<QUrl> opened;
+
+    void SetUp() override
+    {
+        SetCreatorDir(box.path(QStringLiteral("Program/Creator")));
+        QDir().mkpath(CreatorDir());
+        kv::setUi(&ui);
+        kv::SetUrlOpener([this](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        w = std::make_unique<TfmKVCreator>();
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        kv::SetUrlOpener({});
+        kv::setUi(nullptr);
+        SetCreatorDir(QString());
+    }
+    QString picture(const QString &name)
+    {
+        return box.writeFile(name, kvtest::encoded(kvtest::solid(QSize(40, 30), Qt::red), "JPEG"));
+    }
+    void expectStep(int step, const char *what)
+    {
+        EXPECT_EQ(w->CurrentStep, step) << what;
+        EXPECT_EQ(w->CurrentPage, w->StepPage(step)) << what;
+        EXPECT_EQ(w->btnBack->isEnabled(), step > 1) << what;
+        EXPECT_EQ(w->btnNext->isEnabled(), step < 6) << what;
+        EXPECT_EQ(w->shpHighlight->y(), w->NameLabels[step - 1]->y()) << what;
+        for (int s = 1; s <= 6; ++s) {
+            EXPECT_EQ(w->NameLabels[s - 1]->font().bold(), s == step) << what << " label " << s;
+            EXPECT_FALSE(w->NameLabels[s - 1]->font().underline()) << what << " label " << s;
+        }
+    }
+    QString caption() const { return w->windowTitle(); }
+};
+
+} // namespace
+
+TEST_F(CreatorWindow, StartsWithANewProjectAtStepOne)
+{
+    EXPECT_EQ(w->size(), QSize(658, 508));
+    EXPECT_EQ(caption(), QStringLiteral("Kelvara Screensaver Creator - [New Project]"));
+    EXPECT_EQ(w->Project->UI.UIFile, CreatorDir() + QStringLiteral("GUI/ViziDudo.kui"));
+    EXPECT_EQ(w->pnlWork->geometry(), QRect(182, 36, 476, 431));
+    EXPECT_EQ(w->shpHighlight->size(), QSize(161, 29));
+    expectStep(1, "start");
+    EXPECT_EQ(w->fmFileList->FileList(), &w->Project->FileList);
+    EXPECT_EQ(w->fmBuild->Project, w->Project.get());
+}
+
+TEST_F(CreatorWindow, NavigationSequences)
+{
+    struct Move {
+        char kind; // 'n' next, 'b' back, 'c' click a row
+        int row;
+        int step;
+    };
+    const std::vector<std::vector<Move>> sequences{
+        {{'b', 0, 1}, {'n', 0, 2}, {'n', 0, 3}, {'b', 0, 2}},
+        {{'c', 6, 6}, {'n', 0, 6}, {'b', 0, 5}, {'c', 1, 1}, {'b', 0, 1}},
+        {{'c', 4, 4}, {'c', 2, 2}, {'n', 0, 3}, {'n', 0, 4}, {'n', 0, 5}, {'n', 0, 6}, {'n', 0, 6}},
+    };
+    for (const auto &moves : sequences) {
+        w->NavClick(1);
+        for (const Move &m : moves) {
+            if (m.kind == 'n')
+                w->btnNext->click();
+            else if (m.kind == 'b' && w->btnBack->isEnabled())
+                w->btnBack->click();
+            else if (m.kind == 'b')
+                w->btnBackClick();
+            else
+                w->NavClick(m.row);
+            expectStep(m.step, "sequence");
+        }
+    }
+    // Hover: the current row bold and underlined, another underlined only.
+    w->NavClick(3);
+    w->HoverStepLabel(true, 3);
+    EXPECT_TRUE(w->NameLabels[2]->font().bold());
+    EXPECT_TRUE(w->NameLabels[2]->font().underline());
+    w->HoverStepLabel(false, 3);
+    EXPECT_TRUE(w->NameLabels[2]->font().bold());
+    EXPECT_FALSE(w->NameLabels[2]->font().underline());
+    w->HoverStepLabel(true, 5);
+    EXPECT_FALSE(w->NameLabels[4]->font().bold());
+    EXPECT_TRUE(w->NameLabels[4]->font().underline());
+    w->HoverStepLabel(false, 5);
+    EXPECT_FALSE(w->NameLabels[4]->font().underline());
+}
+
+TEST_F(CreatorWindow, SaveAsNewOpenBringsThePagesBack)
+{
+    const QString a = picture(QStringLiteral("pics/a.jpg"));
+    const QString b = picture(QStringLiteral("pics/b.jpg"));
+    w->NavClick(2);
+    w->fmFileList->DropFiles({a, b});
+    w->NavClick(6);
+    w->fmBuild->txtFileName->setText(box.path(QStringLiteral("out/My.scr")));
+
+    // Save on an unnamed project asks; a name without extension gets ".kvc".
+    QDir().mkpath(box.path(QStringLiteral("proj")));
+    ui.files = {{box.path(QStringLiteral("proj/first"))}};
+    w->SaveProjectClick();
+    const QString path = box.path(QStringLiteral("proj/first.kvc"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(w->FileName, path);
+    EXPECT_EQ(w->fmBuild->ProjectFileName, path);
+    EXPECT_EQ(caption(), QStringLiteral("Kelvara Screensaver Creator - first.kvc"));
+    EXPECT_EQ(RecentFiles(), QStringList{path});
+
+    // Save on a named project writes at once, no dialog.
+    ui.files.clear();
+    w->fmFileList->DropFiles({a});
+    w->SaveProjectClick();
+    TKVCProject saved;
+    ASSERT_TRUE(saved.LoadFromFile(path));
+    EXPECT_EQ(saved.FileList.Files, (QStringList{a, b, a}));
+
+    w->NewProjectClick();
+    EXPECT_EQ(caption(), QStringLiteral("Kelvara Screensaver Creator - [New Project]"));
+    EXPECT_TRUE(w->FileName.isEmpty());
+    EXPECT_EQ(w->fmFileList->Count(), 0);
+    EXPECT_TRUE(w->Project->FileList.Files.isEmpty());
+    EXPECT_TRUE(w->Project->Setting.BuildInstall.isEmpty());
+
+    ui.files = {{path}};
+    w->OpenProjectClick();
+    EXPECT_EQ(w->FileName, path);
+    EXPECT_EQ(caption(), QStringLiteral("Kelvara Screensaver Creator - first.kvc"));
+    EXPECT_EQ(w->fmFileList->Paths(), (QStringList{a, b, a}));
+    EXPECT_EQ(w->fmBuild->txtFileName->text(), box.path(QStringLiteral("out/My.scr")));
+    EXPECT_FALSE(saved.Setting.BuildInstall.isEmpty()); // the setup file follows the screensaver's
+    EXPECT_EQ(w->Project->Setting.BuildInstall, saved.Setting.BuildInstall);
+    EXPECT_TRUE(ui.shown.empty());
+
+    // New twice, then the thumbnail view.
+    w->NewProjectClick();
+    w->NewProjectClick();
+    w->NavClick(2);
+    w->fmFileList->btnThumbClick();
+    w->fmFileList->DropFiles({b});
+    EXPECT_EQ(w->fmFileList->Thumbnails->itemCount(), 1);
+    EXPECT_EQ(w->Project->FileList.Files, QStringList{b});
+}
+
+TEST_F(CreatorWindow, PendingInstallerSettingsMoveOnTheFirstSaveOnly)
+{
+    const QString pending = InstallerSettingsFile(QString());
+    // A dot in a folder name never cuts the name.
+    QDir().mkpath(box.path(QStringLiteral("john.doe")));
+    QFile f(pending);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("first");
+    f.close();
+    const QString path = box.path(QStringLiteral("john.doe/x.v2.kvc"));
+    w->SaveProject(path);
+    const QString moved = box.path(QStringLiteral("john.doe/x.ws1"));
+    EXPECT_EQ(InstallerSettingsFile(path), moved);
+    EXPECT_FALSE(QFileInfo::exists(pending));
+    EXPECT_EQ(kvtest::Sandbox::readFile(moved), QByteArray("first"));
+
+    // A later save of the named project leaves a new temporary file alone.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("second");
+    f.close();
+    w->SaveProject(path);
+    EXPECT_TRUE(QFileInfo::exists(pending));
+    EXPECT_EQ(kvtest::Sandbox::readFile(moved), QByteArray("first"));
+
+    // New deletes it; a first save onto an existing target keeps the temporary one.
+    w->NewProjectClick();
+    EXPECT_FALSE(QFileInfo::exists(pending));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("third");
+    f.close();
+    w->SaveProject(box.path(QStringLiteral("john.doe/x.kvc")));
+    EXPECT_TRUE(QFileInfo::exists(pending));
+    EXPECT_EQ(kvtest::Sandbox::readFile(moved), QByteArray("first"));
+    // Closing the window deletes it.
+    w->close();
+    EXPECT_FALSE(QFileInfo::exists(pending));
+}
+
+TEST_F(CreatorWindow, FailedOpenOrSaveChangesNothing)
+{
+    const QString a = picture(QStringLiteral("a.jpg"));
+    const QString good = box.path(QStringLiteral("good.kvc"));
+    w->fmFileList->DropFiles({a});
+    w->SaveProject(good);
+    ASSERT_EQ(RecentFiles(), QStringList{good});
+    w->Project->Setting.Publisher = QStringLiteral("Me");
+
+    const std::vector<std::pair<const char *, QString>> opens{
+        {"missing", box.path(QStringLiteral("gone.kvc"))},
+        {"foreign", box.writeFile(QStringLiteral("text.kvc"), "[UI]\r\nUIFile=x\r\n")},
+        {"folder", box.path(QStringLiteral("dir.kvc/"))},
+    };
+    QDir().mkpath(box.path(QStringLiteral("dir.kvc")));
+    for (const auto &[what, path] : opens) {
+        ui.shown.clear();
+        EXPECT_FALSE(w->OpenProject(path)) << what;
+        ASSERT_EQ(ui.shown.size(), 1u) << what;
+        EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error) << what;
+        EXPECT_EQ(w->FileName, good) << what;
+        EXPECT_EQ(caption(), QStringLiteral("Kelvara Screensaver Creator - good.kvc")) << what;
+        EXPECT_EQ(w->fmFileList->Paths(), QStringList{a}) << what;
+        EXPECT_EQ(w->Project->Setting.Publisher, QStringLiteral("Me")) << what;
+        EXPECT_EQ(RecentFiles(), QStringList{good}) << what;
+    }
+
+    // A save the file system refuses (a folder at the path) keeps name and recent list.
+    const QString blocked = box.path(QStringLiteral("blocked.kvc"));
+    QDir().mkpath(blocked);
+    EXPECT_THROW(w->SaveProject(blocked), std::exception);
+    EXPECT_EQ(w->FileName, good);
+    EXPECT_EQ(RecentFiles(), QStringList{good});
+}
+
+TEST_F(CreatorWindow, AboutHelpAndHome)
+{
+    creator::TfmAbout about;
+    EXPECT_EQ(about.size(), QSize(384, 150));
+    EXPECT_EQ(about.lblProduct->text(), QStringLiteral("Kelvara Professional"));
+    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version 2.30"));
+    EXPECT_EQ(about.palette().color(QPalette::Window), QColor(102, 123, 216));
+
+    w->btnHomeClick();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], HomePageUrl());
+
+    w->btnHelpClick(); // no page beside the creator: a message naming it
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("KVCreator.html")));
+    box.writeFile(QStringLiteral("Program/Creator/KVCreator.html"), "<html></html>");
+    w->btnHelpClick();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(CreatorDir() + QStringLiteral("KVCreator.html")));
+}
