@@ -10,6 +10,7 @@
 #include "saver/FKVConfigWindow.h"
 #include "saver/uKVCSaverData.h"
 #include "saver/uSaverServices.h"
+#include "saver/uSaverSettings.h"
 #include "skins/uKVForms.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ int RunKVCSaver(int argc, char **argv)
     QApplication::setApplicationName(kProgram);
     QApplication::setApplicationDisplayName(QStringLiteral(" "));
     SetSkinWindowProgram(programPath, args.value(0));
+    SetSaverProgram(programPath, args.value(0));
 
     TKVCProject project;
     TKVForms skin;

@@ -1,9 +1,9 @@
 #pragma once
-// What the configuration window and the program's modes need of the show and of the
-// per-screensaver settings file beside the screensaver. Each is one replaceable
-// function, so tests record what the window asks for; until the show and the
-// settings file are wired in, the defaults do nothing (no show, index 0, nothing
-// read or written).
+// What the configuration window and the program's modes need of the show
+// (saver/FKVScrSvr.h) and of the per-screensaver settings file beside the
+// screensaver (saver/uSaverSettings.h, saver/FSettingWindow.h). Each is one
+// replaceable function, so tests record what the window asks for; the defaults call
+// the real routines.
 #include <QString>
 #include <functional>
 
