@@ -37,7 +37,8 @@ void TSoundSchedule::LoadSounds(TSoundEffect &effects, const TProject &project)
         const TSoundRecord &rec = project.Sounds[size_t(i)];
         TSoundState &st = SoundStates[size_t(i)];
         st.StartTick = now;
-        const QString path = TProject::GetSoundPath(SoundFileName(rec));
+        const QString stored = SoundFileName(rec);
+        const QString path = ResolveSoundPath ? ResolveSoundPath(stored) : TProject::GetSoundPath(stored);
         try {
             // Every used slot is added, also one whose file is missing: the player
             // then holds no sound for it, and later slots keep their own players.

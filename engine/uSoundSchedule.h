@@ -6,6 +6,8 @@
 //   mode 2: once every MinDelay seconds.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <QString>
 
 class TProject;
 class TSoundEffect;
@@ -28,6 +30,10 @@ public:
     static constexpr int64_t kMinIntervalSeconds = 1;
 
     std::array<TSoundState, 8> SoundStates{};
+    // Where a slot's stored file name is looked for; unset, the shared sounds
+    // folder's rule (TProject::GetSoundPath). A file that is not there leaves the
+    // slot silent.
+    std::function<QString(const QString &storedName)> ResolveSoundPath;
 
     // Forgets the players' files, then loads every used slot of the project into
     // the player of the same index; a missing or unplayable file leaves that slot

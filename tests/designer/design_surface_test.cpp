@@ -23,14 +23,9 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
+#include "saver/FKVConfigWindow.h"
 
-// The runtime window class, as the configuration window supplies it.
-class TfmKVCOnfigWindow : public TfmKVFormParent {
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit TfmKVCOnfigWindow(QWidget *parent = nullptr) : TfmKVFormParent(parent) {}
-};
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -539,4 +534,3 @@ TEST_F(DesignSurface, ASkinKeepsItsControlsThroughTheFileAndBuildsForTheRuntime)
 
 } // namespace
 
-#include "design_surface_test.moc"

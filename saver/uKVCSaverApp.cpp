@@ -1,0 +1,145 @@
+#include "saver/uKVCSaverApp.h"
+
+#include "creator/build/uCreatorProject.h"
+#include "engine/uCommonUtil.h"
+#include "platform/core/Error.h"
+#include "platform/core/Guard.h"
+#include "platform/core/StillPreview.h"
+#include "platform/core/UiSeam.h"
+#include "platform/core/XDisplay.h"
+#include "saver/FKVConfigWindow.h"
+#include "saver/uKVCSaverData.h"
+#include "saver/uSaverServices.h"
+#include "saver/uSaverSettings.h"
+#include "skins/uKVForms.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTextStream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kProgram = QStringLiteral("KVCSaver");
+
+void reportMissing(const QString &text)
+{
+    QTextStream(stderr) << text << "\n";
+}
+
+// /P: the preview image stretched over the window once it is shown.
+int runPreview(const QString &programPath, const QString &windowArg)
+{
+    quint32 id = 0;
+    if (!ParseWindowId(windowArg, id)) {
+        QTextStream(stderr) << kProgram << ": '" << windowArg << "' is not a valid window id.\n";
+        return 2;
+    }
+    TKVCProject project;
+    TKVForms skin;
+    std::optional<TSaverDataFolder> folder;
+    try {
+        folder.emplace(WorkFolderFor(programPath));
+        LoadScreensaverData(project, skin, programPath, folder->Path());
+    } catch (const kv::Error &e) {
+        reportMissing(e.message());
+        return 1;
+    }
+    if (project.Setting.PreviewFile.isEmpty())
+        return 0;
+    // The build ships JPEG data under the preview's own name, whatever it is.
+    QImageReader reader(project.Setting.PreviewFile);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return 0;
+    switch (DrawStillPreview(id, picture)) {
+    case TPreviewResult::Drawn:
+    case TPreviewResult::WindowGone:
+    case TPreviewResult::Declined:
+    case TPreviewResult::NoDisplay:
+        return 0;
+    case TPreviewResult::NotShown:
+        QTextStream(stderr) << kProgram << ": the preview window " << windowArg << " was not shown within "
+                            << kPreviewWaitMs / 1000 << " seconds.\n";
+        return 1;
+    case TPreviewResult::Unsupported:
+        QTextStream(stderr) << kProgram << ": the preview window's pixel format is not supported.\n";
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
+QString SaverProgramPath(const char *argv0)
+{
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!self.isEmpty() && QFileInfo::exists(self))
+        return self;
+    return QFileInfo(QString::fromLocal8Bit(argv0 ? argv0 : "")).absoluteFilePath();
+}
+
+int RunKVCSaver(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const TSaverDispatch d = DispatchSaverCommandLine(args);
+    const QString programPath = SaverProgramPath(argc > 0 ? argv[0] : nullptr);
+
+    switch (d.Mode) {
+    case TSaverMode::Password: // exists only on Windows 9x
+    case TSaverMode::Nothing:
+        return 0;
+    case TSaverMode::Preview: {
+        // Without an X display there is no window to draw into: the preview ends quietly.
+        QString why;
+        if (XDisplayUnreachable(argc, argv, why))
+            return 0;
+        return runPreview(programPath, args.value(1));
+    }
+    default:
+        break;
+    }
+
+    QString why;
+    if (XDisplayUnreachable(argc, argv, why)) {
+        QTextStream(stderr) << kProgram << ": no X display (" << why << ").\n";
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kProgram);
+    QApplication::setApplicationDisplayName(QStringLiteral(" "));
+    SetSkinWindowProgram(programPath, args.value(0));
+    SetSaverProgram(programPath, args.value(0));
+
+    TKVCProject project;
+    TKVForms skin;
+    std::optional<TSaverDataFolder> folder;
+    try {
+        folder.emplace(WorkFolderFor(programPath));
+        LoadScreensaverData(project, skin, programPath, folder->Path());
+    } catch (const kv::Error &e) {
+        reportMissing(e.message());
+        if (d.Mode == TSaverMode::Config)
+            kv::ui().message(nullptr, e.message(), QApplication::applicationDisplayName(), kv::MsgKind::Error);
+        return 1;
+    }
+    CurrentDataFolder = folder->Path();
+
+    int rc = 0;
+    if (d.Mode == TSaverMode::Saver) {
+        if (!kv::guarded("KVCSaver", [&] { SaverServices().RunScreensaver(project, folder->Path()); }))
+            rc = 1;
+    } else {
+        if (!kv::guarded("KVCSaver", [&] { ShowConfigWindow(skin, project, QStringLiteral("MainWindow")); }))
+            rc = 1;
+    }
+    CurrentSkin = nullptr;
+    CurrentProject = nullptr;
+    CleanUpScreensaverData(*folder);
+    return rc;
+}

@@ -1,0 +1,209 @@
+#include "saver/uKVCSaverData.h"
+
+#include "creator/build/uCreatorProject.h"
+#include "engine/uProjectExtractor.h"
+#include "platform/core/Error.h"
+#include "platform/core/FilePaths.h"
+#include "platform/core/Folders.h"
+#include "platform/core/TextCodec.h"
+#include "platform/core/TextLines.h"
+#include "player/uScrCommandLine.h"
+#include "skins/uKVForms.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+TSaverDispatch DispatchSaverCommandLine(const QStringList &args)
+{
+    TSaverDispatch d;
+    const QString first = args.isEmpty() ? QString() : args[0].toUpper();
+    d.Switch = first.left(2);
+    d.SecondArg = args.size() > 1 ? args[1].toUpper() : QString();
+    const QString letter = ScrSwitchLetter(d.Switch);
+    if (letter == QStringLiteral("S"))
+        d.Mode = TSaverMode::Saver;
+    else if (letter == QStringLiteral("C") || first.isEmpty())
+        d.Mode = TSaverMode::Config;
+    else if (letter == QStringLiteral("P"))
+        d.Mode = TSaverMode::Preview;
+    else if (letter == QStringLiteral("A"))
+        d.Mode = TSaverMode::Password;
+    return d;
+}
+
+QString UnpackedFileName(const QString &line)
+{
+    const QString name = kv::safeFileName(line);
+    static const QStringList reserved = {
+        QString::fromLatin1(kProjectEntryName), QString::fromLatin1(kFileNamesEntryName),
+        QString::fromLatin1(kBundleEntryName),  QString::fromLatin1(kSkinEntryName),
+        QString::fromLatin1(kRunLockName),
+    };
+    if (name.isEmpty() || reserved.contains(name))
+        return QString();
+    return name;
+}
+
+// ---------------------------------------------------------------------------
+// The run's folder
+
+namespace {
+
+const QString kRunPrefix = QStringLiteral("run-");
+
+int lockExclusive(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+} // namespace
+
+void TSaverDataFolder::RemoveDeadRuns(const QString &workFolder)
+{
+    const QDir dir(workFolder);
+    const QStringList runs =
+        dir.entryList({kRunPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString &run : runs) {
+        const QString folder = dir.filePath(run);
+        // A run's lock file appears only once it is locked (it is renamed into
+        // place), so a folder without one is still being made and stays.
+        const QByteArray lock = QFile::encodeName(folder + u'/' + QString::fromLatin1(kRunLockName));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (lockExclusive(fd) == 0)
+            QDir(folder).removeRecursively();
+        ::close(fd);
+    }
+}
+
+TSaverDataFolder::TSaverDataFolder(const QString &workFolder)
+{
+    const QString work = kv::includeTrailingSeparator(workFolder);
+    kv::ensureFolder(work);
+    RemoveDeadRuns(work);
+
+    QByteArray pattern = QFile::encodeName(work + kRunPrefix + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw kv::Error(QStringLiteral("Cannot make a data folder in \"%1\"").arg(work));
+    m_path = QFile::decodeName(pattern) + u'/';
+
+    // Locked under a passing name, then renamed: whoever sees "run.lock" sees it held.
+    const QByteArray passing = QFile::encodeName(m_path + QStringLiteral(".run.lock.new"));
+    const QByteArray lock = QFile::encodeName(m_path + QString::fromLatin1(kRunLockName));
+    const int fd = ::open(passing.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || lockExclusive(fd) != 0 || ::rename(passing.constData(), lock.constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        QDir(m_path).removeRecursively();
+        throw kv::Error(QStringLiteral("Cannot lock the data folder \"%1\"").arg(m_path));
+    }
+    m_lockFd = fd;
+}
+
+TSaverDataFolder::~TSaverDataFolder()
+{
+    Remove();
+}
+
+void TSaverDataFolder::Remove()
+{
+    if (m_lockFd < 0)
+        return;
+    QDir(m_path).removeRecursively();
+    ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Unpacking
+
+namespace {
+
+[[noreturn]] void dataMissing()
+{
+    throw kv::Error(QString::fromLatin1(kSaverDataMissing));
+}
+
+bool extract(const QString &container, const QStringList &targets)
+{
+    try {
+        return ExtractFiles(container, targets);
+    } catch (const kv::Error &) {
+        dataMissing();
+    }
+}
+
+} // namespace
+
+void ExtractScreensaverData(TKVCProject &project, const QString &programPath, const QString &folder)
+{
+    const QString w = kv::includeTrailingSeparator(folder);
+    const QString kvc = w + QString::fromLatin1(kProjectEntryName);
+    const QString names = w + QString::fromLatin1(kFileNamesEntryName);
+    const QString bundle = w + QString::fromLatin1(kBundleEntryName);
+    const QString skin = w + QString::fromLatin1(kSkinEntryName);
+
+    qint64 offset = 0;
+    int32_t count = 0;
+    if (!FindMarker(programPath, offset, count) || count < 4)
+        dataMissing();
+    if (!extract(programPath, {kvc, names, bundle, skin}))
+        dataMissing();
+
+    QFile namesFile(names);
+    if (!namesFile.open(QIODevice::ReadOnly))
+        dataMissing();
+    const QStringList lines = kv::splitLines(kv::from8Bit(namesFile.readAll()));
+    namesFile.close();
+    QStringList targets;
+    for (const QString &line : lines) {
+        const QString name = UnpackedFileName(line);
+        targets << (name.isEmpty() ? QString() : w + name);
+    }
+    if (!targets.isEmpty() && !extract(bundle, targets))
+        dataMissing();
+
+    try {
+        if (!project.LoadFromFile(kvc))
+            dataMissing();
+    } catch (const kv::Error &) {
+        dataMissing();
+    }
+
+    // The build stores bare names; anything else is reduced to one.
+    for (QString &file : project.FileList.Files) {
+        const QString name = kv::safeFileName(file);
+        file = name.isEmpty() ? QString() : w + name;
+    }
+    if (!project.Setting.PreviewFile.isEmpty()) {
+        const QString name = kv::safeFileName(project.Setting.PreviewFile);
+        project.Setting.PreviewFile = name.isEmpty() ? QString() : w + name;
+    }
+    project.UI.UIFile = skin;
+}
+
+void LoadScreensaverData(TKVCProject &project, TKVForms &skin, const QString &programPath, const QString &folder)
+{
+    ExtractScreensaverData(project, programPath, folder);
+    try {
+        skin.LoadFromFile(project.UI.UIFile);
+    } catch (const kv::Error &) {
+        dataMissing();
+    }
+}
+
+void CleanUpScreensaverData(TSaverDataFolder &folder)
+{
+    folder.Remove();
+}
