@@ -167,6 +167,7 @@ TfmForm::~TfmForm()
     // The sub-window goes with this window and must not take it along.
     if (QMdiSubWindow *sub = m_subWindow) {
         m_subWindow = nullptr;
+        m_subWindowObject = nullptr;
         sub->removeEventFilter(this);
         sub->setWidget(nullptr);
         setParent(nullptr);
@@ -559,7 +560,11 @@ void TfmForm::loaded()
 
 bool TfmForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_subWindow && m_subWindow) {
+    if (m_subWindowObject && watched == m_subWindowObject.data()) {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Close)
+            return false;
+        if (!m_subWindow)
+            return false;
         if (event->type() == QEvent::Move && m_positionLocked
             && !(m_subWindow->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
             && m_subWindow->pos() != QPoint(240, 2))
@@ -774,6 +779,7 @@ QMdiSubWindow *TfmForm::ShowInArea(QMdiArea *area, bool keepStoredSize)
     sub->setWidget(this);
     sub->installEventFilter(this);
     m_subWindow = sub;
+    m_subWindowObject = sub;
     area->addSubWindow(sub);
     setVisible(true);
     sub->show(); // the first show places it

@@ -179,6 +179,9 @@ private:
 
     QWidget *m_layer = nullptr;
     QPointer<QMdiSubWindow> m_subWindow;
+    // The same object seen as a QObject: compared in the event filter, which also
+    // sees the events of its destruction, when it is no sub-window any more.
+    QPointer<QObject> m_subWindowObject;
     QPainter *m_painter = nullptr;
     bool m_shown = false;
     bool m_positionLocked = false;
