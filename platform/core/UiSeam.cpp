@@ -1,10 +1,26 @@
 #include "platform/core/UiSeam.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace kv {
+
+const NamedColor kBasicFontColors[16] = {
+    {"Black", 0x000000}, {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},  {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},   {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},  {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+};
+
 namespace {
 
 Ui *g_ui = nullptr;
@@ -72,6 +88,47 @@ QString QtUi::folderName(QWidget *parent, const QString &title, const QString &d
     return QFileDialog::getExistingDirectory(parent, title, dir, QFileDialog::ShowDirsOnly);
 }
 
+std::optional<FontChoice> QtUi::chooseFont(QWidget *parent, const FontChoice &initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Font"));
+    auto *fonts = new QFontDialog(initial.font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons);
+    fonts->setWindowFlags(Qt::Widget);
+    auto *colors = new QComboBox(&dialog);
+    auto swatch = [](QColor c) {
+        QPixmap pm(16, 12);
+        pm.fill(c);
+        QPainter p(&pm);
+        p.setPen(Qt::black);
+        p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+        return QIcon(pm);
+    };
+    bool basic = false;
+    for (const NamedColor &c : kBasicFontColors)
+        basic = basic || QColor(c.rgb) == initial.color;
+    if (!basic)
+        colors->addItem(swatch(initial.color), QStringLiteral("Current"), initial.color);
+    for (const NamedColor &c : kBasicFontColors) {
+        colors->addItem(swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
+        if (QColor(c.rgb) == initial.color)
+            colors->setCurrentIndex(colors->count() - 1);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Colour:"), &dialog));
+    row->addWidget(colors, 1);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(fonts);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FontChoice{fonts->currentFont(), colors->currentData().value<QColor>()};
+}
+
 void ScriptedUi::message(QWidget *, const QString &text, const QString &caption, MsgKind kind)
 {
     shown.push_back({text, caption, kind});
@@ -128,6 +185,17 @@ QString ScriptedUi::folderName(QWidget *, const QString &title, const QString &)
         return {};
     QString v = std::move(folders.front());
     folders.pop_front();
+    return v;
+}
+
+std::optional<FontChoice> ScriptedUi::chooseFont(QWidget *, const FontChoice &initial)
+{
+    fontsOffered.push_back(initial);
+    std::optional<FontChoice> v;
+    if (!fonts.empty()) {
+        v = std::move(fonts.front());
+        fonts.pop_front();
+    }
     return v;
 }
 

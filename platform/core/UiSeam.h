@@ -1,6 +1,8 @@
 #pragma once
 // Every message box, question, input box and file dialog of the suite goes through
 // this seam, so tests can answer them from a script instead of a person.
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -12,6 +14,19 @@ namespace kv {
 
 enum class MsgKind { Information, Warning, Error, Question };
 enum class Answer { Ok, Cancel, Yes, No };
+
+// A font with its colour, as the font chooser shows and returns them.
+struct FontChoice {
+    QFont font;
+    QColor color;
+};
+
+// The 16 basic colours the font chooser offers, with their names, in its order.
+struct NamedColor {
+    const char *name;
+    QRgb rgb;
+};
+extern const NamedColor kBasicFontColors[16];
 
 class Ui {
 public:
@@ -33,6 +48,9 @@ public:
                                  const QString &filter) = 0;
     // A folder chooser showing folders only, starting at 'dir'; "" when cancelled.
     virtual QString folderName(QWidget *parent, const QString &title, const QString &dir) = 0;
+    // A font and one of the 16 basic colours, starting from 'initial' (whose colour may
+    // be any colour: it stays offered as the current one); nullopt when cancelled.
+    virtual std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) = 0;
 };
 
 // Real dialogs on Qt Widgets.
@@ -49,10 +67,11 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
 };
 
 // A scripted stand-in for tests: records every message and question, answers from
-// queues (defaults: Yes, cancelled input, no file, no folder).
+// queues (defaults: Yes, cancelled input, no file, no folder, cancelled font).
 class ScriptedUi final : public Ui {
 public:
     struct Shown {
@@ -65,8 +84,11 @@ public:
     std::deque<std::optional<QString>> inputs;
     std::deque<QStringList> files;
     std::deque<QString> folders;
+    std::deque<std::optional<FontChoice>> fonts;
     // The titles of the folder choosers shown, in order.
     QStringList folderTitles;
+    // The fonts the font choosers started from, in order.
+    std::deque<FontChoice> fontsOffered;
 
     void message(QWidget *parent, const QString &text, const QString &caption, MsgKind kind) override;
     Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override;
@@ -79,6 +101,7 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
+    std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
 };
 
 // The seam in use: QtUi unless a test installed another.
