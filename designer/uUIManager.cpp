@@ -132,6 +132,14 @@ bool TfmUIManager::IsValidWindowName(const QString &name)
     return identifier.match(name).hasMatch();
 }
 
+QString TfmUIManager::ProposedWindowName(const TKVForms &forms)
+{
+    int n = 1;
+    while (n < 100 && forms.IndexOfForm(QStringLiteral("SubWindow%1").arg(n)) >= 0)
+        ++n;
+    return QStringLiteral("SubWindow%1").arg(n);
+}
+
 TfmUIManager::TfmUIManager(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fmUIManager"));
@@ -392,11 +400,8 @@ void TfmUIManager::NewForm()
         return;
     QString name = kMainWindow;
     if (Forms->GetCount() > 0) {
-        int n = 1;
-        while (n < 100 && Forms->IndexOfForm(QStringLiteral("SubWindow%1").arg(n)) >= 0)
-            ++n;
         std::optional<QString> chosen = askNewName(QStringLiteral("Add New Window"), QStringLiteral("Window Name :"),
-                                                   QStringLiteral("SubWindow%1").arg(n), QString());
+                                                   ProposedWindowName(*Forms), QString());
         if (!chosen)
             return;
         name = *chosen;

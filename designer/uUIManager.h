@@ -58,6 +58,9 @@ public:
     static const QList<int> &ListedActionKinds();
     // Whether a window name may be used: an identifier (see the top of this file).
     static bool IsValidWindowName(const QString &name);
+    // The name proposed for a new window: "SubWindow" and the smallest number from 1
+    // to 100 that no window has (letter case ignored), else "SubWindow100".
+    static QString ProposedWindowName(const TKVForms &forms);
 
     QPointer<TControl> SelectedControl;
     TAction *CurrentAction = nullptr;
