@@ -11,6 +11,7 @@
 #include "tests/support/Sandbox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -251,6 +252,54 @@ TEST_F(Designer, TheMenusCarryTheirItemsAndSeparators)
     EXPECT_TRUE(d->ActiveWindow()->ShowGrid);
     d->actAlignToGrid->trigger();
     EXPECT_TRUE(d->ActiveWindow()->AlignToGrid);
+}
+
+TEST_F(Designer, ASkinReopenedAndSavedAgainKeepsItsBytes)
+{
+    auto d = start({QStringLiteral("nil")});
+    TfmForm *form = d->ActiveWindow();
+    TfmUIManager *manager = d->Manager();
+    auto placeWithAction = [&](TPaletteTool tool, QPoint at, int kind) {
+        form->SetTool(tool);
+        form->CreateControl(form->mapToGlobal(at).x(), form->mapToGlobal(at).y(), 0, 0);
+        TControl *control = form->Resizer->Control();
+        form->SelectControl(control);
+        if (kind >= 0) {
+            manager->cbActionList->setCurrentIndex(manager->cbActionList->findData(kind));
+            manager->cbActionListChange();
+        }
+        return control;
+    };
+    const QString next = placeWithAction(TPaletteTool::CoolButton, {16, 16}, akNextPicture)->objectName();
+    placeWithAction(TPaletteTool::Preview, {16, 80}, -1);
+    TControl *close = placeWithAction(TPaletteTool::StandardButton, {200, 16}, akCloseWindow);
+    const QString first = sandbox.path(QStringLiteral("first.kui"));
+    ui.files.push_back({first});
+    ASSERT_TRUE(d->SaveAsClick());
+    // The selection frame is back after the save.
+    EXPECT_EQ(form->Resizer->Control(), close);
+
+    // Reopened and saved again: the window texts come back as they were, and the
+    // action text only differs where an empty parameter now reads as one blank (as
+    // every skin reader takes it); from then on the bytes stay the same.
+    auto reopenAndSave = [&](const QString &from, const QString &to) {
+        d = start({from});
+        ui.files.push_back({to});
+        EXPECT_TRUE(d->SaveAsClick());
+        return kvtest::Sandbox::readFile(to);
+    };
+    const QString second = sandbox.path(QStringLiteral("second.kui"));
+    const QByteArray secondBytes = reopenAndSave(first, second);
+    TActionList *actions = d->Manager()->Actions;
+    ASSERT_NE(actions->FindAction(next), nullptr);
+    EXPECT_EQ(actions->FindAction(next)->Kind, akNextPicture);
+    QByteArray firstWithBlanks = kvtest::Sandbox::readFile(first);
+    const int actionsAt = int(firstWithBlanks.indexOf("\r\nMyButton1\r\n"));
+    ASSERT_GT(actionsAt, 0);
+    firstWithBlanks = firstWithBlanks.left(actionsAt) + firstWithBlanks.mid(actionsAt).replace("\r\n\r\n", "\r\n \r\n").replace("\r\n\r\n", "\r\n \r\n");
+    EXPECT_EQ(secondBytes, firstWithBlanks);
+    EXPECT_EQ(reopenAndSave(second, sandbox.path(QStringLiteral("third.kui"))), secondBytes);
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST(DesignerColours, TheFaceIsFiveDarkerPerChannelStoppingAtZero)
