@@ -8,6 +8,7 @@
 #   <Program Files>/Quorvel/Common/music.mp3      the default music
 #   <Program Files>/Quorvel/<product>/...         each other program in its folder,
 #                                                 with its HTML help page beside it
+#   .../GuiForge/help/KVCreator.html              the designer's help page (also beside KVCreator.dat)
 #   .../GuiForge/images, .../KVCreatorPro/images  the designer's pictures for new controls,
 #                                                 beside both copies of the designer
 #   kelvara.scr /INSTALL                          music list and sample playlist
@@ -81,6 +82,15 @@ put_designer_pictures() { # put_designer_pictures FOLDER
   install -m 0644 "$bin/BlankImage.bmp" "$1/BlankImage.bmp"
   echo "install-local: designer pictures -> $1"
 }
+# The designer's help page, beside each copy of the designer.
+put_designer_help() { # put_designer_help FOLDER
+  mkdir -p "$1/help"
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../designer/help/KVCreator.html" "$1/help/KVCreator.html"
+}
+if [ -x "$bin/GuiForge" ]; then
+  put_designer_help "$maker/GuiForge"
+  put_designer_help "$maker/KVCreatorPro"
+fi
 if [ -f "$bin/images/BlankImage.bmp" ] && [ -f "$bin/BlankImage.bmp" ]; then
   put_designer_pictures "$maker/GuiForge"
   if [ -x "$maker/KVCreatorPro/KVCreator.dat" ]; then
