@@ -2,11 +2,13 @@
 
 #include "creator/build/uCreatorProject.h"
 #include "creator/workspace/uMyButton2.h"
+#include "engine/uCommonUtil.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
+#include "saver/FKVScrSvr.h"
 #include "saver/uKVThumbnail2.h"
 
 #include <QAbstractTableModel>
@@ -356,9 +358,10 @@ TfmFileList::TfmFileList(QWidget *parent) : QWidget(parent)
     lblFooter->setWordWrap(true);
     lblFooter->setGeometry(110, 360, 350, 32);
 
-    PreviewPictureFile = [this](TKVCProject &, const QString &) {
-        kv::ui().message(this, QStringLiteral("This command is not available yet."), QStringLiteral("Preview Image"),
-                         kv::MsgKind::Information);
+    // The packaged screensaver's one-picture show, with the creator's work folder as
+    // the place where bare music and sound names are looked for.
+    PreviewPictureFile = [](TKVCProject &project, const QString &path) {
+        ::PreviewPictureFile(project, path, WorkFolder());
     };
     UpdateCountLabel();
 }

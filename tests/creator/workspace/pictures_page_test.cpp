@@ -252,10 +252,6 @@ TEST_F(PicturesPage, PreviewRunsOnACopyThroughItsSeam)
     const QString a = jpeg(QStringLiteral("a.jpg"));
     page->DropFiles({a});
     project.Setting.Speed = 140;
-    page->ImgThumbClick(); // not connected yet: says so
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("This command is not available yet."));
-
     QString shownPath;
     int speed = 0;
     page->PreviewPictureFile = [&](TKVCProject &copy, const QString &path) {
