@@ -153,10 +153,6 @@ void TKVfmScrSvr::FormShow()
     Randomize();
     Mouse.Reset();
     F1Presses = 0;
-    if (!Effects)
-        Effects = MakeEffects();
-    if (!MediaPlayer)
-        MediaPlayer = MakeMusicPlayer();
     Sounds.ResolveSoundPath = [this](const QString &stored) { return FindSoundFile(stored); };
 
     const TKVCSetting &s = CreatorProject->Setting;
@@ -180,6 +176,8 @@ void TKVfmScrSvr::FormShow()
         ImageMode = s.ShowImageMode;
         TransitionOn = s.Transition;
         SoundOn = s.Sound;
+        if (SoundOn && !Effects)
+            Effects = MakeEffects();
         LoadTransitionList();
         PlaylistIndex = -1;
         NextPictureIndex();
@@ -192,6 +190,8 @@ void TKVfmScrSvr::FormShow()
     MusicOn = s.Music && !s.MusicFile.isEmpty();
     if (MusicOn) {
         MusicMode = s.MusicMode;
+        if (!MediaPlayer)
+            MediaPlayer = MakeMusicPlayer();
         Music = std::make_unique<TMusicList>(*MediaPlayer, [this] { return MusicMode == 0; });
         Music->Start(SaverMusicList(s.MusicFile, DataFolder));
     }
