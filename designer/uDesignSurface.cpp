@@ -1,5 +1,7 @@
 #include "designer/uDesignSurface.h"
 
+#include "designer/FTabManager.h"
+
 #include "creator/build/uCreatorProject.h"
 #include "designer/uDesignerImages.h"
 #include "platform/core/Error.h"
@@ -464,9 +466,7 @@ void TfmForm::DeleteControl(TControl *control)
     if (TControl *selected = Resizer->Control(); selected && doomed.contains(selected))
         Resizer->Deselect();
     if (Actions)
-        for (TControl *c : std::as_const(doomed))
-            if (!c->getName().isEmpty())
-                Actions->DeleteAction(c->getName());
+        RemoveActionsOfControls(*Actions, doomed);
     delete control;
 }
 

@@ -1,5 +1,7 @@
 #include "designer/uPropertyGrid.h"
 
+#include "designer/uDesignSurface.h"
+
 #include "designer/FTabManager.h"
 #include "designer/FTextEditor.h"
 #include "platform/core/Error.h"
@@ -244,10 +246,7 @@ void RenameControl(TControl *control, const QString &name)
     for (const TControl *c : window->components())
         if (taken(c))
             throw kv::Error(QStringLiteral("A component named %1 already exists").arg(name));
-    const QString old = control->getName();
-    control->setName(name);
-    if (control->getCaption() == old)
-        control->setCaption(name);
+    TfmForm::SetComponentName(control, name);
 }
 
 void LoadPictureFile(TPicture *picture, const QString &path)
