@@ -28,6 +28,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTextStream>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -703,6 +704,13 @@ void runShow(TKVCProject &project, const QString &dataFolder, bool pictureChoice
     w.CreatorProject = &project;
     w.DataFolder = dataFolder;
     w.setWindowModality(Qt::ApplicationModal);
+    // Measurements ask to hear when the first image is on the screen.
+    if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
+        w.OnPresent = [reported = false](const QImage &) mutable {
+            if (!reported)
+                QTextStream(stdout) << "first frame" << Qt::endl;
+            reported = true;
+        };
     QEventLoop loop;
     QObject::connect(&w, &TKVfmScrSvr::closed, &loop, &QEventLoop::quit);
     w.Start();

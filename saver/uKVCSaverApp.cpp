@@ -129,6 +129,9 @@ int RunKVCSaver(int argc, char **argv)
         return 1;
     }
     CurrentDataFolder = folder->Path();
+    // Measurements ask to hear when the data is unpacked and loaded.
+    if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
+        QTextStream(stdout) << "unpacked" << Qt::endl;
 
     int rc = 0;
     if (d.Mode == TSaverMode::Saver) {
