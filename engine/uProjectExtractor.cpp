@@ -240,7 +240,7 @@ bool locateEntries(QFile &file, qsizetype maxEntries, qint64 &firstEntry, std::v
 
 } // namespace
 
-bool ExtractFiles(const QString &containerPath, const QStringList &targets)
+bool ExtractFiles(const QString &containerPath, const QStringList &targets, bool durable)
 {
     QFile file(containerPath);
     qint64 pos = 0;
@@ -258,7 +258,19 @@ bool ExtractFiles(const QString &containerPath, const QStringList &targets)
         if (!file.seek(data))
             throw kv::Error(cannotRead(containerPath, file.errorString()));
         try {
-            kv::saveFileAtomically(target, [&](QIODevice &out) { copyBytes(file, size, out, target); });
+            if (durable) {
+                kv::saveFileAtomically(target, [&](QIODevice &out) { copyBytes(file, size, out, target); });
+            } else {
+                QFile out(target);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    continue;
+                try {
+                    copyBytes(file, size, out, target);
+                } catch (...) {
+                    out.remove();
+                    throw;
+                }
+            }
         } catch (const ReadFailure &) {
             throw; // the container changed or failed under us
         } catch (const kv::Error &) {

@@ -53,7 +53,10 @@ bool FindMarker(const QString &path, qint64 &offset, int32_t &count);
 // Returns false (writing nothing) when the file holds no container. Throws
 // kv::Error, before writing anything, when the container is damaged: a count or
 // size that is negative or runs past the end of the file.
-bool ExtractFiles(const QString &containerPath, const QStringList &targets);
+// With 'durable' (the default) each target is replaced atomically and forced to
+// disk; scratch files in a folder of their own may pass false: each is then written
+// in place, and one that fails part-way is removed.
+bool ExtractFiles(const QString &containerPath, const QStringList &targets, bool durable = true);
 
 // The same two directions for entries held in memory, for formats that are built and
 // parsed whole (the creator's projects). The bytes on disk are those of the file

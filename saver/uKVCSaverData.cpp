@@ -138,7 +138,9 @@ namespace {
 bool extract(const QString &container, const QStringList &targets)
 {
     try {
-        return ExtractFiles(container, targets);
+        // The run's folder is private and removed at the end: no need to force
+        // each file to disk.
+        return ExtractFiles(container, targets, false);
     } catch (const kv::Error &) {
         dataMissing();
     }

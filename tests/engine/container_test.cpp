@@ -130,9 +130,13 @@ TEST_F(ContainerTest, EntriesOfEverySizeRoundTrip)
 
     EXPECT_EQ(read(target).left(13), shiftedMarker());
     const QStringList out = targets(static_cast<int>(sizes.size()));
-    ASSERT_TRUE(ExtractFiles(target, out));
-    for (int i = 0; i < sizes.size(); ++i)
-        EXPECT_EQ(read(out[i]), pattern(sizes[i], i)) << "entry of " << sizes[i] << " bytes";
+    for (const bool durable : {true, false}) {
+        for (const QString &o : out)
+            QFile::remove(o);
+        ASSERT_TRUE(ExtractFiles(target, out, durable));
+        for (int i = 0; i < sizes.size(); ++i)
+            EXPECT_EQ(read(out[i]), pattern(sizes[i], i)) << "entry of " << sizes[i] << " bytes, durable " << durable;
+    }
 }
 
 TEST_F(ContainerTest, EmptyListWritesMarkerAndZeroCount)
@@ -300,10 +304,12 @@ TEST_F(ContainerTest, TargetThatCannotBeWrittenIsPassedOver)
     const QString first = box.path(QStringLiteral("x1"));
     const QString noFolder = box.path(QStringLiteral("no/such/folder/x.bin"));
     const QString last = box.path(QStringLiteral("x3"));
-    ASSERT_TRUE(ExtractFiles(file, {first, noFolder, last}));
-    EXPECT_EQ(read(first), QByteArray("a"));
-    EXPECT_FALSE(QFileInfo::exists(noFolder));
-    EXPECT_EQ(read(last), QByteArray("ccc")); // the third entry still goes to the third target
+    for (const bool durable : {true, false}) {
+        ASSERT_TRUE(ExtractFiles(file, {first, noFolder, last}, durable));
+        EXPECT_EQ(read(first), QByteArray("a"));
+        EXPECT_FALSE(QFileInfo::exists(noFolder));
+        EXPECT_EQ(read(last), QByteArray("ccc")); // the third entry still goes to the third target
+    }
 
     const QString skipped = box.path(QStringLiteral("y1"));
     ASSERT_TRUE(ExtractFiles(file, {QString(), skipped}));
