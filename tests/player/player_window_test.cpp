@@ -587,11 +587,11 @@ TEST_F(PlayerWindow, PictureChangesRunATransitionWithInputIgnored)
     const QString a = project("a.kvp");
     const QString b = project("b.kvp");
     settings({a, b}, {"RANDOM=1", "SEQUENTIAL=1", "STRETCH=1", "TRANSITION EFFECT=1", "DURATION=600",
-                      "TransitionTime=200", "TransitionEffects=3,x,500"});
+                      "TransitionTime=1000", "TransitionEffects=3,x,500"});
     TfmScrSvr w;
     ASSERT_TRUE(w.Start());
     EXPECT_EQ(w.TransitionList, (QStringList{"3"}));
-    EXPECT_EQ(w.TransitionTime, 200);
+    EXPECT_EQ(w.TransitionTime, 1000);
     pump(50);
     w.FormKeyPress(u' '); // the next picture, with a transition
     // A timer that fires while a transition runs sees Busy, and a key sent then is
@@ -604,8 +604,10 @@ TEST_F(PlayerWindow, PictureChangesRunATransitionWithInputIgnored)
             QTest::keyClick(&w, Qt::Key_X); // would close the show
         }
     });
+    // A transition long enough for a slow build under a loaded machine to still
+    // pass through the event loop several times.
     probe.start(5);
-    pump(700);
+    pump(1600);
     probe.stop();
     EXPECT_GT(busySeen, 3);
     EXPECT_TRUE(w.isVisible());
