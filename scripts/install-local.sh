@@ -11,6 +11,8 @@
 #   .../GuiForge/help/KVCreator.html              the designer's help page (also beside KVCreator.dat)
 #   .../GuiForge/images, .../KVCreatorPro/images  the designer's pictures for new controls,
 #                                                 beside both copies of the designer
+#   .../KVCreatorPro/GUI/ViziDudo.kui             the default skin of new creator projects
+#                                                 (also in .../GuiForge/GUI)
 #   kelvara.scr /INSTALL                          music list and sample playlist
 # The folders are those the programs use: KV_WINDOWS_DIR and KV_PROGRAM_FILES_DIR
 # when set (the registry store's ProgramFilesDir wins over the latter, as in the
@@ -91,6 +93,12 @@ if [ -x "$bin/GuiForge" ]; then
   put_designer_help "$maker/GuiForge"
   put_designer_help "$maker/KVCreatorPro"
 fi
+if [ -x "$bin/GuiForge" ]; then
+  # The default skin, also beside the designer's own copy, to open or start from.
+  mkdir -p "$maker/GuiForge/GUI"
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/workspace/GUI/ViziDudo.kui" \
+    "$maker/GuiForge/GUI/ViziDudo.kui"
+fi
 if [ -f "$bin/images/BlankImage.bmp" ] && [ -f "$bin/BlankImage.bmp" ]; then
   put_designer_pictures "$maker/GuiForge"
   if [ -x "$maker/KVCreatorPro/KVCreator.dat" ]; then
@@ -101,6 +109,9 @@ if [ -d "$maker/KVCreatorPro" ]; then
   mkdir -p "$maker/KVCreatorPro/GUI" "$maker/KVCreatorPro/Templates" "$maker/KVCreatorPro/sounds" \
     "$maker/KVCreatorPro/images"
   install -m 0644 "$samples/Sounds/Bird1.wav" "$maker/KVCreatorPro/sounds/default.wav"
+  # The skin a new creator project starts with.
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/workspace/GUI/ViziDudo.kui" \
+    "$maker/KVCreatorPro/GUI/ViziDudo.kui"
   # The icon the build page proposes for a new screensaver.
   install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/build/images/Default.ico" \
     "$maker/KVCreatorPro/images/Default.ico"
