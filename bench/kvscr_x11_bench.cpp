@@ -14,6 +14,7 @@
 #include "engine/uKVProject.h"
 
 #include "platform/core/IniFile.h"
+#include "bench/ProcessStats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,27 +66,8 @@ void writeProject(const QString &path, bool snow)
     p.SaveToFile(path);
 }
 
-long long cpuTicks(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    // Fields after the command name start at field 3 (state): utime is 14, stime 15.
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-long long peakKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using kvbench::cpuTicks;
+using kvbench::peakKb;
 
 void BM_KVScrShow(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 #include "platform/media/MediaBackend.h"
 #include "saver/FKVScrSvr.h"
 #include "saver/uSaverSettings.h"
+#include "bench/ProcessStats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,22 +61,11 @@ void writeJpeg(const QString &path, int seed)
     img.save(path, "JPEG", 90);
 }
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using kvbench::cpuSeconds;
 
 double peakMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    return double(kvbench::peakKb(QStringLiteral("self"))) / 1024.0;
 }
 
 TKVfmScrSvr *openShow()

@@ -5,6 +5,7 @@
 // 1920 x 1080 picture with one water area, without and with snow.
 #include "engine/uKVProject.h"
 #include "engine/uProjectExport.h"
+#include "bench/ProcessStats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,26 +92,8 @@ void writeProject(TProject &p, const QString &dir, bool snow)
     p.Sounds[1].MinDelay = 5;
 }
 
-long long cpuTicks(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = f.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-long long peakKb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using kvbench::cpuTicks;
+using kvbench::peakKb;
 
 void BM_SoloScrShow(benchmark::State &state)
 {

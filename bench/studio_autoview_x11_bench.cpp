@@ -8,6 +8,7 @@
 #include "engine/uKVProject.h"
 #include "studio/FEffectsPanel.h"
 #include "studio/FStudio.h"
+#include "bench/ProcessStats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,12 +53,7 @@ void writeProject(const QString &path, bool snow)
     p.SaveToFile(path);
 }
 
-double cpuSeconds()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
+using kvbench::cpuSeconds;
 
 void runFor(int ms)
 {
