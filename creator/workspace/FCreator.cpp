@@ -181,10 +181,7 @@ TPlainCreatorPage::TPlainCreatorPage(const QString &objectName, const QString &t
     label->setGeometry(16, 10, 400, 18);
 }
 
-TfmScrSetting::TfmScrSetting(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmScrSetting"), QStringLiteral("Screensaver Settings"), parent) {}
-TfmGeneral::TfmGeneral(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmGeneral"), QStringLiteral("General Information"), parent) {}
 TfmUserInterface::TfmUserInterface(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmUserInterface"), QStringLiteral("User Interface"), parent) {}
-TfmPreview::TfmPreview(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmPreview"), QStringLiteral("Preview"), parent) {}
 
 TfmKVCreator::TfmKVCreator(QWidget *parent) : QWidget(parent)
 {

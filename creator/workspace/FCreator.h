@@ -6,6 +6,9 @@
 // The window owns exactly one TKVCProject for its whole life; New clears it in
 // place and Open or a template load into a fresh project that it then takes, so the
 // pages keep their references to its parts.
+#include "creator/workspace/FGeneral.h"
+#include "creator/workspace/FPreview.h"
+#include "creator/workspace/FScrSetting.h"
 #include "creator/workspace/uCreatorPage.h"
 
 #include <QDialog>
@@ -39,32 +42,11 @@ public:
     void SaveToProject() override {}
 };
 
-class TfmScrSetting : public TPlainCreatorPage {
-    Q_OBJECT
-public:
-    explicit TfmScrSetting(QWidget *parent = nullptr);
-    TKVCProject *Project = nullptr;
-};
-
-class TfmGeneral : public TPlainCreatorPage {
-    Q_OBJECT
-public:
-    explicit TfmGeneral(QWidget *parent = nullptr);
-    TKVCProject *Project = nullptr;
-};
-
 class TfmUserInterface : public TPlainCreatorPage {
     Q_OBJECT
 public:
     explicit TfmUserInterface(QWidget *parent = nullptr);
     void SetProject(TKVCProject *project) { Project = project; }
-    TKVCProject *Project = nullptr;
-};
-
-class TfmPreview : public TPlainCreatorPage {
-    Q_OBJECT
-public:
-    explicit TfmPreview(QWidget *parent = nullptr);
     TKVCProject *Project = nullptr;
 };
 
