@@ -183,7 +183,6 @@ TPlainCreatorPage::TPlainCreatorPage(const QString &objectName, const QString &t
 
 TfmScrSetting::TfmScrSetting(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmScrSetting"), QStringLiteral("Screensaver Settings"), parent) {}
 TfmGeneral::TfmGeneral(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmGeneral"), QStringLiteral("General Information"), parent) {}
-TfmUserInterface::TfmUserInterface(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmUserInterface"), QStringLiteral("User Interface"), parent) {}
 TfmPreview::TfmPreview(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmPreview"), QStringLiteral("Preview"), parent) {}
 
 TfmKVCreator::TfmKVCreator(QWidget *parent) : QWidget(parent)

@@ -6,6 +6,7 @@
 // The window owns exactly one TKVCProject for its whole life; New clears it in
 // place and Open or a template load into a fresh project that it then takes, so the
 // pages keep their references to its parts.
+#include "creator/workspace/FUserInterface.h"
 #include "creator/workspace/uCreatorPage.h"
 
 #include <QDialog>
@@ -50,14 +51,6 @@ class TfmGeneral : public TPlainCreatorPage {
     Q_OBJECT
 public:
     explicit TfmGeneral(QWidget *parent = nullptr);
-    TKVCProject *Project = nullptr;
-};
-
-class TfmUserInterface : public TPlainCreatorPage {
-    Q_OBJECT
-public:
-    explicit TfmUserInterface(QWidget *parent = nullptr);
-    void SetProject(TKVCProject *project) { Project = project; }
     TKVCProject *Project = nullptr;
 };
 
