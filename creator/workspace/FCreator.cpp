@@ -169,20 +169,6 @@ QString WithProjectExtension(const QString &path)
     return path + QStringLiteral(".kvc");
 }
 
-TPlainCreatorPage::TPlainCreatorPage(const QString &objectName, const QString &title, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(objectName);
-    whiteBackground(this);
-    auto *label = new QLabel(title, this);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setGeometry(16, 10, 400, 18);
-}
-
-TfmUserInterface::TfmUserInterface(QWidget *parent) : TPlainCreatorPage(QStringLiteral("TfmUserInterface"), QStringLiteral("User Interface"), parent) {}
-
 TfmKVCreator::TfmKVCreator(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TfmKVCreator"));

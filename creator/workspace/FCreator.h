@@ -9,6 +9,7 @@
 #include "creator/workspace/FGeneral.h"
 #include "creator/workspace/FPreview.h"
 #include "creator/workspace/FScrSetting.h"
+#include "creator/workspace/FUserInterface.h"
 #include "creator/workspace/uCreatorPage.h"
 
 #include <QDialog>
@@ -31,24 +32,6 @@ inline constexpr char kDefaultSkinName[] = "GUI/ViziDudo.kui";
 inline constexpr int kCreatorClientWidth = 658;
 inline constexpr int kCreatorClientHeight = 508;
 inline constexpr int kStepCount = 6;
-
-// A page whose controls follow in a later step of the creator's work: a white
-// page with its title, storing nothing.
-class TPlainCreatorPage : public QWidget, public ICreatorPage {
-    Q_OBJECT
-public:
-    TPlainCreatorPage(const QString &objectName, const QString &title, QWidget *parent = nullptr);
-    void LoadFromProject() override {}
-    void SaveToProject() override {}
-};
-
-class TfmUserInterface : public TPlainCreatorPage {
-    Q_OBJECT
-public:
-    explicit TfmUserInterface(QWidget *parent = nullptr);
-    void SetProject(TKVCProject *project) { Project = project; }
-    TKVCProject *Project = nullptr;
-};
 
 class TfmKVCreator : public QWidget {
     Q_OBJECT

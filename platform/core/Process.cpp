@@ -1,7 +1,12 @@
 #include "platform/core/Process.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 namespace kv {
 namespace {
@@ -45,6 +50,26 @@ StartResult startProgram(const QString &program, const QStringList &arguments)
     if (programStarter())
         return programStarter()(program, arguments);
     return startForReal(program, arguments);
+}
+
+bool processRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A detached child is reaped by whoever adopted it; until then it is a zombie.
+    // The state follows the command name in parentheses, which may itself hold any
+    // character: read it after the last ')'.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return true;
+    const char state = line.at(close + 2);
+    return state != 'Z' && state != 'X';
 }
 
 void setProgramStarter(TProgramStarter starter)

@@ -19,6 +19,10 @@ struct StartResult {
 // Starts 'program' with 'arguments', detached: the caller does not wait for it.
 StartResult startProgram(const QString &program, const QStringList &arguments);
 
+// True while the process 'pid' (as startProgram gave it) runs; a process that has
+// ended but was not yet reaped counts as ended. False for a pid <= 0.
+bool processRunning(qint64 pid);
+
 using TProgramStarter = std::function<StartResult(const QString &program, const QStringList &arguments)>;
 // Installs 'starter'; an empty one restores the real start.
 void setProgramStarter(TProgramStarter starter);

@@ -81,3 +81,24 @@ TEST(StartProgram, TheRecordingStarterTakesOverAndLetsGo)
     // Once the fake is gone the real start answers again.
     EXPECT_TRUE(kv::startProgram("/no/such/program", {}).error.contains("does not exist"));
 }
+
+TEST(ProcessRunning, FollowsAStartedProgramUntilItEnds)
+{
+    kvtest::Sandbox box;
+    const QString go = box.path("go");
+    // Runs until the file 'go' appears.
+    const QString script = box.writeFile("waiter.sh", "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.02; done\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    const kv::StartResult r = kv::startProgram(script, {go});
+    ASSERT_TRUE(r.started) << r.error.toStdString();
+    QThread::msleep(200);
+    EXPECT_TRUE(kv::processRunning(r.pid));
+    box.writeFile("go", "");
+    QElapsedTimer t;
+    t.start();
+    while (kv::processRunning(r.pid) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_FALSE(kv::processRunning(r.pid));
+    EXPECT_FALSE(kv::processRunning(0));
+    EXPECT_FALSE(kv::processRunning(-1));
+}
