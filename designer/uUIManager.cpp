@@ -6,8 +6,10 @@
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
+#include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/PropertyGrid.h"
 #include "platform/vcl/VclGrid.h"
+#include "saver/FKVConfigWindow.h"
 #include "skins/uAction.h"
 
 #include <QComboBox>
@@ -33,7 +35,7 @@ const QString kMainWindow = QStringLiteral("MainWindow");
 
 TSkinWindowShow &skinWindowShow()
 {
-    static TSkinWindowShow show;
+    static TSkinWindowShow show = ShowRuntimeSkinWindow;
     return show;
 }
 
@@ -98,7 +100,17 @@ QColor DarkenedFace(const QColor &face)
 
 void SetSkinWindowShow(TSkinWindowShow show)
 {
-    skinWindowShow() = std::move(show);
+    skinWindowShow() = show ? std::move(show) : TSkinWindowShow(ShowRuntimeSkinWindow);
+}
+
+void ShowRuntimeSkinWindow(TKVForms &skin, TKVCProject &project, const QString &name)
+{
+    kv::ScopedClassRegistry runtimeClasses;
+    // The window's handlers reach the skin and project through these; they point at
+    // the preview's own objects only while it runs.
+    QScopedValueRollback<TKVForms *> skinInUse(CurrentSkin);
+    QScopedValueRollback<TKVCProject *> projectInUse(CurrentProject);
+    ShowSkinWindow(skin, project, name);
 }
 
 QPixmap WindowListPicture()
@@ -597,10 +609,5 @@ void TfmUIManager::preview(const QString &name)
     TKVCProject project;
     if (!ProjectFile.isEmpty())
         project.LoadFromFile(ProjectFile);
-    if (!skinWindowShow()) {
-        kv::ui().message(this, QStringLiteral("The window preview is not available in this build."),
-                         QStringLiteral("Preview"), kv::MsgKind::Information);
-        return;
-    }
     skinWindowShow()(skin, project, name);
 }

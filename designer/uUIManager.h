@@ -36,10 +36,16 @@ class TMyPropertyGrid;
 struct TAction;
 
 // Shows a window of a skin modally as the packaged screensaver's configuration window
-// shows it. The designer's preview goes through it; unset, the preview reports that
-// it is not available.
+// shows it. The designer's preview goes through it. By default it is the
+// screensaver's own ShowSkinWindow, run with the screensaver's classes only: the
+// class registry is emptied for the preview and the designer's registrations come
+// back afterwards, so the preview builds what the screensaver builds (and fails on
+// what it fails on) and the design surface keeps its own classes. Tests put another
+// in; null restores the default.
 using TSkinWindowShow = std::function<void(TKVForms &skin, TKVCProject &project, const QString &name)>;
 void SetSkinWindowShow(TSkinWindowShow show);
+// The default above.
+void ShowRuntimeSkinWindow(TKVForms &skin, TKVCProject &project, const QString &name);
 
 // The button-face colour the header bands, the tool bar and the palette are painted
 // in: each channel 5 darker, stopping at 0.

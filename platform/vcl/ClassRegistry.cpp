@@ -86,4 +86,19 @@ void UnregisterAllClasses()
     registry().order.clear();
 }
 
+ScopedClassRegistry::ScopedClassRegistry() : m_saved(registry().order)
+{
+    UnregisterAllClasses();
+}
+
+ScopedClassRegistry::~ScopedClassRegistry()
+{
+    UnregisterAllClasses();
+    Registry &r = registry();
+    for (const QMetaObject *meta : std::as_const(m_saved)) {
+        r.byName.insert(key(QString::fromLatin1(meta->className())), meta);
+        r.order.append(meta);
+    }
+}
+
 } // namespace kv

@@ -2,6 +2,7 @@
 // The program's registry of the control classes that window texts may name.
 // Names are found without regard to the case of ASCII letters; registering a class
 // that is already registered has no effect.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,5 +27,21 @@ TControl *CreateRegisteredComponent(const QString &name);
 
 // Empties the registry (tests).
 void UnregisterAllClasses();
+
+// Gives a stretch of code a registry of its own: empty when the scope starts, and
+// on leaving it (also by an exception) the registry holds again exactly what it held
+// before, in the same order. A program that builds windows for two purposes, such as
+// the designer that also shows a window as the screensaver shows it, keeps the two
+// sets of classes apart this way. Scopes nest.
+class ScopedClassRegistry {
+public:
+    ScopedClassRegistry();
+    ~ScopedClassRegistry();
+    ScopedClassRegistry(const ScopedClassRegistry &) = delete;
+    ScopedClassRegistry &operator=(const ScopedClassRegistry &) = delete;
+
+private:
+    QList<const QMetaObject *> m_saved;
+};
 
 } // namespace kv

@@ -7,10 +7,16 @@
 #include "engine/uCommonUtil.h"
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
+#include "platform/vcl/ClassRegistry.h"
+#include "saver/FKVConfigWindow.h"
+#include "saver/uKVPreview.h"
 #include "saver/uKVThumbnail2.h"
+#include "skins/uAction.h"
+#include "skins/uSkinClasses.h"
 #include "saver/uMyButton.h"
 #include "tests/support/Sandbox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -396,6 +404,103 @@ TEST_F(Manager, APreviewGetsTheCreatorProject)
     SetSkinWindowShow([&](TKVForms &, TKVCProject &project, const QString &) { files = project.FileList.Files; });
     manager->PreviewMainWindow();
     EXPECT_EQ(files, written.FileList.Files);
+}
+
+// The preview through the screensaver's own window: built with the screensaver's
+// classes only, its controls act as they do in a built screensaver, and afterwards
+// the designer's registrations and design surface are as they were.
+TEST_F(Manager, APreviewRunsTheScreensaversWindowAndLeavesTheDesignerItsClasses)
+{
+    QStringList pictures;
+    const QColor colours[] = {Qt::red, Qt::green};
+    for (const QColor &colour : colours) {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(colour);
+        pictures << sandbox.path(QStringLiteral("%1.bmp").arg(colour.name().mid(1)));
+        ASSERT_TRUE(image.save(pictures.last(), "BMP"));
+    }
+    TKVCProject written;
+    written.FileList.Files = pictures;
+    written.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("TRUE")};
+    manager->ProjectFile = sandbox.path(QStringLiteral("two.kvc"));
+    written.SaveToFile(manager->ProjectFile);
+
+    auto bind = [&](TControl *control, int kind) {
+        manager->ActiveWindow->SelectControl(control);
+        manager->cbActionList->setCurrentIndex(manager->cbActionList->findData(kind));
+        manager->cbActionListChange();
+    };
+    const QString next = place(TPaletteTool::CoolButton, {16, 16})->objectName();
+    bind(manager->ActiveWindow->findComponent(next), akNextPicture);
+    place(TPaletteTool::Preview, {16, 80});
+    TControl *close = place(TPaletteTool::StandardButton, {200, 16});
+    bind(close, akCloseWindow);
+    auto registered = [] { return kv::RegisteredClassNames().join(u' ').toStdString(); };
+    const std::string designerClasses = registered();
+    ASSERT_TRUE(kv::IsClassRegistered(QStringLiteral("TfmForm")));
+
+    SetSkinWindowShow(nullptr); // the real one
+    struct {
+        bool found = false;
+        QStringList classes;
+        QString buttonClass;
+        QStringList shownFiles;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        TfmKVCOnfigWindow *window = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<TfmKVCOnfigWindow *>(top); w && w->isVisible())
+                window = w;
+        if (!window)
+            return;
+        seen.found = true;
+        seen.classes = kv::RegisteredClassNames();
+        TControl *button = window->findComponent(next);
+        auto *preview = qobject_cast<TKVPreview *>(window->findComponent(QStringLiteral("KVPreview1")));
+        if (!button || !preview)
+            return;
+        seen.buttonClass = QString::fromLatin1(button->metaObject()->className());
+        seen.shownFiles << preview->FileName;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+        seen.shownFiles << preview->FileName;
+        QTest::mouseClick(window->findComponent(close->objectName()), Qt::LeftButton, {}, QPoint(4, 4));
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<TfmKVCOnfigWindow *>(top))
+                top->close();
+    });
+    failsafe.start(10000);
+    manager->PreviewMainWindow();
+    EXPECT_TRUE(failsafe.isActive()) << "the window did not close by its own button";
+
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.classes.size(), kv::runtimeSkinClassNames().size());
+    EXPECT_TRUE(seen.classes.contains(QStringLiteral("TfmKVCOnfigWindow")));
+    EXPECT_FALSE(seen.classes.contains(QStringLiteral("TfmForm")));
+    EXPECT_FALSE(seen.classes.contains(QStringLiteral("TJetButton"))); // the designer's list only
+    EXPECT_EQ(seen.buttonClass, QStringLiteral("TMyButton"));
+    EXPECT_EQ(seen.shownFiles, pictures);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(WorkFolder() + QStringLiteral("~Preview.kvc")));
+
+    // The designer's side is untouched: the same registrations, a window read from its
+    // text is a design surface again, and placing still makes controls.
+    EXPECT_EQ(registered(), designerClasses);
+    EXPECT_EQ(manager->ActiveWindow->Resizer->Control(), close);
+    add(QStringLiteral("Options"));
+    select(QStringLiteral("MainWindow"));
+    ASSERT_NE(manager->ActiveWindow, nullptr);
+    EXPECT_STREQ(manager->ActiveWindow->metaObject()->className(), "TfmForm");
+    EXPECT_EQ(manager->Actions->FindAction(next)->Kind, akNextPicture);
+    EXPECT_NE(qobject_cast<TMyButton *>(place(TPaletteTool::CoolButton, {300, 200})), nullptr);
+
+    // A window the screensaver cannot build fails in the preview as it would there,
+    // and the designer's classes are back after the failure too.
+    EXPECT_THROW(ShowRuntimeSkinWindow(forms, written, QStringLiteral("Nowhere")), kv::Error);
+    EXPECT_EQ(registered(), designerClasses);
 }
 
 } // namespace

@@ -592,6 +592,29 @@ TEST_F(ComponentStream, ClassRegistryIsCaseBlindAndIdempotent)
     EXPECT_THROW(kv::RegisterClass(&QObject::staticMetaObject), kv::Error);
 }
 
+TEST_F(ComponentStream, AScopedRegistryStartsEmptyAndGivesTheOldOneBack)
+{
+    const QStringList before = kv::RegisteredClassNames();
+    ASSERT_TRUE(before.contains(QStringLiteral("TLabel")));
+    {
+        kv::ScopedClassRegistry outer;
+        EXPECT_TRUE(kv::RegisteredClassNames().isEmpty());
+        EXPECT_THROW(TextToComponent(QStringLiteral("object F: TForm\nend")), kv::Error);
+        kv::RegisterClass<TForm>();
+        try {
+            kv::ScopedClassRegistry inner;
+            kv::RegisterClass<TPanel>();
+            throw kv::Error(QStringLiteral("leaving by an exception"));
+        } catch (const kv::Error &) {
+        }
+        EXPECT_EQ(kv::RegisteredClassNames(), QStringList{QStringLiteral("TForm")});
+    }
+    EXPECT_EQ(kv::RegisteredClassNames(), before);
+    EXPECT_EQ(kv::FindClass(QStringLiteral("tlabel")), &TLabel::staticMetaObject);
+    EXPECT_NO_THROW(kv::RegisterClass<TLabel>()); // the same class again: no effect
+    EXPECT_EQ(kv::RegisteredClassNames(), before);
+}
+
 TEST_F(ComponentStream, OwnershipIsSeparateFromQtParenthood)
 {
     auto form = std::make_unique<TForm>();

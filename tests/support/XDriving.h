@@ -1,0 +1,48 @@
+#pragma once
+// Driving programs under the private X server of the servers-labelled tests: waiting
+// for a condition while the test's own event loop runs, and the xdotool command.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+namespace kvtest {
+
+// Polls 'cond' every 'step' ms (the event loop runs in between) until it holds or
+// 'ms' have passed; the last answer of 'cond'.
+inline bool waitFor(const std::function<bool()> &cond, int ms, int step = 50)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (cond())
+            return true;
+        QTest::qWait(step);
+    }
+    return cond();
+}
+
+// Runs xdotool with 'args' and gives its output, trimmed.
+inline QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The visible windows whose name matches 'pattern' (a regular expression), in
+// xdotool's order; with 'pid' > 0 only that process's windows.
+inline QStringList visibleWindows(const QString &pattern, qint64 pid = 0)
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << pattern;
+    const QString out = xdotool(args);
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+} // namespace kvtest
