@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -177,7 +178,7 @@ protected:
         TfmFileList *page = w->fmFileList;
         ui.files.push_back({first, second, kvp});
         QTest::mouseClick(page->MyButton21, Qt::LeftButton, {}, page->MyButton21->rect().center());
-        ASSERT_EQ(page->Paths(), QStringList({first, second, kvp}));
+        ASSERT_EQ(page->Paths().join(u'|').toStdString(), QStringList({first, second, kvp}).join(u'|').toStdString());
     }
 
     // Step 3: the show takes the pictures in their order, so that it opens with the
@@ -194,8 +195,9 @@ protected:
     // Step 4: the default skin stays chosen.
     void userInterfaceStep()
     {
-        if (auto *skins = w->fmUserInterface->findChild<QComboBox *>(QStringLiteral("txtUIFile")))
+        if (auto *skins = w->fmUserInterface->findChild<QComboBox *>(QStringLiteral("txtUIFile"))) {
             EXPECT_EQ(skins->currentText(), QStringLiteral("ViziDudo.kui"));
+        }
     }
 
     // Step 5: the previews are not run here.
@@ -209,21 +211,21 @@ protected:
         ui.files.push_back({output});
         QTest::mouseClick(page->btnFileName, Qt::LeftButton);
         EXPECT_EQ(page->txtFileName->text(), output);
+        // The result window is modal: a timer that ends with this function answers it.
         QString text;
         bool seen = false;
-        std::function<void()> answer;
-        answer = [&] {
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             auto *done = qobject_cast<TfmBuildDone *>(QApplication::activeModalWidget());
-            if (!done) {
-                QTimer::singleShot(20, answer);
+            if (!done || seen)
                 return;
-            }
             seen = true;
             text = done->lblInfo->text();
             *failed = done->Failed;
             QTest::mouseClick(done->btnOK, Qt::LeftButton);
-        };
-        QTimer::singleShot(0, answer);
+        });
+        answer.start();
         QTest::mouseClick(page->JetButton1, Qt::LeftButton);
         EXPECT_TRUE(seen) << "no result window";
         return text;
@@ -263,10 +265,12 @@ TEST_F(CreatorWizardX11, AllSixStepsBuildAScreensaverThatShowsTheFirstPicture)
     }
     ASSERT_NO_FATAL_FAILURE(picturesStep());
     ASSERT_NO_FATAL_FAILURE(next(3));
-    EXPECT_EQ(w->Project->FileList.Files, QStringList({first, second, kvp}));
-    EXPECT_EQ(w->Project->FileList.Enabled, QStringList({"TRUE", "TRUE", "TRUE"}));
+    EXPECT_EQ(w->Project->FileList.Files.join(u'|').toStdString(),
+              QStringList({first, second, kvp}).join(u'|').toStdString());
+    EXPECT_EQ(w->Project->FileList.Enabled.join(u'|'), QStringLiteral("TRUE|TRUE|TRUE"));
     ASSERT_NO_FATAL_FAILURE(settingsStep());
     ASSERT_NO_FATAL_FAILURE(next(4));
+    EXPECT_EQ(w->Project->Setting.ShowImageMode, 1);
     ASSERT_NO_FATAL_FAILURE(userInterfaceStep());
     ASSERT_NO_FATAL_FAILURE(next(5));
     EXPECT_EQ(w->Project->UI.UIFile, creator + QStringLiteral("GUI/ViziDudo.kui"));
