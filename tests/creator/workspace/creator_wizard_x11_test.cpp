@@ -152,24 +152,22 @@ protected:
 
     // ---------------------------------------------------------- the steps
 
-    // Step 1: the product texts, typed into the page's three edits. The page is a
-    // plain title page for now; once it has its edits (txtProductName,
-    // txtPublisher, txtWebsite) they are typed into here, blanks kept.
+    // Step 1: the product texts, typed into the page's three edits, blanks kept.
     void generalStep()
     {
         ASSERT_EQ(w->CurrentPage, w->fmGeneral);
         const struct {
-            const char *edit;
+            QLineEdit *edit;
             QString text;
-        } texts[] = {{"txtProductName", QStringLiteral("Blue Sea ")},
-                     {"txtPublisher", QStringLiteral(" Quiet Harbour")},
-                     {"txtWebsite", QStringLiteral("http://harbour.example/")}};
-        for (const auto &t : texts)
-            if (auto *edit = w->fmGeneral->findChild<QLineEdit *>(QLatin1String(t.edit))) {
-                edit->clear();
-                QTest::keyClicks(edit, t.text);
-                typed[QLatin1String(t.edit)] = t.text;
-            }
+        } texts[] = {{w->fmGeneral->txtProductName, QStringLiteral("Blue Sea ")},
+                     {w->fmGeneral->txtPublisher, QStringLiteral(" Quiet Harbour")},
+                     {w->fmGeneral->txtWebsite, QStringLiteral("http://harbour.example/")}};
+        for (const auto &t : texts) {
+            ASSERT_NE(t.edit, nullptr);
+            t.edit->clear();
+            QTest::keyClicks(t.edit, t.text);
+            typed[t.edit->objectName()] = t.text;
+        }
     }
 
     // Step 2: the two pictures and the sample, in that order, through "Add Image".
@@ -182,22 +180,18 @@ protected:
     }
 
     // Step 3: the show takes the pictures in their order, so that it opens with the
-    // first. The page is a plain title page for now: until it has its show-mode
-    // list, the project is given the choice the list would store.
+    // first.
     void settingsStep()
     {
-        if (auto *mode = w->fmScrSetting->findChild<QComboBox *>(QStringLiteral("cbShowImageMode")))
-            mode->setCurrentIndex(1); // "All images - Sequential"
-        else
-            w->Project->Setting.ShowImageMode = 1;
+        ASSERT_NE(w->fmScrSetting->cbShowImageMode, nullptr);
+        w->fmScrSetting->cbShowImageMode->setCurrentIndex(1); // "All images - Sequential"
     }
 
     // Step 4: the default skin stays chosen.
     void userInterfaceStep()
     {
-        if (auto *skins = w->fmUserInterface->findChild<QComboBox *>(QStringLiteral("txtUIFile"))) {
-            EXPECT_EQ(skins->currentText(), QStringLiteral("ViziDudo.kui"));
-        }
+        ASSERT_NE(w->fmUserInterface->txtUIFile, nullptr);
+        EXPECT_EQ(w->fmUserInterface->txtUIFile->currentText(), QStringLiteral("ViziDudo.kui"));
     }
 
     // Step 5: the previews are not run here.
