@@ -559,10 +559,7 @@ void TfmScrConfig::lbSelectedTransClick()
     const QListWidgetItem *item = lbSelectedTrans->currentItem();
     if (!item || !item->isSelected())
         return;
-    int effect = 0;
-    for (int n = 1; n <= kv::kTransitionCount; ++n)
-        if (kv::transitionName(n) == item->text())
-            effect = n;
+    const int effect = kv::lastTransitionNamed(item->text());
     if (effect == 0)
         return;
     TransitionEffect = effect;

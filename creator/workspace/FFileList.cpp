@@ -8,6 +8,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
+#include "platform/vcl/FileDropView.h"
 #include "saver/FKVScrSvr.h"
 #include "saver/uKVThumbnail2.h"
 
@@ -142,40 +143,6 @@ private:
     TfmFileList *m_page;
 };
 
-// The list grid takes files dropped from the file manager.
-class TFileListView : public QTableView {
-public:
-    explicit TFileListView(TfmFileList *page) : QTableView(page), m_page(page)
-    {
-        setAcceptDrops(true);
-        viewport()->setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::DropOnly);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override
-    {
-        if (e->mimeData()->hasUrls())
-            e->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent *e) override
-    {
-        if (e->mimeData()->hasUrls())
-            e->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent *e) override
-    {
-        QStringList paths;
-        for (const QUrl &url : e->mimeData()->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        e->acceptProposedAction();
-        kv::guarded("TfmFileList.dropEvent", [&] { m_page->DropFiles(paths); });
-    }
-
-private:
-    TfmFileList *m_page;
-};
 
 // Runs an action when the watched widget is clicked.
 class ClickFilter : public QObject {
@@ -306,7 +273,8 @@ TfmFileList::TfmFileList(QWidget *parent) : QWidget(parent)
     MyButton23->OnClick = [this] { ClearImagesClick(); };
 
     Model = new TFileListModel(this);
-    sgFiles = new TFileListView(this);
+    // The list grid takes files dropped from the file manager.
+    sgFiles = new kv::TFileDropView<QTableView>(this, "TfmFileList.dropEvent", [this](const QStringList &paths) { DropFiles(paths); });
     sgFiles->setModel(Model);
     sgFiles->setItemDelegate(new TFileListDelegate(this));
     sgFiles->horizontalHeader()->hide();

@@ -8,6 +8,7 @@
 #include "platform/effects/TransitionDemo.h"
 #include "platform/effects/Transitions.h"
 #include "platform/media/MusicPlayer.h"
+#include "platform/vcl/FileDropView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,40 +137,6 @@ QPushButton *button(const QString &caption, const QString &hint, QWidget *parent
     return b;
 }
 
-// The music list takes music files dropped from the file manager.
-class TMusicListView final : public QTreeWidget {
-public:
-    explicit TMusicListView(TfmScrSetting *page, QWidget *parent) : QTreeWidget(parent), m_page(page)
-    {
-        setAcceptDrops(true);
-        viewport()->setAcceptDrops(true);
-        setDragDropMode(QAbstractItemView::DropOnly);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *e) override
-    {
-        if (e->mimeData()->hasUrls())
-            e->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent *e) override
-    {
-        if (e->mimeData()->hasUrls())
-            e->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent *e) override
-    {
-        QStringList paths;
-        for (const QUrl &url : e->mimeData()->urls())
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        e->acceptProposedAction();
-        kv::guarded("TfmScrSetting.ListMusicDrop", [&] { m_page->DropMusicFiles(paths); });
-    }
-
-private:
-    TfmScrSetting *m_page;
-};
 
 } // namespace
 
@@ -414,7 +381,8 @@ void TfmScrSetting::buildMusicTab()
     bar->addWidget(btnPlay);
     bar->addWidget(btnStop);
     page->addLayout(bar);
-    ListMusic = new TMusicListView(this, tsMusic);
+    ListMusic = new kv::TFileDropView<QTreeWidget>(tsMusic, "TfmScrSetting.ListMusicDrop",
+                                                   [this](const QStringList &paths) { DropMusicFiles(paths); });
     ListMusic->setObjectName(QStringLiteral("ListMusic"));
     ListMusic->setColumnCount(2);
     ListMusic->setHeaderLabels({QStringLiteral("File Name"), QString()});
@@ -589,11 +557,7 @@ void TfmScrSetting::lbSelectedTransClick()
     const QListWidgetItem *item = lbSelectedTrans->currentItem();
     if (!item)
         return;
-    // The last effect of that name.
-    int effect = 0;
-    for (int n = 1; n <= kv::kTransitionCount; ++n)
-        if (kv::transitionName(n) == item->text())
-            effect = n;
+    const int effect = kv::lastTransitionNamed(item->text());
     if (effect == 0)
         return;
     DemoEffect = effect;

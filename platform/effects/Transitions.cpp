@@ -1588,6 +1588,14 @@ QStringList effectNamesFromText(const QString &text)
     return names;
 }
 
+int lastTransitionNamed(const QString &name)
+{
+    for (int n = kTransitionCount; n >= 1; --n)
+        if (transitionName(n) == name)
+            return n;
+    return 0;
+}
+
 QString effectTextFromNames(const QStringList &names)
 {
     std::array<bool, kTransitionCount + 1> written{};

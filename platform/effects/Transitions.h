@@ -16,6 +16,10 @@ inline constexpr int kTransitionCount = 169;
 // Display name of effect n (1..169); "" outside the range.
 QString transitionName(int n);
 
+// The highest effect number shown under 'name' (a few names stand for two effects);
+// 0 when no effect has that name.
+int lastTransitionNamed(const QString &name);
+
 // Progress-scaled extents of a W x H display at progress P: the longer side
 // follows P, the other keeps the aspect ratio (MulDiv rounding).
 void transitionExtents(int W, int H, int P, int &X, int &Y);

@@ -54,6 +54,17 @@ TEST(Transitions, NamesFollowTheFixedNumbering)
     EXPECT_EQ(kv::transitionName(170), "");
 }
 
+TEST(Transitions, AShownNameStandsForItsHighestNumber)
+{
+    const struct {
+        const char *name;
+        int effect;
+    } rows[] = {{"Fade", 1}, {"Expand from bottom", 36}, {"Random Bars Vertical", 169}, {"fade", 0}, {"", 0}};
+    for (const auto &r : rows)
+        EXPECT_EQ(kv::lastTransitionNamed(QString::fromLatin1(r.name)), r.effect) << r.name;
+    EXPECT_EQ(kv::lastTransitionNamed(kv::transitionName(28)), 37);
+}
+
 TEST(Transitions, ExtentsAndStageProgress)
 {
     struct Row {
