@@ -8,6 +8,7 @@
 #include "platform/core/StillPreview.h"
 #include "platform/core/Folders.h"
 #include "support/Sandbox.h"
+#include "support/XDriving.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,23 +23,13 @@
 
 namespace {
 
+using kvtest::waitFor;
+
 using kvtest::grabScreen;
 
 QString kvscr()
 {
     return kvtest::kvscrProgram();
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(50);
-    }
-    return cond();
 }
 
 // Pixels that differ between two images inside the rows [y0, y1) of 'r'.

@@ -7,6 +7,7 @@
 #include "platform/core/UiSeam.h"
 #include "player/PlayerFixtures.h"
 #include "saver/uSaverSettings.h"
+#include "support/XDriving.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,14 +37,7 @@ int differingPixels(const QImage &a, const QImage &b, const QRect &r)
 
 bool waitFor(const std::function<bool()> &cond, int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(30);
-    }
-    return cond();
+    return kvtest::waitFor(cond, ms, 30);
 }
 
 } // namespace

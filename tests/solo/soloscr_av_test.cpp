@@ -5,6 +5,7 @@
 // still preview draws into a foreign window.
 #include "SoloFixtures.h"
 #include "player/ScreenFixtures.h"
+#include "support/XDriving.h"
 
 #include "engine/uKVProject.h"
 #include "engine/uProjectExport.h"
@@ -22,32 +23,15 @@
 
 namespace {
 
+using kvtest::waitFor;
+using kvtest::xdotool;
+
 QString soloProgram()
 {
     const QString binary = qEnvironmentVariable("KV_BINARY_DIR");
     if (!binary.isEmpty())
         return binary + QStringLiteral("/bin/SoloScr");
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/SoloScr");
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(50);
-    }
-    return cond();
-}
-
-QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 // The first window whose name is exactly 'name', 0 when none shows within 10 s.

@@ -4,6 +4,7 @@
 
 #include "platform/core/Folders.h"
 #include "support/Sandbox.h"
+#include "support/XDriving.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 
 namespace {
 
+using kvtest::waitFor;
+
 QString studioProgram()
 {
     const QString binary = qEnvironmentVariable("KV_BINARY_DIR");
@@ -29,18 +32,6 @@ QString studioProgram()
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms, int step = 50)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(step);
-    }
-    return cond();
 }
 
 QString xdotool(const QStringList &args)

@@ -14,6 +14,7 @@
 #include "player/ScreenFixtures.h"
 #include "saver/SaverFixtures.h"
 #include "support/Sandbox.h"
+#include "support/XDriving.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,21 +36,11 @@
 
 namespace {
 
+using kvtest::waitFor;
+
 QString buildDir()
 {
     return qEnvironmentVariable("KV_BINARY_DIR");
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(50);
-    }
-    return cond();
 }
 
 // The first picture: four quarters of clearly different colours, so that the
