@@ -135,12 +135,13 @@ namespace {
     throw kv::Error(QString::fromLatin1(kSaverDataMissing));
 }
 
-bool extract(const QString &container, const QStringList &targets)
+// Runs one step of the unpacking; a damaged container (or one changing under us)
+// is reported as missing data.
+template <typename Step>
+auto unpacking(Step step)
 {
     try {
-        // The run's folder is private and removed at the end: no need to force
-        // each file to disk.
-        return ExtractFiles(container, targets, false);
+        return step();
     } catch (const kv::Error &) {
         dataMissing();
     }
@@ -153,15 +154,18 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
     const QString w = kv::includeTrailingSeparator(folder);
     const QString kvc = w + QString::fromLatin1(kProjectEntryName);
     const QString names = w + QString::fromLatin1(kFileNamesEntryName);
-    const QString bundle = w + QString::fromLatin1(kBundleEntryName);
     const QString skin = w + QString::fromLatin1(kSkinEntryName);
 
-    qint64 offset = 0;
-    int32_t count = 0;
-    if (!FindMarker(programPath, offset, count) || count < 4)
+    // The four entries behind the program's own bytes. The run's folder is private
+    // and removed at the end, so nothing is forced to disk.
+    const std::optional<QList<ContainerEntry>> entries =
+        unpacking([&] { return LocateContainerEntries(programPath, 4); });
+    if (!entries || entries->size() < 4)
         dataMissing();
-    if (!extract(programPath, {kvc, names, bundle, skin}))
-        dataMissing();
+    const ContainerEntry bundle = entries->at(2);
+    unpacking([&] {
+        ExtractEntries(programPath, {entries->at(0), entries->at(1), entries->at(3)}, {kvc, names, skin}, false);
+    });
 
     QFile namesFile(names);
     if (!namesFile.open(QIODevice::ReadOnly))
@@ -173,7 +177,10 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
         const QString name = UnpackedFileName(line);
         targets << (name.isEmpty() ? QString() : w + name);
     }
-    if (!targets.isEmpty() && !extract(bundle, targets))
+    // The bundle (entry 3) is a container of its own: its entries are copied straight
+    // from the program's file, never through a copy of the bundle.
+    const FileWindow bundleWindow{bundle.offset, bundle.size};
+    if (!targets.isEmpty() && !unpacking([&] { return ExtractFiles(programPath, targets, false, bundleWindow); }))
         dataMissing();
 
     try {

@@ -121,7 +121,6 @@ SaverFile makeSaverFile(const Sandbox &box, const QString &name)
                  {"escaped.txt", "escaped"},        {"outside.txt", "outside"},
                  {"KVMusic0.mp3", "music"},         {"prev.bmp", "preview"}};
     f.bundle = ContainerBytes(entries);
-    f.shipped.insert("KVFiles.res", f.bundle);
     f.shipped.insert("KVFilenames.res", names);
     f.shipped.insert("KVGUI.kui", skinBytes());
     const QByteArray kvc = ContainerBytes(project.SaveToEntries());
@@ -164,6 +163,9 @@ TEST(SaverUnpacking, UnpacksIntoTheRunFolderAndRepointsTheProject)
     EXPECT_EQ(filesUnder(work), expected);
     EXPECT_FALSE(QFile::exists(box.path("escaped.txt")));
     EXPECT_FALSE(QFile::exists(box.path("outside.txt")));
+    // The bundle's entries come straight from the program's file: the bundle itself
+    // is never written, nor does the hostile line "KVFiles.res" land anywhere.
+    EXPECT_FALSE(QFile::exists(w + "KVFiles.res"));
 
     EXPECT_EQ(project.FileList.Files, QStringList({w + "KVImage0.jpg", w + "KVImage1.kvp"}));
     EXPECT_EQ(project.FileList.Enabled, QStringList({"TRUE", "FALSE"}));
