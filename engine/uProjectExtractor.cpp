@@ -10,9 +10,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <elf.h>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -339,6 +341,56 @@ std::optional<QList<ContainerEntry>> LocateContainerEntries(const QString &path,
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     return locateEntries(file, maxEntries, window);
+}
+
+qint64 ExecutableImageEnd(const QString &path)
+{
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const quint64 fileSize = quint64(file.size());
+    quint64 end = 0;
+    // Extends 'end' over [offset, offset + size); false when that runs past the file.
+    const auto cover = [&](quint64 offset, quint64 size) {
+        if (offset > fileSize || size > fileSize - offset)
+            return false;
+        end = std::max(end, offset + size);
+        return true;
+    };
+    // Reads a table of 'count' records of type T at 'offset'.
+    const auto table = [&]<typename T>(quint64 offset, quint64 count, quint16 recordSize, std::vector<T> &out) {
+        if (count == 0)
+            return true;
+        if (recordSize != sizeof(T) || !cover(offset, count * sizeof(T)) || !file.seek(qint64(offset)))
+            return false;
+        out.resize(count);
+        const qint64 bytes = qint64(count * sizeof(T));
+        return file.read(reinterpret_cast<char *>(out.data()), bytes) == bytes;
+    };
+
+    Elf64_Ehdr header;
+    if (file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header)
+        || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_ident[EI_DATA] != ELFDATA2LSB)
+        return -1;
+    end = sizeof header;
+    // More sections than the header can count are not expected of our programs.
+    if (header.e_shnum == 0 && header.e_shoff != 0)
+        return -1;
+    std::vector<Elf64_Phdr> segments;
+    std::vector<Elf64_Shdr> sections;
+    if (!table(header.e_phoff, header.e_phnum, header.e_phentsize, segments)
+        || !table(header.e_shoff, header.e_shnum, header.e_shentsize, sections))
+        return -1;
+    for (const Elf64_Phdr &segment : segments)
+        if (!cover(segment.p_offset, segment.p_filesz))
+            return -1;
+    for (const Elf64_Shdr &section : sections)
+        if (section.sh_type != SHT_NOBITS && !cover(section.sh_offset, section.sh_size))
+            return -1;
+    return qint64(end);
 }
 
 void ExtractEntries(const QString &path, const QList<ContainerEntry> &entries, const QStringList &targets,

@@ -70,6 +70,12 @@ bool FindMarker(const QString &path, qint64 &offset, int32_t &count);
 std::optional<QList<ContainerEntry>> LocateContainerEntries(const QString &path, qsizetype maxEntries,
                                                             FileWindow window = {});
 
+// Where the executable image at the start of the file ends (the furthest byte its
+// ELF headers, segments and sections cover): an engine's container is appended
+// right there. -1 when the file is not a 64-bit little-endian ELF image whose tables
+// all lie inside it.
+qint64 ExecutableImageEnd(const QString &path);
+
 // Writes the located 'entries' of the file at 'path' to 'targets' as ExtractFiles
 // does, entry k to targets[k]. Throws kv::Error when the file cannot be read.
 void ExtractEntries(const QString &path, const QList<ContainerEntry> &entries, const QStringList &targets,

@@ -147,6 +147,20 @@ auto unpacking(Step step)
     }
 }
 
+// The first four entries of the container behind the program's own bytes. It is
+// looked for where the program's image ends, which spares reading the whole
+// program: no program of the suite holds the marker (a test checks every one built),
+// so the container found from there is the first in the file. A file that is no
+// such image, or holds no container there, is searched whole.
+std::optional<QList<ContainerEntry>> locateProgramData(const QString &programPath)
+{
+    const qint64 imageEnd = ExecutableImageEnd(programPath);
+    if (imageEnd > 0)
+        if (auto entries = LocateContainerEntries(programPath, 4, FileWindow{imageEnd, -1}))
+            return entries;
+    return LocateContainerEntries(programPath, 4);
+}
+
 } // namespace
 
 void ExtractScreensaverData(TKVCProject &project, const QString &programPath, const QString &folder)
@@ -159,7 +173,7 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
     // The four entries behind the program's own bytes. The run's folder is private
     // and removed at the end, so nothing is forced to disk.
     const std::optional<QList<ContainerEntry>> entries =
-        unpacking([&] { return LocateContainerEntries(programPath, 4); });
+        unpacking([&] { return locateProgramData(programPath); });
     if (!entries || entries->size() < 4)
         dataMissing();
     const ContainerEntry bundle = entries->at(2);

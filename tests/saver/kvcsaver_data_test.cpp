@@ -8,9 +8,11 @@
 #include "skins/uKVForms.h"
 #include "support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -181,6 +183,28 @@ TEST(SaverUnpacking, UnpacksIntoTheRunFolderAndRepointsTheProject)
     EXPECT_TRUE(filesUnder(work).isEmpty());
 }
 
+// A built screensaver is a real program with the container behind it: the
+// container is found where the program's image ends, the same as by reading the
+// whole file.
+TEST(SaverUnpacking, ContainerBehindARealProgram)
+{
+    Sandbox box;
+    const SaverFile plain = makeSaverFile(box, "plain.scr");
+    const QByteArray bytes = Sandbox::readFile(plain.path);
+    const QByteArray program = Sandbox::readFile(QCoreApplication::applicationFilePath());
+    const QString built =
+        box.writeFile("Sea.scr", program + bytes.mid(bytes.indexOf(ContainerMarker())));
+    ASSERT_EQ(ExecutableImageEnd(built), program.size());
+
+    TSaverDataFolder folder(box.path("work/"));
+    TKVCProject project;
+    TKVForms skin;
+    LoadScreensaverData(project, skin, built, folder.Path());
+    for (auto it = plain.shipped.constBegin(); it != plain.shipped.constEnd(); ++it)
+        EXPECT_EQ(Sandbox::readFile(folder.Path() + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(project.Setting.ProductName, "Sea");
+}
+
 TEST(SaverUnpacking, ConcurrentRunsKeepTheirFiles)
 {
     Sandbox box;
@@ -238,12 +262,27 @@ TEST(SaverUnpacking, MissingOrDamagedDataIsReportedAndWritesNothingOutside)
     ASSERT_GT(at, 0);
     QByteArray tooMany = good;
     tooMany[at + 16] = char(0x7F); // an entry count beyond the file
+    const QString goodPath = box.writeFile(QStringLiteral("good-copy.scr"), good);
+    const QList<QByteArray> outer = *ReadContainerEntries(goodPath, 4);
+    QFile::remove(goodPath);
+    // A bundle whose first entry claims the rest of the bundle and more: the skin
+    // behind it in the file would cover the claim, the bundle does not.
+    QByteArray overrunningBundle = outer[2];
+    const int32_t claimed = int32_t(overrunningBundle.size());
+    qToLittleEndian(claimed, overrunningBundle.data() + 17);
+    const auto withBundle = [&](const QByteArray &bundle) {
+        return QByteArray("host") + ContainerBytes({outer[0], outer[1], bundle, outer[3]});
+    };
     const std::pair<const char *, QByteArray> cases[] = {
         {"bare engine", QByteArray("ELF host program bytes only")},
         {"cut short", good.left(good.size() - 40)},
         {"count beyond the file", tooMany},
         {"three entries", QByteArray("host") + ContainerBytes({"a", "b", "c"})},
         {"project not a container", QByteArray("host") + ContainerBytes({"no project", "", "", ""})},
+        // The bundle is read in place: it must hold its container within its own entry.
+        {"bundle entries overrunning the bundle", withBundle(overrunningBundle)},
+        {"bundle without a container, the skin behind it holding one",
+         QByteArray("host") + ContainerBytes({outer[0], outer[1], "plain bytes", ContainerBytes({"a", "b"})})},
     };
     for (const auto &[what, bytes] : cases) {
         const QString path = box.writeFile(QStringLiteral("x.scr"), bytes);
