@@ -10,8 +10,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <elf.h>
 #include <cstring>
+#include <elf.h>
 #include <functional>
 #include <limits>
 #include <vector>
