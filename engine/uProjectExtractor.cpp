@@ -121,12 +121,13 @@ qint64 scanForMarker(QFile &file, qint64 from, qint64 to)
     constexpr qsizetype carry = kContainerMarkerSize - 1;
     if (to - from < kContainerMarkerSize || !file.seek(from))
         return -1;
-    QByteArray buffer(kScanBlock + carry, Qt::Uninitialized);
+    const qint64 piece = std::min<qint64>(kScanBlock, to - from); // small files need no large buffer
+    QByteArray buffer(piece + carry, Qt::Uninitialized);
     char *const data = buffer.data();
     qsizetype kept = 0; // bytes of the previous piece carried to the front of the buffer
     qint64 next = from; // file offset of the next byte to read
     while (next < to) {
-        const qint64 got = file.read(data + kept, std::min<qint64>(kScanBlock, to - next));
+        const qint64 got = file.read(data + kept, std::min<qint64>(piece, to - next));
         if (got <= 0)
             return -1;
         next += got;
@@ -284,8 +285,9 @@ std::optional<QList<ContainerEntry>> locateEntries(QFile &file, qsizetype maxEnt
 // that ends early is a ReadFailure.
 void copyEntry(QFile &in, qint64 size, QIODevice &out, const QString &target, QByteArray &buffer)
 {
-    if (buffer.isEmpty())
-        buffer = QByteArray(kExtractBlock, Qt::Uninitialized);
+    // One buffer serves all entries; it grows to the largest piece needed.
+    if (buffer.size() < std::min<qint64>(size, kExtractBlock))
+        buffer.resize(std::min<qint64>(size, kExtractBlock));
     qint64 left = size;
     while (left > 0) {
         const qint64 want = std::min<qint64>(left, buffer.size());
