@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <elf.h>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -21,7 +23,9 @@ namespace {
 volatile unsigned char g_markerShift = 1;
 
 constexpr qint64 kMaxEntrySize = std::numeric_limits<int32_t>::max();
-constexpr qint64 kScanBlock = 64 * 1024;
+// The marker search reads, and the extraction copies, in pieces of this size.
+constexpr qint64 kScanBlock = 1024 * 1024;
+constexpr qint64 kExtractBlock = 1024 * 1024;
 
 QString cannotRead(const QString &path, const QString &why)
 {
@@ -80,53 +84,93 @@ bool readInt32(QFile &file, int32_t &value)
     return true;
 }
 
-// Position of the first byte after the first marker in the open file, or -1.
-// A partial match that breaks off is searched again from its next byte, so a marker
-// right behind a stray copy of its own first byte is still found.
-qint64 scanForMarker(QFile &file)
+// The end of 'window' in 'file' (clamped to the file), or -1 when the window does
+// not start inside the file.
+qint64 windowEnd(const QFile &file, const FileWindow &window)
+{
+    const qint64 fileSize = file.size();
+    if (window.offset < 0 || window.offset > fileSize)
+        return -1;
+    if (window.size < 0 || window.size > fileSize - window.offset)
+        return fileSize;
+    return window.offset + window.size;
+}
+
+// The first complete marker in [begin, end), or nullptr. A partial match that breaks
+// off is tried again from its next byte, so a marker right behind a stray copy of
+// its own first byte is still found.
+const char *findMarkerIn(const char *begin, const char *end, const QByteArray &marker)
+{
+    const char *p = begin;
+    while (end - p >= kContainerMarkerSize) {
+        p = static_cast<const char *>(std::memchr(p, marker[0], size_t(end - p) - (kContainerMarkerSize - 1)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p, marker.constData(), kContainerMarkerSize) == 0)
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
+// Position of the first byte after the first marker that lies wholly in [from, to)
+// of the open file, or -1.
+qint64 scanForMarker(QFile &file, qint64 from, qint64 to)
 {
     const QByteArray marker = ContainerMarker();
-    const auto searcher = std::boyer_moore_horspool_searcher(marker.cbegin(), marker.cend());
-    QByteArray window; // the last marker-size - 1 bytes of the previous block, then the new block
-    qint64 windowStart = 0; // file offset of window[0]
-    if (!file.seek(0))
+    constexpr qsizetype carry = kContainerMarkerSize - 1;
+    if (to - from < kContainerMarkerSize || !file.seek(from))
         return -1;
-    for (;;) {
-        const QByteArray block = file.read(kScanBlock);
-        if (block.isEmpty())
+    const qint64 piece = std::min<qint64>(kScanBlock, to - from); // small files need no large buffer
+    QByteArray buffer(piece + carry, Qt::Uninitialized);
+    char *const data = buffer.data();
+    qsizetype kept = 0; // bytes of the previous piece carried to the front of the buffer
+    qint64 next = from; // file offset of the next byte to read
+    while (next < to) {
+        const qint64 got = file.read(data + kept, std::min<qint64>(piece, to - next));
+        if (got <= 0)
             return -1;
-        window += block;
-        const auto hit = std::search(window.cbegin(), window.cend(), searcher);
-        if (hit != window.cend())
-            return windowStart + (hit - window.cbegin()) + kContainerMarkerSize;
-        const qsizetype keep = std::min<qsizetype>(window.size(), kContainerMarkerSize - 1);
-        windowStart += window.size() - keep;
-        window = window.right(keep);
+        next += got;
+        const char *end = data + kept + got;
+        if (const char *hit = findMarkerIn(data, end, marker))
+            return next - (end - hit) + kContainerMarkerSize;
+        const qsizetype keep = std::min<qsizetype>(kept + got, carry);
+        std::memmove(data, end - keep, size_t(keep));
+        kept = keep;
     }
+    return -1;
 }
 
 enum class Located { None, Found, Damaged };
 
 struct Header {
     qint64 offset = 0; // just after the marker
+    qint64 end = 0;    // the end of the window the container must lie in
     int32_t count = 0;
     QString problem;
+    QString holder; // "the file", or its window, in messages
 };
 
-Located locate(QFile &file, Header &header)
+// The first container wholly inside 'window' of the open file.
+Located locate(QFile &file, const FileWindow &window, Header &header)
 {
-    const qint64 at = scanForMarker(file);
+    header.end = windowEnd(file, window);
+    if (header.end < 0)
+        return Located::None;
+    header.holder = window.offset == 0 && header.end == file.size() ? QStringLiteral("the file")
+                                                                    : QStringLiteral("its part of the file");
+    const qint64 at = scanForMarker(file, window.offset, header.end);
     if (at < 0)
         return Located::None;
     header.offset = at;
-    const qint64 rest = file.size() - at;
-    if (!file.seek(at) || !readInt32(file, header.count)) {
+    const qint64 rest = header.end - at;
+    if (rest < 4 || !file.seek(at) || !readInt32(file, header.count)) {
         header.problem = QStringLiteral("it ends inside the entry count");
         return Located::Damaged;
     }
     // Every entry needs at least its 4-byte size.
     if (header.count < 0 || header.count > (rest - 4) / 4) {
-        header.problem = QStringLiteral("its entry count %1 does not fit the file").arg(header.count);
+        header.problem = QStringLiteral("its entry count %1 does not fit %2").arg(header.count).arg(header.holder);
         return Located::Damaged;
     }
     return Located::Found;
@@ -187,10 +231,10 @@ void AppendFiles(const QString &templatePath, const QString &target, const QStri
 bool FindMarker(const QString &path, qint64 &offset, int32_t &count)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     Header header;
-    if (locate(file, header) != Located::Found)
+    if (locate(file, FileWindow{}, header) != Located::Found)
         return false;
     offset = header.offset;
     count = header.count;
@@ -204,68 +248,79 @@ QString damagedMessage(const QString &containerPath, const QString &problem)
     return QStringLiteral("The data in \"%1\" is damaged: %2.").arg(containerPath, problem);
 }
 
-// Opens the container and walks the sizes of its first 'maxEntries' entries before
-// anything is read from them. False when the file holds no container; kv::Error when
-// the header or one of those sizes does not fit the file.
-bool locateEntries(QFile &file, qsizetype maxEntries, qint64 &firstEntry, std::vector<int32_t> &sizes)
+// Finds the container in 'window' of the open file and walks the sizes of its first
+// 'maxEntries' entries before anything is read from them. nullopt when the window
+// holds no container; kv::Error when the header or one of those sizes does not fit
+// the window.
+std::optional<QList<ContainerEntry>> locateEntries(QFile &file, qsizetype maxEntries, const FileWindow &window)
 {
     const QString &path = file.fileName();
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     Header header;
-    const Located where = locate(file, header);
+    const Located where = locate(file, window, header);
     if (where == Located::None)
-        return false;
+        return std::nullopt;
     if (where == Located::Damaged)
         throw kv::Error(damagedMessage(path, header.problem));
 
-    const qint64 fileSize = file.size();
     const qsizetype wanted = std::min<qsizetype>(header.count, std::max<qsizetype>(maxEntries, 0));
-    sizes.clear();
-    sizes.reserve(static_cast<size_t>(wanted));
-    firstEntry = header.offset + 4;
-    qint64 pos = firstEntry;
+    QList<ContainerEntry> entries;
+    entries.reserve(wanted);
+    qint64 pos = header.offset + 4;
     for (qsizetype k = 0; k < wanted; ++k) {
         int32_t size = 0;
-        if (!file.seek(pos) || !readInt32(file, size))
+        if (header.end - pos < 4 || !file.seek(pos) || !readInt32(file, size))
             throw kv::Error(damagedMessage(path, QStringLiteral("it ends inside the size of entry %1").arg(k + 1)));
-        if (size < 0 || size > fileSize - pos - 4)
-            throw kv::Error(damagedMessage(
-                path, QStringLiteral("entry %1 claims %2 bytes, more than the file holds").arg(k + 1).arg(size)));
-        sizes.push_back(size);
+        if (size < 0 || size > header.end - pos - 4)
+            throw kv::Error(damagedMessage(path, QStringLiteral("entry %1 claims %2 bytes, more than %3 holds")
+                                                     .arg(k + 1)
+                                                     .arg(size)
+                                                     .arg(header.holder)));
+        entries.append(ContainerEntry{pos + 4, size});
         pos += 4 + size;
     }
-    return true;
+    return entries;
 }
 
-} // namespace
-
-bool ExtractFiles(const QString &containerPath, const QStringList &targets, bool durable)
+// Copies 'size' bytes from 'in' at its position to 'out' in large pieces; a read
+// that ends early is a ReadFailure.
+void copyEntry(QFile &in, qint64 size, QIODevice &out, const QString &target, QByteArray &buffer)
 {
-    QFile file(containerPath);
-    qint64 pos = 0;
-    std::vector<int32_t> sizes;
-    if (!locateEntries(file, targets.size(), pos, sizes))
-        return false;
+    // One buffer serves all entries; it grows to the largest piece needed.
+    if (buffer.size() < std::min<qint64>(size, kExtractBlock))
+        buffer.resize(std::min<qint64>(size, kExtractBlock));
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 want = std::min<qint64>(left, buffer.size());
+        const qint64 got = in.read(buffer.data(), want);
+        if (got != want)
+            throw ReadFailure(cannotRead(in.fileName(), got < 0 ? in.errorString()
+                                                               : QStringLiteral("the file ended early")));
+        writeAll(out, buffer.constData(), got, target);
+        left -= got;
+    }
+}
 
-    for (size_t k = 0; k < sizes.size(); ++k) {
-        const qint64 data = pos + 4;
-        const int32_t size = sizes[k];
-        pos = data + size;
-        const QString &target = targets[static_cast<qsizetype>(k)];
+void extractOpen(QFile &file, const QList<ContainerEntry> &entries, const QStringList &targets, bool durable)
+{
+    QByteArray buffer;
+    const qsizetype n = std::min(entries.size(), targets.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const ContainerEntry &entry = entries[k];
+        const QString &target = targets[k];
         if (target.isEmpty())
             continue;
-        if (!file.seek(data))
-            throw kv::Error(cannotRead(containerPath, file.errorString()));
+        if (!file.seek(entry.offset))
+            throw ReadFailure(cannotRead(file.fileName(), file.errorString()));
         try {
             if (durable) {
-                kv::saveFileAtomically(target, [&](QIODevice &out) { copyBytes(file, size, out, target); });
+                kv::saveFileAtomically(target,
+                                       [&](QIODevice &out) { copyEntry(file, entry.size, out, target, buffer); });
             } else {
                 QFile out(target);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
                     continue;
                 try {
-                    copyBytes(file, size, out, target);
+                    copyEntry(file, entry.size, out, target, buffer);
                 } catch (...) {
                     out.remove();
                     throw;
@@ -277,6 +332,87 @@ bool ExtractFiles(const QString &containerPath, const QStringList &targets, bool
             // A target that cannot be created or written is passed over.
         }
     }
+}
+
+} // namespace
+
+std::optional<QList<ContainerEntry>> LocateContainerEntries(const QString &path, qsizetype maxEntries,
+                                                            FileWindow window)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return locateEntries(file, maxEntries, window);
+}
+
+qint64 ExecutableImageEnd(const QString &path)
+{
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    const quint64 fileSize = quint64(file.size());
+    quint64 end = 0;
+    // Extends 'end' over [offset, offset + size); false when that runs past the file.
+    const auto cover = [&](quint64 offset, quint64 size) {
+        if (offset > fileSize || size > fileSize - offset)
+            return false;
+        end = std::max(end, offset + size);
+        return true;
+    };
+    // Reads a table of 'count' records of type T at 'offset'.
+    const auto table = [&]<typename T>(quint64 offset, quint64 count, quint16 recordSize, std::vector<T> &out) {
+        if (count == 0)
+            return true;
+        if (recordSize != sizeof(T) || !cover(offset, count * sizeof(T)) || !file.seek(qint64(offset)))
+            return false;
+        out.resize(count);
+        const qint64 bytes = qint64(count * sizeof(T));
+        return file.read(reinterpret_cast<char *>(out.data()), bytes) == bytes;
+    };
+
+    Elf64_Ehdr header;
+    if (file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header)
+        || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_ident[EI_DATA] != ELFDATA2LSB)
+        return -1;
+    end = sizeof header;
+    // More sections than the header can count are not expected of our programs.
+    if (header.e_shnum == 0 && header.e_shoff != 0)
+        return -1;
+    std::vector<Elf64_Phdr> segments;
+    std::vector<Elf64_Shdr> sections;
+    if (!table(header.e_phoff, header.e_phnum, header.e_phentsize, segments)
+        || !table(header.e_shoff, header.e_shnum, header.e_shentsize, sections))
+        return -1;
+    for (const Elf64_Phdr &segment : segments)
+        if (!cover(segment.p_offset, segment.p_filesz))
+            return -1;
+    for (const Elf64_Shdr &section : sections)
+        if (section.sh_type != SHT_NOBITS && !cover(section.sh_offset, section.sh_size))
+            return -1;
+    return qint64(end);
+}
+
+void ExtractEntries(const QString &path, const QList<ContainerEntry> &entries, const QStringList &targets,
+                    bool durable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ReadFailure(cannotRead(path, file.errorString()));
+    extractOpen(file, entries, targets, durable);
+}
+
+bool ExtractFiles(const QString &containerPath, const QStringList &targets, bool durable, FileWindow window)
+{
+    QFile file(containerPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const std::optional<QList<ContainerEntry>> entries = locateEntries(file, targets.size(), window);
+    if (!entries)
+        return false;
+    extractOpen(file, *entries, targets, durable);
     return true;
 }
 
@@ -329,22 +465,22 @@ QByteArray ContainerBytes(const QList<QByteArray> &entries)
 std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries)
 {
     QFile file(path);
-    qint64 pos = 0;
-    std::vector<int32_t> sizes;
-    if (!locateEntries(file, maxEntries, pos, sizes))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    const std::optional<QList<ContainerEntry>> located = locateEntries(file, maxEntries, FileWindow{});
+    if (!located)
         return std::nullopt;
     QList<QByteArray> entries;
-    entries.reserve(static_cast<qsizetype>(sizes.size()));
-    for (const int32_t size : sizes) {
-        if (!file.seek(pos + 4))
+    entries.reserve(located->size());
+    for (const ContainerEntry &e : *located) {
+        if (!file.seek(e.offset))
             throw kv::Error(cannotRead(path, file.errorString()));
-        QByteArray entry = file.read(size);
-        if (entry.size() != size)
-            throw kv::Error(cannotRead(path, entry.size() < size && file.error() == QFileDevice::NoError
+        QByteArray entry = file.read(e.size);
+        if (entry.size() != e.size)
+            throw kv::Error(cannotRead(path, entry.size() < e.size && file.error() == QFileDevice::NoError
                                                  ? QStringLiteral("the file ended early")
                                                  : file.errorString()));
         entries << entry;
-        pos += 4 + size;
     }
     return entries;
 }

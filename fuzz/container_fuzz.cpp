@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -68,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     } catch (const kv::Error &) {
         damaged = true;
+    }
+
+    // Inside a window (from byte 1, ending byte 0's low bits short of the file's
+    // end) every located entry lies within the window.
+    const qint64 windowStart = std::min<qint64>(data[1] / 6, body.size());
+    const qint64 windowSize = std::max<qint64>(0, body.size() - windowStart - (where & 0x0F));
+    try {
+        const auto located = LocateContainerEntries(file, targetCount, FileWindow{windowStart, windowSize});
+        for (const ContainerEntry &e : located.value_or(QList<ContainerEntry>()))
+            if (e.offset < windowStart + 21 || e.size < 0 || e.offset + e.size > windowStart + windowSize)
+                std::abort();
+    } catch (const kv::Error &) {
     }
 
     try {

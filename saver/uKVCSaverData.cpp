@@ -135,15 +135,30 @@ namespace {
     throw kv::Error(QString::fromLatin1(kSaverDataMissing));
 }
 
-bool extract(const QString &container, const QStringList &targets)
+// Runs one step of the unpacking; a damaged container (or one changing under us)
+// is reported as missing data.
+template <typename Step>
+auto unpacking(Step step)
 {
     try {
-        // The run's folder is private and removed at the end: no need to force
-        // each file to disk.
-        return ExtractFiles(container, targets, false);
+        return step();
     } catch (const kv::Error &) {
         dataMissing();
     }
+}
+
+// The first four entries of the container behind the program's own bytes. It is
+// looked for where the program's image ends, which spares reading the whole
+// program: no program of the suite holds the marker (a test checks every one built),
+// so the container found from there is the first in the file. A file that is no
+// such image, or holds no container there, is searched whole.
+std::optional<QList<ContainerEntry>> locateProgramData(const QString &programPath)
+{
+    const qint64 imageEnd = ExecutableImageEnd(programPath);
+    if (imageEnd > 0)
+        if (auto entries = LocateContainerEntries(programPath, 4, FileWindow{imageEnd, -1}))
+            return entries;
+    return LocateContainerEntries(programPath, 4);
 }
 
 } // namespace
@@ -153,15 +168,18 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
     const QString w = kv::includeTrailingSeparator(folder);
     const QString kvc = w + QString::fromLatin1(kProjectEntryName);
     const QString names = w + QString::fromLatin1(kFileNamesEntryName);
-    const QString bundle = w + QString::fromLatin1(kBundleEntryName);
     const QString skin = w + QString::fromLatin1(kSkinEntryName);
 
-    qint64 offset = 0;
-    int32_t count = 0;
-    if (!FindMarker(programPath, offset, count) || count < 4)
+    // The four entries behind the program's own bytes. The run's folder is private
+    // and removed at the end, so nothing is forced to disk.
+    const std::optional<QList<ContainerEntry>> entries =
+        unpacking([&] { return locateProgramData(programPath); });
+    if (!entries || entries->size() < 4)
         dataMissing();
-    if (!extract(programPath, {kvc, names, bundle, skin}))
-        dataMissing();
+    const ContainerEntry bundle = entries->at(2);
+    unpacking([&] {
+        ExtractEntries(programPath, {entries->at(0), entries->at(1), entries->at(3)}, {kvc, names, skin}, false);
+    });
 
     QFile namesFile(names);
     if (!namesFile.open(QIODevice::ReadOnly))
@@ -173,7 +191,10 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
         const QString name = UnpackedFileName(line);
         targets << (name.isEmpty() ? QString() : w + name);
     }
-    if (!targets.isEmpty() && !extract(bundle, targets))
+    // The bundle (entry 3) is a container of its own: its entries are copied straight
+    // from the program's file, never through a copy of the bundle.
+    const FileWindow bundleWindow{bundle.offset, bundle.size};
+    if (!targets.isEmpty() && !unpacking([&] { return ExtractFiles(programPath, targets, false, bundleWindow); }))
         dataMissing();
 
     try {

@@ -9,14 +9,17 @@
 // each other's files. Each folder holds a locked "run.lock"; a folder whose lock
 // nobody holds belongs to a run that died and is removed by the next start.
 //
-// Unpacked into the run's folder:
+// The container holds four entries: the creator project, the names of the bundle's
+// entries, the bundle ("KVFiles.res", a container of the pictures, sounds, music and
+// preview) and the skin. Unpacked into the run's folder:
 //   "KVC.res"          entry 1, the creator project
-//   "KVFilenames.res"  entry 2, one line per entry of "KVFiles.res"
-//   "KVFiles.res"      entry 3, the bundle of pictures, sounds, music and preview
+//   "KVFilenames.res"  entry 2, one line per entry of the bundle
 //   "KVGUI.kui"        entry 4, the skin
 //   one file per line of "KVFilenames.res", named by the line reduced to a bare file
-//   name (kv::safeFileName); a line that reduces to nothing or to one of the names
-//   above (or "run.lock") is skipped.
+//   name (kv::safeFileName); a line that reduces to nothing or to one of the four
+//   entry names (or "run.lock") is skipped.
+// The bundle itself is not written: its entries are copied straight from the
+// program's file.
 #include <QString>
 #include <QStringList>
 

@@ -6,6 +6,7 @@
 #include "support/Sandbox.h"
 #include "support/WriteRefusal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -328,9 +329,13 @@ TEST_F(ContainerTest, MarkerSearch)
         {"first marker byte right before it", m.left(1)},
         {"a broken-off partial marker right before it", m.left(7)},
         {"a partial marker, then its first byte", m.left(5) + m.left(1)},
-        {"straddling the search's 64 KiB blocks", pattern(65536 - 6)},
-        {"ending exactly at a 64 KiB block", pattern(65536 - 13)},
-        {"starting right after a 64 KiB block", pattern(65536)},
+        {"straddling 64 KiB", pattern(65536 - 6)},
+        {"ending exactly at 64 KiB", pattern(65536 - 13)},
+        {"starting right at 64 KiB", pattern(65536)},
+        {"straddling the search's 1 MiB pieces", pattern((1 << 20) - 6)},
+        {"ending exactly at a 1 MiB piece", pattern((1 << 20) - 13)},
+        {"starting right after a 1 MiB piece", pattern(1 << 20)},
+        {"a first marker byte every few bytes ahead of it", QByteArray(3000, m[0]) + m.left(12) + m.left(1)},
     };
     for (const Case &c : cases) {
         const QString file = write(QStringLiteral("m.bin"), c.before + container({"payload"}) + "tail");
@@ -406,6 +411,125 @@ TEST_F(ContainerTest, DamagedContainersFailClearlyBeforeWriting)
         }
         EXPECT_FALSE(QFileInfo::exists(first)) << c.what << ": wrote before checking";
     }
+}
+
+// A container nested as an entry of another (a built screensaver's bundle) is read
+// in place through the window of that entry: only a container wholly inside the
+// window counts, and its count and sizes must fit the window, not the file.
+TEST_F(ContainerTest, ContainerInsideAWindow)
+{
+    const QByteArray m = shiftedMarker();
+    const QByteArray inner = container({"one", "", pattern(2500, 4)});
+    const QList<QByteArray> innerEntries{"one", "", pattern(2500, 4)};
+    const QByteArray head = QByteArray("host") + container({"false", "marker"}); // a whole container ahead
+    enum class Want { Entries, None, Damaged };
+    struct Case {
+        const char *what;
+        QByteArray before, inside, after; // the window is 'inside'
+        Want want;
+        qint64 sizeOverride = -2;         // a window size other than inside.size()
+    };
+    const QByteArray overrun = m + le32(1) + le32(100) + "short"; // claims more than the window holds
+    const std::vector<Case> cases{
+        {"the container fills the window", head, inner, container({"after"}), Want::Entries},
+        {"host bytes ahead of it inside the window", head, pattern(700) + inner, "", Want::Entries},
+        {"a marker straddling the window's start", head + m.left(6), m.mid(6) + le32(1) + le32(1) + "x" + inner, "",
+         Want::Entries},
+        {"the window taken as running to the end of the file", head, inner, "", Want::Entries, -1},
+        {"a window size beyond the file runs to its end", head, inner, "", Want::Entries, 1 << 30},
+        {"no container in the window, one behind it", head, pattern(900), container({"behind"}), Want::None},
+        {"a marker straddling the window's end", head, pattern(50) + m.left(7), m.mid(7) + le32(0), Want::None},
+        {"an empty window", head, "", inner, Want::None},
+        {"an entry size past the window, the file going on", head, overrun, pattern(300), Want::Damaged},
+        {"a count past the window, the file going on", head, m + le32(5) + le32(0), pattern(300), Want::Damaged},
+        {"the window ends inside the count", head, m + QByteArray(2, '\0'), pattern(300), Want::Damaged},
+        {"the window ends inside an entry size", head, m + le32(2) + le32(1) + "x" + QByteArray(2, '\0'),
+         pattern(300), Want::Damaged},
+    };
+    for (const Case &c : cases) {
+        const QString file = write(QStringLiteral("nested.bin"), c.before + c.inside + c.after);
+        const FileWindow window{c.before.size(), c.sizeOverride == -2 ? c.inside.size() : c.sizeOverride};
+        const QStringList out = targets(3, QStringLiteral("w"));
+        for (const QString &o : out)
+            QFile::remove(o);
+        for (const bool durable : {true, false}) {
+            try {
+                const bool found = ExtractFiles(file, out, durable, window);
+                const auto located = LocateContainerEntries(file, 3, window);
+                EXPECT_EQ(found, c.want == Want::Entries) << c.what;
+                EXPECT_EQ(located.has_value(), found) << c.what;
+                EXPECT_NE(c.want, Want::Damaged) << c.what << ": no error";
+            } catch (const kv::Error &e) {
+                EXPECT_EQ(c.want, Want::Damaged) << c.what << ": " << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("damaged"))) << c.what << ": " << e.what();
+                EXPECT_THROW(LocateContainerEntries(file, 3, window), kv::Error) << c.what;
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (c.want == Want::Entries)
+                    EXPECT_EQ(read(out[i]), innerEntries[i]) << c.what << ", entry " << i + 1;
+                else
+                    EXPECT_FALSE(QFileInfo::exists(out[i])) << c.what << ": wrote entry " << i + 1;
+            }
+        }
+    }
+
+    // Windows that do not start inside the file hold nothing.
+    const QString file = write(QStringLiteral("short.bin"), inner);
+    for (const FileWindow window : {FileWindow{-1, 10}, FileWindow{inner.size() + 1, 10}})
+        EXPECT_FALSE(LocateContainerEntries(file, 3, window).has_value()) << window.offset;
+}
+
+// The entries' places as located are where an outer container keeps an inner one,
+// and the inner one is extracted through them.
+TEST_F(ContainerTest, NestedContainerThroughItsEntry)
+{
+    const QByteArray inner = container({"picture", pattern(70001, 2)});
+    const QString file =
+        write(QStringLiteral("built.scr"), pattern(5000) + container({"project", "names", inner, "skin"}));
+
+    const auto outer = LocateContainerEntries(file, 4);
+    ASSERT_TRUE(outer.has_value());
+    ASSERT_EQ(outer->size(), 4);
+    const ContainerEntry bundle = outer->at(2);
+    EXPECT_EQ(bundle.size, inner.size());
+    EXPECT_EQ(read(file).mid(bundle.offset, bundle.size), inner);
+    // Only as many entries as asked for, fewer when there are fewer.
+    EXPECT_EQ(LocateContainerEntries(file, 2)->size(), 2);
+    EXPECT_EQ(LocateContainerEntries(file, 9)->size(), 4);
+
+    const QStringList out = targets(2, QStringLiteral("n"));
+    ASSERT_TRUE(ExtractFiles(file, out, false, FileWindow{bundle.offset, bundle.size}));
+    EXPECT_EQ(read(out[0]), QByteArray("picture"));
+    EXPECT_EQ(read(out[1]), pattern(70001, 2));
+
+    const QStringList picked = targets(2, QStringLiteral("p"));
+    ExtractEntries(file, {outer->at(3), outer->at(0)}, picked, false);
+    EXPECT_EQ(read(picked[0]), QByteArray("skin"));
+    EXPECT_EQ(read(picked[1]), QByteArray("project"));
+}
+
+TEST_F(ContainerTest, ExecutableImageEnd)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QByteArray program = read(self);
+    ASSERT_TRUE(program.startsWith("\x7f" "ELF"));
+    const struct {
+        const char *what;
+        QString path;
+        qint64 end;
+    } cases[] = {
+        {"this program", self, program.size()},
+        {"this program with a container behind it",
+         write(QStringLiteral("built.scr"), program + container({"a", "b"})), program.size()},
+        {"this program cut short", write(QStringLiteral("cut.scr"), program.left(program.size() - 1)), -1},
+        {"its first page only", write(QStringLiteral("head.scr"), program.left(4096)), -1},
+        {"not an image", write(QStringLiteral("plain.scr"), QByteArray("ELF host bytes") + container({"a"})), -1},
+        {"an empty file", write(QStringLiteral("empty.scr"), ""), -1},
+        {"a missing file", box.path(QStringLiteral("missing.scr")), -1},
+        {"a folder", box.root(), -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExecutableImageEnd(c.path), c.end) << c.what;
 }
 
 TEST_F(ContainerTest, DamageBeyondTheTargetsIsNotRead)

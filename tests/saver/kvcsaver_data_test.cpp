@@ -8,9 +8,11 @@
 #include "skins/uKVForms.h"
 #include "support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -121,7 +123,6 @@ SaverFile makeSaverFile(const Sandbox &box, const QString &name)
                  {"escaped.txt", "escaped"},        {"outside.txt", "outside"},
                  {"KVMusic0.mp3", "music"},         {"prev.bmp", "preview"}};
     f.bundle = ContainerBytes(entries);
-    f.shipped.insert("KVFiles.res", f.bundle);
     f.shipped.insert("KVFilenames.res", names);
     f.shipped.insert("KVGUI.kui", skinBytes());
     const QByteArray kvc = ContainerBytes(project.SaveToEntries());
@@ -164,6 +165,9 @@ TEST(SaverUnpacking, UnpacksIntoTheRunFolderAndRepointsTheProject)
     EXPECT_EQ(filesUnder(work), expected);
     EXPECT_FALSE(QFile::exists(box.path("escaped.txt")));
     EXPECT_FALSE(QFile::exists(box.path("outside.txt")));
+    // The bundle's entries come straight from the program's file: the bundle itself
+    // is never written, nor does the hostile line "KVFiles.res" land anywhere.
+    EXPECT_FALSE(QFile::exists(w + "KVFiles.res"));
 
     EXPECT_EQ(project.FileList.Files, QStringList({w + "KVImage0.jpg", w + "KVImage1.kvp"}));
     EXPECT_EQ(project.FileList.Enabled, QStringList({"TRUE", "FALSE"}));
@@ -177,6 +181,28 @@ TEST(SaverUnpacking, UnpacksIntoTheRunFolderAndRepointsTheProject)
     CleanUpScreensaverData(folder);
     EXPECT_FALSE(QFileInfo::exists(w));
     EXPECT_TRUE(filesUnder(work).isEmpty());
+}
+
+// A built screensaver is a real program with the container behind it: the
+// container is found where the program's image ends, the same as by reading the
+// whole file.
+TEST(SaverUnpacking, ContainerBehindARealProgram)
+{
+    Sandbox box;
+    const SaverFile plain = makeSaverFile(box, "plain.scr");
+    const QByteArray bytes = Sandbox::readFile(plain.path);
+    const QByteArray program = Sandbox::readFile(QCoreApplication::applicationFilePath());
+    const QString built =
+        box.writeFile("Sea.scr", program + bytes.mid(bytes.indexOf(ContainerMarker())));
+    ASSERT_EQ(ExecutableImageEnd(built), program.size());
+
+    TSaverDataFolder folder(box.path("work/"));
+    TKVCProject project;
+    TKVForms skin;
+    LoadScreensaverData(project, skin, built, folder.Path());
+    for (auto it = plain.shipped.constBegin(); it != plain.shipped.constEnd(); ++it)
+        EXPECT_EQ(Sandbox::readFile(folder.Path() + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(project.Setting.ProductName, "Sea");
 }
 
 TEST(SaverUnpacking, ConcurrentRunsKeepTheirFiles)
@@ -236,12 +262,27 @@ TEST(SaverUnpacking, MissingOrDamagedDataIsReportedAndWritesNothingOutside)
     ASSERT_GT(at, 0);
     QByteArray tooMany = good;
     tooMany[at + 16] = char(0x7F); // an entry count beyond the file
+    const QString goodPath = box.writeFile(QStringLiteral("good-copy.scr"), good);
+    const QList<QByteArray> outer = *ReadContainerEntries(goodPath, 4);
+    QFile::remove(goodPath);
+    // A bundle whose first entry claims the rest of the bundle and more: the skin
+    // behind it in the file would cover the claim, the bundle does not.
+    QByteArray overrunningBundle = outer[2];
+    const int32_t claimed = int32_t(overrunningBundle.size());
+    qToLittleEndian(claimed, overrunningBundle.data() + 17);
+    const auto withBundle = [&](const QByteArray &bundle) {
+        return QByteArray("host") + ContainerBytes({outer[0], outer[1], bundle, outer[3]});
+    };
     const std::pair<const char *, QByteArray> cases[] = {
         {"bare engine", QByteArray("ELF host program bytes only")},
         {"cut short", good.left(good.size() - 40)},
         {"count beyond the file", tooMany},
         {"three entries", QByteArray("host") + ContainerBytes({"a", "b", "c"})},
         {"project not a container", QByteArray("host") + ContainerBytes({"no project", "", "", ""})},
+        // The bundle is read in place: it must hold its container within its own entry.
+        {"bundle entries overrunning the bundle", withBundle(overrunningBundle)},
+        {"bundle without a container, the skin behind it holding one",
+         QByteArray("host") + ContainerBytes({outer[0], outer[1], "plain bytes", ContainerBytes({"a", "b"})})},
     };
     for (const auto &[what, bytes] : cases) {
         const QString path = box.writeFile(QStringLiteral("x.scr"), bytes);

@@ -121,8 +121,25 @@ TEST_F(KVCSaverX11, ConfigurationWindowSelectsAndClosesAndCleansUp)
         },
         15000));
     EXPECT_EQ(runFolders().size(), 1);
+    // The preview image as the X server shows it: the first picture (red) at first,
+    // the second (green) once "Next picture" was clicked.
+    QRgb shown = 0;
+    const auto previewShows = [&](QColor colour) {
+        return waitFor(
+            [&] {
+                const QImage shot =
+                    QGuiApplication::primaryScreen()->grabWindow(WId(id.toULongLong()), 0, 120, 80, 60).toImage();
+                if (shot.size() != QSize(80, 60))
+                    return false;
+                shown = shot.pixel(40, 30);
+                return kvtest::near(shot.pixel(10, 10), colour.rgb(), 40) && kvtest::near(shown, colour.rgb(), 40)
+                       && kvtest::near(shot.pixel(70, 50), colour.rgb(), 40);
+            },
+            10000);
+    };
+    EXPECT_TRUE(previewShows(Qt::red)) << "the preview shows " << std::hex << shown;
     xdotool({"mousemove", "--window", id, "50", "50", "click", "1"});
-    QTest::qWait(300);
+    EXPECT_TRUE(previewShows(Qt::green)) << "after \"Next picture\" the preview shows " << std::hex << shown;
     xdotool({"mousemove", "--window", id, "250", "50", "click", "1"});
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 0);
