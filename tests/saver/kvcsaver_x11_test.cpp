@@ -7,6 +7,7 @@
 #include "platform/core/IniFile.h"
 #include "skins/uAction.h"
 #include "skins/uKVForms.h"
+#include "support/XDriving.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,25 +30,8 @@ QString engine()
     return qEnvironmentVariable("KV_BINARY_DIR") + QStringLiteral("/bin/KVCSaver");
 }
 
-bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (cond())
-            return true;
-        QTest::qWait(50);
-    }
-    return cond();
-}
-
-QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
+using kvtest::waitFor;
+using kvtest::xdotool;
 
 class KVCSaverX11 : public ::testing::Test {
 protected:
