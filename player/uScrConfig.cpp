@@ -14,7 +14,6 @@
 #include "platform/core/Process.h"
 #include "platform/core/UiSeam.h"
 #include "platform/core/WindowClass.h"
-#include "platform/effects/TransitionDemo.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
 #include "player/uPlaylistFile.h"
@@ -146,7 +145,10 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 
 // ---- creation and destruction ----
 
-TfmScrConfig::TfmScrConfig(QWidget *parent) : QDialog(parent)
+TfmScrConfig::TfmScrConfig(QWidget *parent)
+    : QDialog(parent),
+      m_picker("TfmScrConfig.tmrTransTimer", QSize(kPreviewWidth, kPreviewHeight),
+                [this](const QImage &frame) { showPreview(frame); })
 {
     setObjectName(QStringLiteral("TfmScrConfig"));
     setWindowTitle(kCaption);

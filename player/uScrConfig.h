@@ -7,6 +7,7 @@
 // beside the pages a small animated preview of the selected picture, a preview of
 // single transition effects on the same image, and the full-screen preview.
 #include "player/uCatalogRows.h"
+#include "player/uEffectPicker.h"
 
 #include <QDialog>
 #include <QImage>
@@ -40,7 +41,6 @@ class TWaveGenerator;
 class TCatalogModel;
 
 namespace kv {
-class TTransitionDemo;
 class WindowClassRegistration;
 }
 
@@ -54,6 +54,10 @@ inline constexpr int kPreviewHeight = 143;
 
 class TfmScrConfig : public QDialog {
     Q_OBJECT
+    // The transition page's lists and effect preview; first, as the preview's names
+    // below refer to it.
+    TEffectPicker m_picker;
+
 public:
     // FormCreate: reads the settings file and registers the window class
     // "TfmScrConfig" so the package installer can ask for a reload.
@@ -71,8 +75,8 @@ public:
     TSoundEffect &Effects();
     // The effect preview: which sample picture is the old one in the next run,
     // and the effect the 200 ms timer will show.
-    bool TransitionFlip = false;
-    int TransitionEffect = 1;
+    bool &TransitionFlip = m_picker.Flip;
+    int &TransitionEffect = m_picker.Effect;
     // Whether an effect preview runs, and whether its stop was asked for.
     bool TransitionBusy() const;
     bool TransitionStop() const;
@@ -134,7 +138,8 @@ public:
     QToolButton *SpeedButton8 = nullptr; // "<"
     QToolButton *SpeedButton9 = nullptr; // "<<"
     QTimer *tmrTrans = nullptr;          // 200 ms, single shot
-    QImage imgSample1, imgSample2;       // the effect preview's two pictures
+    QImage &imgSample1 = m_picker.First; // the effect preview's two pictures
+    QImage &imgSample2 = m_picker.Second;
 
     QTableView *sgCatalogList = nullptr;
     QLineEdit *txtPath = nullptr;
@@ -202,7 +207,7 @@ public:
     void txtTransTimeChange();
     void PlayPreviewTransition(int effect, int durationMs);
     QStringList SelectedEffectNames() const;
-    kv::TTransitionDemo &TransitionDemo() { return *m_demo; }
+    kv::TTransitionDemo &TransitionDemo() { return m_picker.Demo(); }
 
     // ---- preview panel ----
     void AnimatePreview(bool on, int row);
@@ -274,8 +279,6 @@ private:
     TCatalogModel *m_model = nullptr;
     std::unique_ptr<TSoundEffect> m_effects;
     std::unique_ptr<kv::WindowClassRegistration> m_class;
-    std::unique_ptr<kv::TTransitionDemo> m_demo;
-    bool m_transPending = false; // the timer fired during a run: start once it ends
     QImage m_preview;
     bool m_shown = false;
     bool m_loading = false;

@@ -10,8 +10,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
-#include "platform/effects/TransitionDemo.h"
-#include "platform/effects/Transitions.h"
 #include "player/uPlaylistFile.h"
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
@@ -39,7 +37,6 @@ namespace {
 constexpr int kSpeedPositions = int(SpeedTable.size());
 constexpr int kSpeedReset = 10; // 100 percent
 constexpr int kMusicColumnWidth = 350;
-constexpr int kTransitionTimerMs = 200;
 constexpr int kPreviewFrameMs = 32;
 
 // The two pictures of the effect preview, kept with the program.
@@ -66,12 +63,12 @@ QToolButton *button(const QString &caption, const QString &hint, QWidget *parent
 
 bool TfmScrConfig::TransitionBusy() const
 {
-    return m_demo && m_demo->Busy();
+    return m_picker.Busy();
 }
 
 bool TfmScrConfig::TransitionStop() const
 {
-    return m_demo && m_demo->StopRequested();
+    return m_picker.StopRequested();
 }
 
 // ---- building the pages ----
@@ -197,20 +194,6 @@ void TfmScrConfig::buildMusicPage()
 
 void TfmScrConfig::buildTransitionPage()
 {
-    m_demo = std::make_unique<kv::TTransitionDemo>();
-    m_demo->OnShow = [this](const QImage &frame) { showPreview(frame); };
-    m_demo->OnEnd = [this] {
-        if (!m_transPending)
-            return;
-        // The timer fired while the previous run was ending: its effect starts now.
-        m_transPending = false;
-        QTimer::singleShot(0, this, [this] {
-            kv::guarded("TfmScrConfig.tmrTransTimer", [&] {
-                if (!TransitionBusy())
-                    PlayPreviewTransition(TransitionEffect, txtTransTime->value());
-            });
-        });
-    };
     imgSample1 = samplePicture(1);
     imgSample2 = samplePicture(2);
 
@@ -229,10 +212,9 @@ void TfmScrConfig::buildTransitionPage()
     auto *lists = new QGridLayout;
     lbTransitionEffect = new QListWidget(tsTransition);
     lbSelectedTrans = new QListWidget(tsTransition);
-    for (QListWidget *l : {lbTransitionEffect, lbSelectedTrans})
-        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int n = 1; n <= kv::kTransitionCount; ++n)
-        lbTransitionEffect->addItem(kv::transitionName(n));
+    m_picker.Bind(lbTransitionEffect, lbSelectedTrans, txtTransTime);
+    m_picker.ClickNeedsSelection = true;
+    m_picker.OnChange = [this] { EnableApply(); };
     SpeedButton5 = button(QStringLiteral(">>"), QStringLiteral("Add All"), tsTransition);
     SpeedButton7 = button(QStringLiteral(">"), QStringLiteral("Add Selected"), tsTransition);
     SpeedButton8 = button(QStringLiteral("<"), QStringLiteral("Remove Selected"), tsTransition);
@@ -249,11 +231,7 @@ void TfmScrConfig::buildTransitionPage()
     lists->addWidget(lbSelectedTrans, 1, 2);
     page->addLayout(lists, 1);
 
-    tmrTrans = new QTimer(this);
-    tmrTrans->setSingleShot(true);
-    tmrTrans->setInterval(kTransitionTimerMs);
-    connect(tmrTrans, &QTimer::timeout, this,
-            [this] { kv::guarded("TfmScrConfig.tmrTransTimer", [&] { tmrTransTimer(); }); });
+    tmrTrans = m_picker.Timer();
     connect(cbTransition, &QCheckBox::toggled, this, [this] { EnableApply(); });
     connect(txtTransTime, &QSpinBox::valueChanged, this, [this] { txtTransTimeChange(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
@@ -485,97 +463,54 @@ void TfmScrConfig::SaveMusicList()
 
 QStringList TfmScrConfig::SelectedEffectNames() const
 {
-    QStringList names;
-    for (int i = 0; i < lbSelectedTrans->count(); ++i)
-        names << lbSelectedTrans->item(i)->text();
-    return names;
+    return m_picker.SelectedNames();
 }
 
 void TfmScrConfig::LoadSelectedEffects()
 {
-    lbSelectedTrans->clear();
-    lbSelectedTrans->addItems(kv::effectNamesFromText(Config->GetTransitionEffects()));
+    m_picker.ShowEffects(Config->GetTransitionEffects());
 }
 
 void TfmScrConfig::SaveSelectedEffects()
 {
     // An empty list writes nothing: the stored selection stays as it was.
-    if (lbSelectedTrans->count() == 0)
-        return;
-    Config->SetTransitionEffects(kv::effectTextFromNames(SelectedEffectNames()));
+    if (const std::optional<QString> text = m_picker.EffectsText())
+        Config->SetTransitionEffects(*text);
 }
 
 void TfmScrConfig::SpeedButton5Click()
 {
-    lbSelectedTrans->clear();
-    QStringList names;
-    for (int n = 1; n <= kv::kTransitionCount; ++n) {
-        const QString name = kv::transitionName(n);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    }
-    lbSelectedTrans->addItems(names);
-    EnableApply();
+    m_picker.AddAll();
 }
 
 void TfmScrConfig::SpeedButton7Click()
 {
-    QStringList names = SelectedEffectNames();
-    for (int i = 0; i < lbTransitionEffect->count(); ++i) {
-        const QListWidgetItem *item = lbTransitionEffect->item(i);
-        if (item->isSelected() && !names.contains(item->text(), Qt::CaseInsensitive)) {
-            names << item->text();
-            lbSelectedTrans->addItem(item->text());
-        }
-    }
-    EnableApply();
+    m_picker.AddSelected();
 }
 
 void TfmScrConfig::SpeedButton8Click()
 {
-    for (int i = lbSelectedTrans->count() - 1; i >= 0; --i)
-        if (lbSelectedTrans->item(i)->isSelected())
-            delete lbSelectedTrans->takeItem(i);
-    EnableApply();
+    m_picker.RemoveSelected();
 }
 
 void TfmScrConfig::SpeedButton9Click()
 {
-    lbSelectedTrans->clear();
-    EnableApply();
+    m_picker.RemoveAll();
 }
 
 void TfmScrConfig::lbTransitionEffectClick(int row)
 {
-    if (row < 0 || row >= lbTransitionEffect->count())
-        return;
-    TransitionEffect = row + 1;
-    m_demo->RequestStop();
-    tmrTrans->start();
+    m_picker.AvailableClick(row);
 }
 
 void TfmScrConfig::lbSelectedTransClick()
 {
-    const QListWidgetItem *item = lbSelectedTrans->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    const int effect = kv::lastTransitionNamed(item->text());
-    if (effect == 0)
-        return;
-    TransitionEffect = effect;
-    m_demo->RequestStop();
-    tmrTrans->start();
+    m_picker.SelectedClick();
 }
 
 void TfmScrConfig::tmrTransTimer()
 {
-    tmrTrans->stop();
-    if (TransitionBusy()) {
-        // The run stops after its stage; this effect starts when it has ended.
-        m_transPending = true;
-        return;
-    }
-    PlayPreviewTransition(TransitionEffect, txtTransTime->value());
+    m_picker.TimerFired();
 }
 
 void TfmScrConfig::txtTransTimeChange()
@@ -585,10 +520,7 @@ void TfmScrConfig::txtTransTimeChange()
 
 void TfmScrConfig::PlayPreviewTransition(int effect, int durationMs)
 {
-    const QImage &oldPicture = TransitionFlip ? imgSample2 : imgSample1;
-    const QImage &newPicture = TransitionFlip ? imgSample1 : imgSample2;
-    TransitionFlip = !TransitionFlip;
-    m_demo->Start(QSize(kPreviewWidth, kPreviewHeight), oldPicture, newPicture, effect, durationMs);
+    m_picker.Play(effect, durationMs);
 }
 
 // ---- preview panel ----
@@ -672,9 +604,7 @@ void TfmScrConfig::SpeedButton3Click()
             return;
         const bool animating = cbAutoPreview->isChecked();
         tmrAnim->stop();
-        tmrTrans->stop();
-        m_transPending = false;
-        m_demo->Cancel();
+        m_picker.Stop();
         const QString path = Rows[row].Path();
         ShowScreenSaverPreview(path, Config.get(), SpeedTable[size_t(qBound(0, tbSpeed->value(), kSpeedPositions - 1))],
                                cbMusic->isChecked(), cbSound->isChecked(), rbFullScreen->isChecked(),
@@ -689,11 +619,7 @@ void TfmScrConfig::stopPreviews()
 {
     if (tmrAnim)
         tmrAnim->stop();
-    if (tmrTrans)
-        tmrTrans->stop();
-    m_transPending = false;
-    if (m_demo)
-        m_demo->Cancel();
+    m_picker.Stop();
 }
 
 void TfmScrConfig::done(int result)

@@ -5,8 +5,6 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
-#include "platform/effects/TransitionDemo.h"
-#include "platform/effects/Transitions.h"
 #include "platform/media/MusicPlayer.h"
 #include "platform/vcl/FileDropView.h"
 
@@ -42,7 +40,6 @@ std::function<std::unique_ptr<kv::MusicDevice>()> TfmScrSetting::MakeMusicPlayer
 
 namespace {
 
-constexpr int kTransTimerMs = 200;
 constexpr int kPlayTimerMs = 1000;
 constexpr int kFolderColumn = 1;
 
@@ -156,7 +153,10 @@ bool IsMusicFileName(const QString &path)
            ext == QLatin1String(".MID");
 }
 
-TfmScrSetting::TfmScrSetting(QWidget *parent) : QWidget(parent)
+TfmScrSetting::TfmScrSetting(QWidget *parent)
+    : QWidget(parent),
+      m_picker("TfmScrSetting.tmrTransTimer", QSize(kDemoWidth, kDemoHeight),
+                [this](const QImage &frame) { showDemoFrame(frame); })
 {
     setObjectName(QStringLiteral("TfmScrSetting"));
     setWindowTitle(QStringLiteral("Screensaver Settings"));
@@ -167,21 +167,6 @@ TfmScrSetting::TfmScrSetting(QWidget *parent) : QWidget(parent)
 
     imgTrans1 = sunsetPicture();
     imgTrans2 = hillsPicture();
-    m_demo = std::make_unique<kv::TTransitionDemo>();
-    m_demo->OnShow = [this](const QImage &frame) { showDemoFrame(frame); };
-    m_demo->OnEnd = [this] {
-        if (!m_demoPending)
-            return;
-        // The timer fired while the previous demo was ending: the clicked effect
-        // starts now, from the event loop.
-        m_demoPending = false;
-        QTimer::singleShot(0, this, [this] {
-            kv::guarded("TfmScrSetting.tmrTransTimer", [this] {
-                if (!DemoRunning())
-                    PlayTransitionDemo(DemoEffect, txtTransTime->value());
-            });
-        });
-    };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -206,10 +191,8 @@ TfmScrSetting::TfmScrSetting(QWidget *parent) : QWidget(parent)
 TfmScrSetting::~TfmScrSetting()
 {
     // No demo stage and no player may reach the controls while they go.
-    tmrTrans->stop();
+    m_picker.Stop();
     tmrPlay->stop();
-    m_demoPending = false;
-    m_demo->Cancel();
     if (m_music) {
         try {
             m_music->close();
@@ -277,10 +260,7 @@ void TfmScrSetting::buildTransitionTab()
     lbTransitionEffect->setObjectName(QStringLiteral("lbTransitionEffect"));
     lbSelectedTrans = new QListWidget(tsTransition);
     lbSelectedTrans->setObjectName(QStringLiteral("lbSelectedTrans"));
-    for (QListWidget *l : {lbTransitionEffect, lbSelectedTrans})
-        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int n = 1; n <= kv::kTransitionCount; ++n)
-        lbTransitionEffect->addItem(kv::transitionName(n));
+    m_picker.Bind(lbTransitionEffect, lbSelectedTrans, txtTransTime);
     btnAddAll = button(QStringLiteral(">>"), QStringLiteral("Add All"), tsTransition);
     btnAddSelected = button(QStringLiteral(">"), QStringLiteral("Add Selected"), tsTransition);
     btnRemoveSelected = button(QStringLiteral("<"), QStringLiteral("Remove Selected"), tsTransition);
@@ -314,11 +294,7 @@ void TfmScrSetting::buildTransitionTab()
     bottom->addStretch();
     page->addLayout(bottom);
 
-    tmrTrans = new QTimer(this);
-    tmrTrans->setSingleShot(true);
-    tmrTrans->setInterval(kTransTimerMs);
-    connect(tmrTrans, &QTimer::timeout, this,
-            [this] { kv::guarded("TfmScrSetting.tmrTransTimer", [this] { tmrTransTimer(); }); });
+    tmrTrans = m_picker.Timer();
     connect(btnAddAll, &QPushButton::clicked, this, [this] { AddAllClick(); });
     connect(btnAddSelected, &QPushButton::clicked, this, [this] { AddSelectedClick(); });
     connect(btnRemoveSelected, &QPushButton::clicked, this, [this] { RemoveSelectedClick(); });
@@ -486,112 +462,70 @@ void TfmScrSetting::SaveToProject()
 
 QStringList TfmScrSetting::SelectedEffectNames() const
 {
-    QStringList names;
-    for (int i = 0; i < lbSelectedTrans->count(); ++i)
-        names << lbSelectedTrans->item(i)->text();
-    return names;
+    return m_picker.SelectedNames();
 }
 
 void TfmScrSetting::ShowEffects()
 {
-    lbSelectedTrans->clear();
-    if (Project)
-        lbSelectedTrans->addItems(kv::effectNamesFromText(Project->Setting.TransitionEffects));
+    m_picker.ShowEffects(Project ? Project->Setting.TransitionEffects : QString());
 }
 
 void TfmScrSetting::StoreEffects()
 {
-    if (!Project || lbSelectedTrans->count() == 0)
+    if (!Project)
         return;
-    Project->Setting.TransitionEffects = kv::effectTextFromNames(SelectedEffectNames());
+    if (const std::optional<QString> text = m_picker.EffectsText())
+        Project->Setting.TransitionEffects = *text;
 }
 
 void TfmScrSetting::AddAllClick()
 {
-    // Every name once: two pairs of effects share a name.
-    QStringList names;
-    for (int n = 1; n <= kv::kTransitionCount; ++n) {
-        const QString name = kv::transitionName(n);
-        if (!names.contains(name, Qt::CaseInsensitive))
-            names << name;
-    }
-    lbSelectedTrans->clear();
-    lbSelectedTrans->addItems(names);
+    m_picker.AddAll();
 }
 
 void TfmScrSetting::AddSelectedClick()
 {
-    QStringList names = SelectedEffectNames();
-    for (int i = 0; i < lbTransitionEffect->count(); ++i) {
-        const QListWidgetItem *item = lbTransitionEffect->item(i);
-        if (item->isSelected() && !names.contains(item->text(), Qt::CaseInsensitive)) {
-            names << item->text();
-            lbSelectedTrans->addItem(item->text());
-        }
-    }
+    m_picker.AddSelected();
 }
 
 void TfmScrSetting::RemoveSelectedClick()
 {
-    for (int i = lbSelectedTrans->count() - 1; i >= 0; --i)
-        if (lbSelectedTrans->item(i)->isSelected())
-            delete lbSelectedTrans->takeItem(i);
+    m_picker.RemoveSelected();
 }
 
 void TfmScrSetting::RemoveAllClick()
 {
-    lbSelectedTrans->clear();
+    m_picker.RemoveAll();
 }
 
 void TfmScrSetting::lbTransitionEffectClick(int row)
 {
-    if (row < 0 || row >= lbTransitionEffect->count())
-        return;
-    DemoEffect = row + 1;
-    m_demo->RequestStop();
-    tmrTrans->start();
+    m_picker.AvailableClick(row);
 }
 
 void TfmScrSetting::lbSelectedTransClick()
 {
-    const QListWidgetItem *item = lbSelectedTrans->currentItem();
-    if (!item)
-        return;
-    const int effect = kv::lastTransitionNamed(item->text());
-    if (effect == 0)
-        return;
-    DemoEffect = effect;
-    m_demo->RequestStop();
-    tmrTrans->start();
+    m_picker.SelectedClick();
 }
 
 void TfmScrSetting::tmrTransTimer()
 {
-    tmrTrans->stop();
-    if (DemoRunning()) {
-        // The running demo stops after its stage; this effect starts when it has ended.
-        m_demoPending = true;
-        return;
-    }
-    PlayTransitionDemo(DemoEffect, txtTransTime->value());
+    m_picker.TimerFired();
 }
 
 void TfmScrSetting::PlayTransitionDemo(int effect, int timeMs)
 {
-    DemoFlip = !DemoFlip;
-    const QImage &from = DemoFlip ? imgTrans1 : imgTrans2;
-    const QImage &to = DemoFlip ? imgTrans2 : imgTrans1;
-    m_demo->Start(QSize(kDemoWidth, kDemoHeight), from, to, effect, timeMs);
+    m_picker.Play(effect, timeMs);
 }
 
 bool TfmScrSetting::DemoRunning() const
 {
-    return m_demo->Busy();
+    return m_picker.Busy();
 }
 
 bool TfmScrSetting::DemoStopRequested() const
 {
-    return m_demo->StopRequested();
+    return m_picker.StopRequested();
 }
 
 void TfmScrSetting::showDemoFrame(const QImage &frame)

@@ -5,11 +5,11 @@
 // preview. The page edits the project's TKVCSetting; the main window sets Project
 // and the page never owns it.
 //
-// The transition demo is timer driven (kv::TTransitionDemo): a click on an effect
-// asks a running demo to stop after its stage and starts the clicked effect once the
-// 200 ms timer fired and the old run has ended. Nothing waits inside a handler, so
-// the page may be hidden or destroyed at any time.
+// The effect lists and their timer-driven demo are KVScr's effect picker
+// (TEffectPicker): nothing waits inside a handler, so the page may be hidden or
+// destroyed at any time.
 #include "creator/workspace/uCreatorPage.h"
+#include "player/uEffectPicker.h"
 
 #include <QImage>
 #include <QString>
@@ -33,7 +33,6 @@ class TKVCProject;
 
 namespace kv {
 class MusicDevice;
-class TTransitionDemo;
 } // namespace kv
 
 // The size of the demo image and of its two pictures.
@@ -52,6 +51,9 @@ bool IsMusicFileName(const QString &path);
 
 class TfmScrSetting : public QWidget, public ICreatorPage {
     Q_OBJECT
+    // The effect lists and the demo; first, as the demo's names below refer to it.
+    TEffectPicker m_picker;
+
 public:
     explicit TfmScrSetting(QWidget *parent = nullptr);
     ~TfmScrSetting() override;
@@ -87,17 +89,17 @@ public:
     QStringList SelectedEffectNames() const;
     bool DemoRunning() const;
     bool DemoStopRequested() const;
-    kv::TTransitionDemo &TransitionDemo() { return *m_demo; }
+    kv::TTransitionDemo &TransitionDemo() { return m_picker.Demo(); }
     // The picture the demo image shows now.
     const QImage &DemoImage() const { return m_demoImage; }
 
     // The effect the next demo plays (1..169).
-    int DemoEffect = 1;
+    int &DemoEffect = m_picker.Effect;
     // Flips at every demo; the first demo goes from imgTrans1 to imgTrans2.
-    bool DemoFlip = false;
+    bool &DemoFlip = m_picker.Flip;
     // The two demo pictures, 191 x 143.
-    QImage imgTrans1;
-    QImage imgTrans2;
+    QImage &imgTrans1 = m_picker.First;
+    QImage &imgTrans2 = m_picker.Second;
 
     // ---- music ----
     // One row per path: the file name, with its folder (separator included) in the
@@ -181,9 +183,7 @@ private:
     void showDemoFrame(const QImage &frame);
     kv::MusicDevice &music();
 
-    std::unique_ptr<kv::TTransitionDemo> m_demo;
     std::unique_ptr<kv::MusicDevice> m_music;
     QImage m_demoImage;
-    bool m_demoPending = false;
     bool m_shown = false;
 };
