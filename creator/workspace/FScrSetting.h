@@ -5,9 +5,9 @@
 // preview. The page edits the project's TKVCSetting; the main window sets Project
 // and the page never owns it.
 //
-// The effect lists and their timer-driven demo are KVScr's effect picker
-// (TEffectPicker): nothing waits inside a handler, so the page may be hidden or
-// destroyed at any time.
+// The effect lists and their timer-driven demo are the effect picker the page shares
+// with KVScr's settings window (TEffectPicker): nothing waits inside a handler, so
+// the page may be hidden or destroyed at any time.
 #include "creator/workspace/uCreatorPage.h"
 #include "player/uEffectPicker.h"
 

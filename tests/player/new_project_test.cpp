@@ -6,6 +6,7 @@
 #include "engine/uKVProject.h"
 #include "platform/core/UiSeam.h"
 #include "player/uNewProject.h"
+#include "support/FileDrops.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -74,18 +75,8 @@ protected:
     // Drops local files on the picture panel as the window system would.
     static void drop(TfmNewProject &dlg, const QStringList &paths, QWidget *target = nullptr)
     {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString &p : paths)
-            urls << QUrl::fromLocalFile(p);
-        mime.setUrls(urls);
         QWidget *w = target ? target : dlg.pnlImage;
-        const QPoint at = w->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &dropped);
+        ASSERT_TRUE(kvtest::dropFiles(w, paths, w->rect().center()));
     }
 
     kvtest::Sandbox box;

@@ -6,15 +6,12 @@
 #include "platform/core/UiSeam.h"
 #include "saver/SaverFixtures.h"
 #include "saver/uKVThumbnail2.h"
+#include "support/FileDrops.h"
 #include "support/Sandbox.h"
 
-#include <QCoreApplication>
-#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMimeData>
 #include <QTableView>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using kvtest::encoded;
@@ -78,20 +75,7 @@ protected:
         sel->setCurrentIndex(m->index(top - 1, 0), QItemSelectionModel::NoUpdate);
         sel->select(QItemSelection(m->index(top - 1, 0), m->index(bottom - 1, 5)), QItemSelectionModel::Select);
     }
-    void drop(const QStringList &paths)
-    {
-        auto *mime = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString &p : paths)
-            urls << QUrl::fromLocalFile(p);
-        mime->setUrls(urls);
-        QWidget *target = page->sgFiles->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &dropped);
-        delete mime;
-    }
+    void drop(const QStringList &paths) { kvtest::dropFiles(page->sgFiles->viewport(), paths); }
 };
 
 } // namespace

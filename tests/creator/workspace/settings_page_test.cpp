@@ -8,24 +8,21 @@
 #include "platform/effects/TransitionDemo.h"
 #include "platform/effects/Transitions.h"
 #include "platform/media/FakeSound.h"
+#include "support/FileDrops.h"
 #include "support/Sandbox.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -432,17 +429,7 @@ TEST_F(SettingsPage, DroppedMusicFilesByExtension)
 
     // A real drop on the list.
     page->show();
-    auto *mime = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(p);
-    mime->setUrls(urls);
-    QWidget *target = page->ListMusic->viewport();
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &dropped);
-    delete mime;
+    kvtest::dropFiles(page->ListMusic->viewport(), paths);
     EXPECT_EQ(page->MusicPaths(), expected);
 }
 
