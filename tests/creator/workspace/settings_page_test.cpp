@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <vector>
 #include <set>
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(SettingsPage, EffectListsStoreTheirNumbers)
         const char *expected;
         QStringList shown;
     };
-    const auto add = [this](std::initializer_list<const char *> names) {
+    const auto add = [this](std::vector<const char *> names) {
         return [this, names] {
             for (const char *name : names) {
                 select(page->lbTransitionEffect, QString::fromLatin1(name));
