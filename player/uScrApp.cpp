@@ -133,7 +133,9 @@ int RunKVScr(int argc, char **argv)
     std::optional<TInstanceLock> lock;
     try {
         lock.emplace();
-        if (lock->TryAcquire() == TInstanceLock::Result::HeldElsewhere)
+        // A preview only looks: it takes the guard once its window is shown.
+        const bool preview = d.Mode == TScrMode::Preview;
+        if ((preview ? lock->Probe() : lock->TryAcquire()) == TInstanceLock::Result::HeldElsewhere)
             return 0;
     } catch (...) {
         // No private temporary folder: the start goes on unguarded.
@@ -141,9 +143,6 @@ int RunKVScr(int argc, char **argv)
 
     if (d.Mode == TScrMode::Nothing && !d.SettingsAfter)
         return 0;
-    // The preview lets go of the guard while it waits for its window (runPreview).
-    if (d.Mode == TScrMode::Preview && lock)
-        lock->Release();
 
     // Every mode from here on opens windows: without a display Qt would abort.
     QString why;

@@ -163,15 +163,15 @@ int RunSoloScr(int argc, char **argv)
     std::optional<TInstanceLock> lock;
     try {
         lock.emplace(SoloInstanceLockPath());
-        if (lock->TryAcquire() == TInstanceLock::Result::HeldElsewhere)
+        // A preview only looks: it takes the guard once its window is shown.
+        const bool preview = d.Mode == TSoloMode::Preview;
+        if ((preview ? lock->Probe() : lock->TryAcquire()) == TInstanceLock::Result::HeldElsewhere)
             return 0;
     } catch (...) {
         // No private temporary folder: the start goes on unguarded.
     }
     if (d.Mode == TSoloMode::Nothing)
         return 0;
-    if (d.Mode == TSoloMode::Preview && lock)
-        lock->Release();
 
     // Every mode from here on opens windows: without a display Qt would abort.
     QString why;

@@ -20,25 +20,48 @@ TInstanceLock::~TInstanceLock()
     Release();
 }
 
+namespace {
+
+// Opens the lock file and takes 'mode' without waiting; the descriptor (or -1) goes
+// to 'fd'.
+TInstanceLock::Result lockFile(const QString &path, int mode, int &fd)
+{
+    fd = -1;
+    const QByteArray name = QFile::encodeName(path);
+    const int f = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (f < 0)
+        return TInstanceLock::Result::Unavailable;
+    int rc;
+    do {
+        rc = ::flock(f, mode | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(f);
+        return err == EWOULDBLOCK ? TInstanceLock::Result::HeldElsewhere : TInstanceLock::Result::Unavailable;
+    }
+    fd = f;
+    return TInstanceLock::Result::Acquired;
+}
+
+} // namespace
+
 TInstanceLock::Result TInstanceLock::TryAcquire()
 {
     if (m_fd >= 0)
         return Result::Acquired;
-    const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Result::Unavailable;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int err = errno;
+    return lockFile(m_path, LOCK_EX, m_fd);
+}
+
+TInstanceLock::Result TInstanceLock::Probe() const
+{
+    if (m_fd >= 0)
+        return Result::Acquired;
+    int fd = -1;
+    const Result r = lockFile(m_path, LOCK_SH, fd);
+    if (fd >= 0)
         ::close(fd);
-        return err == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
-    }
-    m_fd = fd;
-    return Result::Acquired;
+    return r;
 }
 
 void TInstanceLock::Release()

@@ -21,6 +21,11 @@ public:
         Unavailable,   // the lock file could not be made; the start goes on unguarded
     };
     Result TryAcquire();
+    // Asks whether another instance holds the guard without taking it: a shared
+    // look that two probing processes never refuse each other (a preview waiting
+    // for its window must not end because another one looked at the same moment).
+    // Acquired means free.
+    Result Probe() const;
     bool Held() const { return m_fd >= 0; }
     void Release();
 

@@ -1,10 +1,14 @@
-// The single-instance guard refuses a second holder and is freed by a crash.
+// The single-instance guard refuses a second holder, lets previews look without
+// taking it, and is freed by a crash.
 #include "platform/core/InstanceLock.h"
 
 #include "support/Sandbox.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +24,35 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstReleases)
     EXPECT_FALSE(second.Held());
     first.Release();
     EXPECT_EQ(second.TryAcquire(), TInstanceLock::Result::Acquired);
+}
+
+// A probe sees a holder but never takes the guard, and two probes at the same
+// moment do not refuse each other (the probe's own look is a shared lock).
+TEST(InstanceLock, AProbeSeesAHolderAndLeavesTheGuardFree)
+{
+    kvtest::Sandbox box;
+    const QString path = TInstanceLock::DefaultPath();
+    TInstanceLock probe(path);
+    EXPECT_EQ(probe.Probe(), TInstanceLock::Result::Acquired);
+    EXPECT_FALSE(probe.Held());
+
+    const QByteArray name = QFile::encodeName(path);
+    const struct {
+        int mode;
+        TInstanceLock::Result seen;
+    } rows[] = {{LOCK_SH, TInstanceLock::Result::Acquired}, {LOCK_EX, TInstanceLock::Result::HeldElsewhere}};
+    for (const auto &r : rows) {
+        const int other = ::open(name.constData(), O_RDWR);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, r.mode | LOCK_NB), 0);
+        EXPECT_EQ(probe.Probe(), r.seen) << r.mode;
+        ::close(other);
+    }
+
+    // Probing took nothing: a show can still start.
+    TInstanceLock show(path);
+    EXPECT_EQ(show.TryAcquire(), TInstanceLock::Result::Acquired);
+    EXPECT_EQ(probe.Probe(), TInstanceLock::Result::HeldElsewhere);
 }
 
 TEST(InstanceLock, KilledHolderLeavesNoStuckGuard)
