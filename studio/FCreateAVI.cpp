@@ -4,17 +4,13 @@
 #include "engine/uWaveGenerator.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/FilePaths.h"
-#include "platform/core/Guard.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/UiSeam.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -28,26 +24,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("Build Video");
 
-template <typename F>
-void run(const char *where, F &&body)
-{
-    kv::guarded(where, std::forward<F>(body));
-}
-
-QLabel *label(const QString &text, QWidget *parent, QRect geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    return l;
-}
-
 } // namespace
 
-TfmCreateAVI::TfmCreateAVI(TWaveGenerator &generator, QWidget *parent) : QDialog(parent), m_generator(generator)
+TfmCreateAVI::TfmCreateAVI(TWaveGenerator &generator, QWidget *parent)
+    : TExportDialog(generator, kCaption, "Build Video", parent)
 {
     setObjectName(QStringLiteral("fmCreateAVI"));
-    setWindowTitle(kCaption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(473, 378);
     m_savedWeather = generator.WeatherOn;
     m_savedSpeed = generator.Speed;
@@ -71,9 +53,7 @@ TfmCreateAVI::TfmCreateAVI(TWaveGenerator &generator, QWidget *parent) : QDialog
     Edit2 = new QLineEdit(QStringLiteral("240"), res);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(110, 114, 60, 22);
-    SizeFields = new TVideoSizeFields(Edit1, Edit2, cbProportional, this);
-    SizeFields->Caption = kCaption;
-    SizeFields->OnApply = [this](int w, int h) { SetVideoSize(w, h); };
+    createSizeFields();
 
     label(QStringLiteral("Water Speed"), this, QRect(12, 166, 90, 18));
     tbSpeed = new QSlider(Qt::Horizontal, this);
@@ -134,26 +114,11 @@ TfmCreateAVI::TfmCreateAVI(TWaveGenerator &generator, QWidget *parent) : QDialog
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(385, 338, 75, 25);
 
-    Timer1.setInterval(100);
-    Timer1.setSingleShot(true);
-    m_exportTimer.setInterval(0);
-
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { run("Fit to 320x240", [this] { RadioButton1Click(); }); });
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { run("Fit to 640x480", [this] { RadioButton2Click(); }); });
-    connect(RadioButton4, &QRadioButton::clicked, this, [this] { run("Custom", [this] { RadioButton4Click(); }); });
-    connect(cbProportional, &QCheckBox::clicked, this, [this] { run("Proportional", [this] { cbProportionalClick(); }); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { run("Width", [this] { Edit1Change(); }); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { run("Height", [this] { Edit2Change(); }); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(Button4, &QPushButton::clicked, this, [this] { run("Create", [this] { Button4Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { run("Close", [this] { Button2Click(); }); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { run("Preview", [this] { Timer1Timer(); }); });
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        // A preview that fails stops; the dialog stays usable for the export.
-        if (!kv::guarded("Preview", [this] { PreviewStep(); }))
-            StopFlag = true;
-    });
-    connect(&m_exportTimer, &QTimer::timeout, this, [this] { run("Build Video", [this] { ExportStep(); }); });
+    connectShared();
 }
 
 TfmCreateAVI::~TfmCreateAVI()
@@ -169,86 +134,19 @@ int TfmCreateAVI::SpeedPercent(int fps, int position)
     return kv::roundHalfEven(30.0 / std::max(1, fps) * 100.0 * AVISpeedFactors[size_t(p)]);
 }
 
-QSize TfmCreateAVI::pictureSize() const
-{
-    if (m_generator.Picture && !m_generator.Picture->isNull())
-        return m_generator.Picture->size();
-    return QSize(m_generator.Width, m_generator.Height);
-}
-
-void TfmCreateAVI::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        run("Build Video", [this] { FormShow(); });
-    }
-}
-
 void TfmCreateAVI::FormShow()
 {
     if (parentWidget()) // centred on the main window
         move(parentWidget()->geometry().center() - QPoint(width() / 2, height() / 2));
-    PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    PreviewBitmap.fill(Qt::black);
+    blankPreview();
     SizeFields->Picture = pictureSize();
     RadioButton1->setChecked(true);
     RadioButton1Click();
     Timer1.start();
 }
 
-bool TfmCreateAVI::FormCloseQuery()
-{
-    StopFlag = true;
-    return true;
-}
-
-void TfmCreateAVI::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    StopFlag = true;
-    Timer1.stop();
-    m_previewTimer.stop();
-    if (Exporting())
-        finishExport(Outcome::Abandoned);
-    restoreGenerator();
-    PreviewBitmap = QImage();
-}
-
-void TfmCreateAVI::closeEvent(QCloseEvent *e)
-{
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    kv::guarded("Close", [this] { FormClose(); });
-    QDialog::closeEvent(e);
-}
-
-void TfmCreateAVI::reject()
-{
-    kv::guarded("Close", [this] { FormCloseQuery(), FormClose(); });
-    QDialog::reject();
-}
-
-void TfmCreateAVI::Button2Click()
-{
-    StopFlag = true;
-    close();
-}
-
 // ---------------------------------------------------------------------------
 // Size
-
-void TfmCreateAVI::fitTo(QSize box)
-{
-    const QSize s = FitVideoSize(pictureSize(), box);
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(cbProportional)})
-        w->setEnabled(false);
-    SetVideoSize(s.width(), s.height());
-}
 
 void TfmCreateAVI::RadioButton1Click()
 {
@@ -258,37 +156,6 @@ void TfmCreateAVI::RadioButton1Click()
 void TfmCreateAVI::RadioButton2Click()
 {
     fitTo(QSize(640, 480));
-}
-
-void TfmCreateAVI::RadioButton4Click()
-{
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(cbProportional)})
-        w->setEnabled(true);
-    SizeFields->Picture = pictureSize();
-    SizeFields->ApplyFields();
-}
-
-void TfmCreateAVI::Edit1Change()
-{
-    SizeFields->Picture = pictureSize();
-    SizeFields->WidthChanged();
-}
-
-void TfmCreateAVI::Edit2Change()
-{
-    SizeFields->Picture = pictureSize();
-    SizeFields->HeightChanged();
-}
-
-bool TfmCreateAVI::Edit1KeyPress(QChar key) const
-{
-    return TVideoSizeFields::KeyAllowed(key);
-}
-
-void TfmCreateAVI::cbProportionalClick()
-{
-    if (cbProportional->isChecked())
-        Edit1Change();
 }
 
 void TfmCreateAVI::CheckBox1Click()
@@ -305,16 +172,9 @@ void TfmCreateAVI::SetVideoSize(int width, int height)
 // ---------------------------------------------------------------------------
 // Preview
 
-void TfmCreateAVI::Timer1Timer()
-{
-    Timer1.stop();
-    RunPreview();
-}
-
 void TfmCreateAVI::RunPreview()
 {
-    PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    PreviewBitmap.fill(Qt::black);
+    blankPreview();
     imgPreview->setPixmap(QPixmap::fromImage(PreviewBitmap));
     m_generator.Prepare();
     StopFlag = false;
@@ -330,15 +190,7 @@ void TfmCreateAVI::PreviewStep()
     }
     if (Exporting())
         return; // the export owns the generator meanwhile
-    if (PreviewBitmap.size() != imgPreview->size())
-        PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    {
-        QPainter p(&PreviewBitmap);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(PreviewBitmap.rect(), m_generator.GetOutput());
-    }
-    imgPreview->setPixmap(QPixmap::fromImage(PreviewBitmap));
-    m_generator.NextFrame();
+    drawPreviewFrame();
     const int fps = std::max(1, spFPS->value());
     m_generator.SetSpeed(SpeedPercent(fps, tbSpeed->value()));
     m_previewTimer.setInterval(1000 / fps);
@@ -353,8 +205,7 @@ void TfmCreateAVI::enableSettings(bool on)
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton1, RadioButton2, RadioButton4, tbSpeed, spFPS,
                                                         spLength, CheckBox2, CheckBox1, cbView, Button4})
         w->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, cbProportional})
-        w->setEnabled(on && custom);
+    enableSizeFields(on && custom);
 }
 
 void TfmCreateAVI::restoreGenerator()
@@ -368,14 +219,8 @@ void TfmCreateAVI::Button4Click()
 {
     if (Exporting())
         return;
-    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), QString(), QStringLiteral("AVI Files (*.avi)"));
+    const QString path = askExportPath(QStringLiteral("AVI Files (*.avi)"), QStringLiteral(".avi"));
     if (path.isEmpty())
-        return;
-    if (kv::extractFileExt(path).isEmpty())
-        path += QStringLiteral(".avi");
-    if (QFileInfo::exists(path) &&
-        kv::ui().ask(this, QStringLiteral("File ") + path + QStringLiteral(" already exists.\r\nDo you want to overwrite it?"),
-                     QStringLiteral("Confirm")) != kv::Answer::Yes)
         return;
 
     // Length and frame rate are taken now, once.
@@ -407,33 +252,19 @@ void TfmCreateAVI::Button4Click()
     if (code != AVIERR_OK) {
         restoreGenerator();
         if (code != AVIERR_CANCELLED)
-            kv::ui().message(this, AVIErrorReport(code), kCaption, kv::MsgKind::Error);
+            message(AVIErrorReport(code), kv::MsgKind::Error);
         return;
     }
     m_writer = std::move(writer);
     if (CheckBox2->isChecked())
         m_generator.SetWeather(false);
-    if (!Progress)
-        Progress = new TfmAVIProgress(this);
-    Progress->setWindowTitle(QStringLiteral("Build AVI"));
-    Progress->FileName = path;
-    Progress->SetMaximum(m_total);
-    Progress->SetPosition(0);
-    Progress->Start();
-    enableSettings(false);
-    m_exportTimer.start();
+    startExport(QStringLiteral("Build AVI"), path, m_total, 0);
 }
 
 void TfmCreateAVI::ExportStep()
 {
-    if (!Exporting()) {
-        m_exportTimer.stop();
+    if (!exportGoesOn())
         return;
-    }
-    if (Progress->Cancelled) {
-        finishExport(Outcome::Cancelled);
-        return;
-    }
     try {
         ResampleBitmap(m_generator.GetOutput(), m_frame);
         m_generator.NextFrame();
@@ -455,9 +286,7 @@ void TfmCreateAVI::ExportStep()
 
 void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
 {
-    m_exportTimer.stop();
-    if (Progress)
-        Progress->Finish();
+    stopExport();
     std::unique_ptr<TAVICompressor> writer = std::move(m_writer);
     if (outcome == Outcome::Done)
         code = writer->Close();
@@ -470,20 +299,19 @@ void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
     switch (outcome) {
     case Outcome::Done:
         if (code != AVIERR_OK) {
-            kv::ui().message(this, AVIErrorReport(code), kCaption, kv::MsgKind::Error);
+            message(AVIErrorReport(code), kv::MsgKind::Error);
             break;
         }
-        kv::ui().message(this, QStringLiteral("File ") + kv::extractFileName(m_path) +
-                                   QStringLiteral(" has been successfully created."),
-                         kCaption, kv::MsgKind::Information);
+        message(QStringLiteral("File ") + kv::extractFileName(m_path) + QStringLiteral(" has been successfully created."),
+                kv::MsgKind::Information);
         if (cbView->isChecked())
             kv::OpenUrl(QUrl::fromLocalFile(m_path));
         break;
     case Outcome::Cancelled:
-        kv::ui().message(this, QStringLiteral("AVI creation process cancelled."), kCaption, kv::MsgKind::Information);
+        message(QStringLiteral("AVI creation process cancelled."), kv::MsgKind::Information);
         break;
     case Outcome::Failed:
-        kv::ui().message(this, AVIErrorReport(code), kCaption, kv::MsgKind::Error);
+        message(AVIErrorReport(code), kv::MsgKind::Error);
         break;
     case Outcome::Abandoned:
         break;

@@ -4,18 +4,14 @@
 #include "engine/uResample.h"
 #include "engine/uWaveGenerator.h"
 #include "platform/core/Error.h"
-#include "platform/core/FilePaths.h"
-#include "platform/core/Guard.h"
 #include "platform/media/GifWriter.h"
 #include "platform/core/UiSeam.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,19 +22,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Create GIF");
-
-template <typename F>
-void run(const char *where, F &&body)
-{
-    kv::guarded(where, std::forward<F>(body));
-}
-
-QLabel *label(const QString &text, QWidget *parent, QRect geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    return l;
-}
 
 TVideoSizeLimits gifLimits()
 {
@@ -52,11 +35,10 @@ TVideoSizeLimits gifLimits()
 
 } // namespace
 
-TfmCreateGIF::TfmCreateGIF(TWaveGenerator &generator, QWidget *parent) : QDialog(parent), m_generator(generator)
+TfmCreateGIF::TfmCreateGIF(TWaveGenerator &generator, QWidget *parent)
+    : TExportDialog(generator, kCaption, "Build GIF", parent)
 {
     setObjectName(QStringLiteral("fmCreateGIF"));
-    setWindowTitle(kCaption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(467, 286);
 
     auto *res = new QGroupBox(QStringLiteral(" GIF Resolution "), this);
@@ -81,9 +63,7 @@ TfmCreateGIF::TfmCreateGIF(TWaveGenerator &generator, QWidget *parent) : QDialog
     Edit2 = new QLineEdit(QStringLiteral("180"), res);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(126, 104, 50, 22);
-    SizeFields = new TVideoSizeFields(Edit1, Edit2, cbProportional, this, gifLimits());
-    SizeFields->Caption = kCaption;
-    SizeFields->OnApply = [this](int w, int h) { SetPreviewSize(w, h); };
+    createSizeFields(gifLimits());
 
     label(QStringLiteral("Water Speed"), this, QRect(12, 166, 80, 18));
     tbSpeed = new QSlider(Qt::Horizontal, this);
@@ -125,27 +105,12 @@ TfmCreateGIF::TfmCreateGIF(TWaveGenerator &generator, QWidget *parent) : QDialog
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(384, 252, 75, 25);
 
-    Timer1.setInterval(100);
-    Timer1.setSingleShot(true);
-    m_exportTimer.setInterval(0);
-
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { run("Small", [this] { RadioButton2Click(); }); });
     connect(RadioButton3, &QRadioButton::clicked, this, [this] { run("Medium", [this] { RadioButton3Click(); }); });
     connect(RadioButton5, &QRadioButton::clicked, this, [this] { run("Large", [this] { RadioButton5Click(); }); });
-    connect(RadioButton4, &QRadioButton::clicked, this, [this] { run("Custom", [this] { RadioButton4Click(); }); });
-    connect(cbProportional, &QCheckBox::clicked, this, [this] { run("Proportional", [this] { cbProportionalClick(); }); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { run("Width", [this] { Edit1Change(); }); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { run("Height", [this] { Edit2Change(); }); });
     connect(lbl2, &QLabel::linkActivated, this, [this] { run("Why?", [this] { lbl2Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { run("Create", [this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { run("Close", [this] { Button2Click(); }); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { run("Preview", [this] { Timer1Timer(); }); });
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        // A preview that fails stops (the weather comes back); the dialog stays usable.
-        if (!kv::guarded("Preview", [this] { PreviewStep(); }))
-            stopPreview();
-    });
-    connect(&m_exportTimer, &QTimer::timeout, this, [this] { run("Build GIF", [this] { ExportStep(); }); });
+    connectShared();
 }
 
 TfmCreateGIF::~TfmCreateGIF()
@@ -161,28 +126,11 @@ int TfmCreateGIF::DelayCs(int fps)
     return (1000 / std::max(1, fps)) / 10;
 }
 
-QSize TfmCreateGIF::pictureSize() const
-{
-    if (m_generator.Picture && !m_generator.Picture->isNull())
-        return m_generator.Picture->size();
-    return QSize(m_generator.Width, m_generator.Height);
-}
-
-void TfmCreateGIF::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        run("Create GIF", [this] { FormShow(); });
-    }
-}
-
 void TfmCreateGIF::FormShow()
 {
     if (screen()) // centred on the screen
         move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-    PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    PreviewBitmap.fill(Qt::black);
+    blankPreview();
     if (!m_saved) {
         m_saved = true;
         m_savedSpeed = m_generator.Speed;
@@ -214,67 +162,15 @@ void TfmCreateGIF::restoreGenerator()
     m_generator.SetSpeed(m_savedSpeed);
 }
 
-bool TfmCreateGIF::FormCloseQuery()
-{
-    StopFlag = true;
-    return true;
-}
-
-void TfmCreateGIF::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    StopFlag = true;
-    Timer1.stop();
-    stopPreview();
-    if (Exporting())
-        finishExport(Outcome::Abandoned);
-    restoreGenerator();
-    PreviewBitmap = QImage();
-}
-
-void TfmCreateGIF::closeEvent(QCloseEvent *e)
-{
-    if (!FormCloseQuery()) {
-        e->ignore();
-        return;
-    }
-    kv::guarded("Close", [this] { FormClose(); });
-    QDialog::closeEvent(e);
-}
-
-void TfmCreateGIF::reject()
-{
-    kv::guarded("Close", [this] { FormCloseQuery(), FormClose(); });
-    QDialog::reject();
-}
-
-void TfmCreateGIF::Button2Click()
-{
-    StopFlag = true;
-    close();
-}
-
 void TfmCreateGIF::lbl2Click()
 {
-    kv::ui().message(this,
-                     QStringLiteral("Weather effects (Snow/Rain) is disabled in GIF creation because snows/rain drops "
-                                    "appear and move randomly, so it's not feasible to create smooth animated GIF "
-                                    "file."),
-                     kCaption, kv::MsgKind::Information);
+    message(QStringLiteral("Weather effects (Snow/Rain) is disabled in GIF creation because snows/rain drops "
+                           "appear and move randomly, so it's not feasible to create smooth animated GIF file."),
+            kv::MsgKind::Information);
 }
 
 // ---------------------------------------------------------------------------
 // Size
-
-void TfmCreateGIF::fitTo(QSize box)
-{
-    const QSize s = FitVideoSize(pictureSize(), box);
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(cbProportional)})
-        w->setEnabled(false);
-    SetPreviewSize(s.width(), s.height());
-}
 
 void TfmCreateGIF::RadioButton2Click()
 {
@@ -293,33 +189,7 @@ void TfmCreateGIF::RadioButton5Click()
 
 void TfmCreateGIF::RadioButton4Click()
 {
-    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(cbProportional)})
-        w->setEnabled(true);
-    SizeFields->Picture = pictureSize();
-    SizeFields->ApplyFields();
-    if (cbProportional->isChecked())
-        Edit1Change();
-}
-
-void TfmCreateGIF::Edit1Change()
-{
-    SizeFields->Picture = pictureSize();
-    SizeFields->WidthChanged();
-}
-
-void TfmCreateGIF::Edit2Change()
-{
-    SizeFields->Picture = pictureSize();
-    SizeFields->HeightChanged();
-}
-
-bool TfmCreateGIF::Edit1KeyPress(QChar key) const
-{
-    return TVideoSizeFields::KeyAllowed(key);
-}
-
-void TfmCreateGIF::cbProportionalClick()
-{
+    TExportDialog::RadioButton4Click();
     if (cbProportional->isChecked())
         Edit1Change();
 }
@@ -336,18 +206,11 @@ void TfmCreateGIF::SetPreviewSize(int width, int height)
 // ---------------------------------------------------------------------------
 // Preview
 
-void TfmCreateGIF::Timer1Timer()
-{
-    Timer1.stop();
-    RunPreview();
-}
-
 void TfmCreateGIF::RunPreview()
 {
     if (m_closed || Exporting())
         return;
-    PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    PreviewBitmap.fill(Qt::black);
+    blankPreview();
     imgPreview->setPixmap(QPixmap::fromImage(PreviewBitmap));
     m_previewWeather = m_generator.WeatherOn;
     if (m_generator.WeatherOn)
@@ -381,15 +244,7 @@ void TfmCreateGIF::PreviewStep()
     }
     QElapsedTimer step;
     step.start();
-    if (PreviewBitmap.size() != imgPreview->size())
-        PreviewBitmap = QImage(imgPreview->size(), QImage::Format_RGB32);
-    {
-        QPainter p(&PreviewBitmap);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(PreviewBitmap.rect(), m_generator.GetOutput());
-    }
-    imgPreview->setPixmap(QPixmap::fromImage(PreviewBitmap));
-    m_generator.NextFrame();
+    drawPreviewFrame();
     const int frameMs = 1000 / std::max(1, spFPS->value());
     m_generator.SetSpeed(tbSpeed->value() * 100);
     // The next frame comes when the frame time has passed since this one began.
@@ -405,8 +260,7 @@ void TfmCreateGIF::enableSettings(bool on)
     for (QWidget *w : std::initializer_list<QWidget *>{RadioButton2, RadioButton3, RadioButton5, RadioButton4, tbSpeed,
                                                         spFPS, Button1})
         w->setEnabled(on);
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, cbProportional})
-        w->setEnabled(on && custom);
+    enableSizeFields(on && custom);
 }
 
 void TfmCreateGIF::AddFrame(kv::GifAnimation &gif, const QImage &bitmap, int delayMs, bool transparent)
@@ -420,17 +274,9 @@ void TfmCreateGIF::Button1Click()
         return;
     StopFlag = true;
     stopPreview();
-    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), QString(), QStringLiteral("GIF Image (*.gif)"));
+    const QString path = askExportPath(QStringLiteral("GIF Image (*.gif)"), QStringLiteral(".gif"));
     if (path.isEmpty()) {
-        Timer1.start();
-        return;
-    }
-    if (kv::extractFileExt(path).isEmpty())
-        path += QStringLiteral(".gif");
-    if (QFileInfo::exists(path) &&
-        kv::ui().ask(this, QStringLiteral("File ") + path + QStringLiteral(" already exists.\r\nDo you want to overwrite it?"),
-                     QStringLiteral("Confirm")) != kv::Answer::Yes) {
-        Timer1.start();
+        Timer1.start(); // the preview again
         return;
     }
 
@@ -459,28 +305,14 @@ void TfmCreateGIF::Button1Click()
     m_generator.SetSpeed(waterSpeed * 100);
     m_gif = std::make_unique<kv::GifAnimation>(path, size.width(), size.height());
 
-    if (!Progress)
-        Progress = new TfmAVIProgress(this);
-    Progress->setWindowTitle(QStringLiteral("Build GIF"));
-    Progress->FileName = path;
-    Progress->SetMaximum(360 / waterSpeed);
     m_position = 1;
-    Progress->SetPosition(m_position);
-    Progress->Start();
-    enableSettings(false);
-    m_exportTimer.start();
+    startExport(QStringLiteral("Build GIF"), path, 360 / waterSpeed, m_position);
 }
 
 void TfmCreateGIF::ExportStep()
 {
-    if (!Exporting()) {
-        m_exportTimer.stop();
+    if (!exportGoesOn())
         return;
-    }
-    if (Progress->Cancelled) {
-        finishExport(Outcome::Cancelled);
-        return;
-    }
     bool wrapped = false;
     try {
         ResampleBitmap(m_generator.GetOutput(), m_frame);
@@ -510,9 +342,7 @@ void TfmCreateGIF::ExportStep()
 
 void TfmCreateGIF::finishExport(Outcome outcome, const QString &reason)
 {
-    m_exportTimer.stop();
-    if (Progress)
-        Progress->Finish();
+    stopExport();
     std::unique_ptr<kv::GifAnimation> gif = std::move(m_gif);
     if (outcome != Outcome::Done && gif)
         gif->discard();
@@ -525,12 +355,11 @@ void TfmCreateGIF::finishExport(Outcome outcome, const QString &reason)
     enableSettings(true);
     switch (outcome) {
     case Outcome::Done:
-        kv::ui().message(this, QStringLiteral("File ") + m_path + QStringLiteral(" has been successfully created."),
-                         kCaption, kv::MsgKind::Information);
+        message(QStringLiteral("File ") + m_path + QStringLiteral(" has been successfully created."),
+                kv::MsgKind::Information);
         break;
     case Outcome::Failed:
-        kv::ui().message(this, QStringLiteral("The GIF file could not be written: ") + reason, kCaption,
-                         kv::MsgKind::Error);
+        message(QStringLiteral("The GIF file could not be written: ") + reason, kv::MsgKind::Error);
         break;
     case Outcome::Cancelled:
         break;

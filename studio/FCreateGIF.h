@@ -13,31 +13,23 @@
 // disabled, and closing the dialog (or the progress window) cancels it. The GIF is
 // written to a temporary file beside the target, which replaces the target only
 // when the whole animation was written.
-#include "studio/FAVIProgress.h"
-#include "studio/uVideoSize.h"
+#include "studio/uExportDialog.h"
 
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 #include <array>
 #include <memory>
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QSlider;
-class QSpinBox;
 class TWaveGenerator;
 
 namespace kv {
 class GifAnimation;
 }
 
-class TfmCreateGIF : public QDialog {
+class TfmCreateGIF : public TExportDialog {
     Q_OBJECT
 public:
     // 'generator' is attached to the studio's project and not owned.
@@ -50,79 +42,48 @@ public:
     QRadioButton *RadioButton2 = nullptr; // "Small (Fit to 100x75)"
     QRadioButton *RadioButton3 = nullptr; // "Medium (Fit to 180x135)"
     QRadioButton *RadioButton5 = nullptr; // "Large (Fit to 240x180)"
-    QRadioButton *RadioButton4 = nullptr; // "Custom"
-    QCheckBox *cbProportional = nullptr;
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
-    QSlider *tbSpeed = nullptr;
-    QSpinBox *spFPS = nullptr;
     QScrollArea *pnlPreview = nullptr;
-    QLabel *imgPreview = nullptr;
-    QLabel *lbl2 = nullptr; // "Why?"
+    QLabel *lbl2 = nullptr;         // "Why?"
     QPushButton *Button1 = nullptr; // "Create"
-    QPushButton *Button2 = nullptr; // "Close"
-    QTimer Timer1;
-    TfmAVIProgress *Progress = nullptr;
-    TVideoSizeFields *SizeFields = nullptr;
 
-    QImage PreviewBitmap;
-    bool StopFlag = false;
-
-    bool Exporting() const { return m_gif != nullptr; }
+    bool Exporting() const override { return m_gif != nullptr; }
     bool Previewing() const { return m_previewTimer.isActive(); }
     // Frames added to the GIF in the running (or the last) export.
     int FramesAdded() const { return m_added; }
 
-    void FormShow();
-    void FormClose();
-    bool FormCloseQuery();
-    void Timer1Timer();
+    void FormShow() override;
     void Button1Click();
-    void Button2Click();
     void RadioButton2Click();
     void RadioButton3Click();
     void RadioButton5Click();
-    void RadioButton4Click();
-    void Edit1Change();
-    void Edit2Change();
-    bool Edit1KeyPress(QChar key) const;
-    void cbProportionalClick();
+    void RadioButton4Click() override;
     void lbl2Click();
     void SetPreviewSize(int width, int height);
-    void RunPreview();
-    void PreviewStep();
-    void ExportStep();
+    void RunPreview() override;
+    void PreviewStep() override;
+    void ExportStep() override;
     // Adds 'bitmap' to 'gif' with its delay in milliseconds; a transparent frame
     // shows the frame before wherever it has the colour of its bottom-left pixel.
     static void AddFrame(kv::GifAnimation &gif, const QImage &bitmap, int delayMs, bool transparent);
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
-    void reject() override;
+    void applySize(int width, int height) override { SetPreviewSize(width, height); }
+    void enableSettings(bool on) override;
+    void restoreGenerator() override;
+    void endExport(Outcome outcome) override { finishExport(outcome); }
+    void stopPreview() override;
+    void previewFailed() override { stopPreview(); } // the weather comes back
 
 private:
-    enum class Outcome { Done, Cancelled, Failed, Abandoned };
-    QSize pictureSize() const;
-    void fitTo(QSize box);
-    void stopPreview();
     void finishExport(Outcome outcome, const QString &reason = {});
-    void restoreGenerator();
-    void enableSettings(bool on);
 
-    TWaveGenerator &m_generator;
     // What the dialog changes in the generator and the project, given back on close.
     bool m_saved = false;
     int m_savedSpeed = 100;
     std::array<int32_t, 4> m_savedAreaSpeeds{};
     bool m_savedWeather = false;
     bool m_previewWeather = false; // the weather when the running preview started
-    bool m_shown = false;
-    bool m_closed = false;
-    QTimer m_previewTimer;
-    QTimer m_exportTimer;
     std::unique_ptr<kv::GifAnimation> m_gif;
-    QImage m_frame;
-    QString m_path;
     int m_delayMs = 100;
     int m_added = 0;
     int m_position = 0;
