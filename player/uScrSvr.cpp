@@ -121,11 +121,7 @@ TfmScrSvr::~TfmScrSvr()
 
 bool TfmScrSvr::Start()
 {
-    const QSize screen = ScreenSize();
-    setGeometry(QRect(QPoint(0, 0), screen));
-    showFullScreen();
-    raise();
-    activateWindow();
+    showOverScreen();
     bool ok = false;
     m_inStep = true;
     const bool noThrow = kv::guarded("TfmScrSvr.FormShow", [&] { ok = FormShow(); });

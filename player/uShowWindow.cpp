@@ -36,6 +36,14 @@ QSize TShowWindow::ScreenSize() const
     return s ? s->geometry().size() : QSize(800, 600);
 }
 
+void TShowWindow::showOverScreen()
+{
+    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+    showFullScreen();
+    raise();
+    activateWindow();
+}
+
 void TShowWindow::keyPressEvent(QKeyEvent *event)
 {
     kv::guarded(m_keyPressName.constData(), [&] {

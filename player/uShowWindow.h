@@ -35,6 +35,9 @@ protected:
     // 'guardName' names the window in the reports of failing input handlers.
     TShowWindow(QWidget *parent, const QString &objectName, const QString &title, const char *guardName);
 
+    // Puts the window over the whole screen (ScreenSize), full screen and active.
+    void showOverScreen();
+
     // Called when the frame timer is due.
     virtual void onFrameTimer() = 0;
     // Whether input is passed over now.

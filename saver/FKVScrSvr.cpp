@@ -124,10 +124,7 @@ QSize TKVfmScrSvr::ScreenSize() const
 
 void TKVfmScrSvr::Start()
 {
-    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-    showFullScreen();
-    raise();
-    activateWindow();
+    showOverScreen();
     m_inStep = true;
     kv::guarded("TKVfmScrSvr.FormShow", [this] { FormShow(); });
     m_inStep = false;
