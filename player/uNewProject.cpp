@@ -339,27 +339,7 @@ void TfmNewProject::btnLoadImageClick()
     const QString path = kv::ui().openFileName(this, QString(), QString(), kPictureFilter);
     if (path.isEmpty())
         return;
-    if (!hasPictureExtension(path)) {
-        error(this, unsupportedFormat(path));
-        return;
-    }
-    const QImage picture = readPicture(path);
-    if (picture.isNull()) {
-        error(this, kNotAPicture);
-        return;
-    }
-    if (isProperties()) {
-        if (picture.size() != m_picture.size()) {
-            error(this, kLoadSizeDiffers);
-            return;
-        }
-        showPicture(picture);
-        PictureFile = path;
-        PictureReplaced = true;
-        return;
-    }
-    PictureFile = path;
-    showPicture(picture);
+    takePicture(path, kLoadSizeDiffers);
 }
 
 void TfmNewProject::DropImageFile(const QStringList &files)
@@ -370,7 +350,11 @@ void TfmNewProject::DropImageFile(const QStringList &files)
     }
     if (files.isEmpty())
         return;
-    const QString &path = files.first();
+    takePicture(files.first(), kDropSizeDiffers);
+}
+
+void TfmNewProject::takePicture(const QString &path, const QString &sizeDiffers)
+{
     if (!hasPictureExtension(path)) {
         error(this, unsupportedFormat(path));
         return;
@@ -382,13 +366,10 @@ void TfmNewProject::DropImageFile(const QStringList &files)
     }
     if (isProperties()) {
         if (picture.size() != m_picture.size()) {
-            error(this, kDropSizeDiffers);
+            error(this, sizeDiffers);
             return;
         }
-        showPicture(picture);
-        PictureFile = path;
         PictureReplaced = true;
-        return;
     }
     showPicture(picture);
     PictureFile = path;

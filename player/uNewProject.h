@@ -98,6 +98,10 @@ private:
     bool isProperties() const { return Tag == 1; }
     void placeImage(bool fitToWidth);
     void showPicture(const QImage &picture);
+    // Shows the picture of 'path' (the picture chosen or dropped) and takes its
+    // path; in the properties a picture of another size is refused with
+    // 'sizeDiffers'.
+    void takePicture(const QString &path, const QString &sizeDiffers);
     void setDescriptionText(const QString &text);
 
     QImage m_picture;

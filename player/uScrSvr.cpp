@@ -26,12 +26,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QThread>
-#include <cmath>
 
 namespace {
 
@@ -110,20 +107,10 @@ bool LoadWithRetries(QString &current, int attempts, const std::function<TLoadOu
 // ---------------------------------------------------------------------------
 // Set-up and tear-down
 
-TfmScrSvr::TfmScrSvr(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TfmScrSvr::TfmScrSvr(QWidget *parent) : TShowWindow(parent, QStringLiteral("TfmScrSvr"), kAppTitle, "TfmScrSvr")
 {
-    setObjectName(QStringLiteral("TfmScrSvr"));
-    setWindowTitle(kAppTitle);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
     Speed = 100;
     KeepAspect = true;
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrameTimer(); });
 }
 
 TfmScrSvr::~TfmScrSvr()
@@ -132,19 +119,9 @@ TfmScrSvr::~TfmScrSvr()
         FormClose();
 }
 
-QSize TfmScrSvr::ScreenSize() const
-{
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    return s ? s->geometry().size() : QSize(800, 600);
-}
-
 bool TfmScrSvr::Start()
 {
-    const QSize screen = ScreenSize();
-    setGeometry(QRect(QPoint(0, 0), screen));
-    showFullScreen();
-    raise();
-    activateWindow();
+    showOverScreen();
     bool ok = false;
     m_inStep = true;
     const bool noThrow = kv::guarded("TfmScrSvr.FormShow", [&] { ok = FormShow(); });
@@ -503,11 +480,8 @@ QRegion TfmScrSvr::changedRegion(const QImage &bitmap) const
     if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn)
         return all;
     QRegion region;
-    for (size_t k = 0; k < size_t(kAreaCount); ++k)
-        if (Generator->FirstRow[k] <= Generator->LastRow[k] && Generator->FirstColumn[k] <= Generator->LastColumn[k])
-            region += QRect(QPoint(Generator->FirstColumn[k], Generator->FirstRow[k]),
-                            QPoint(Generator->LastColumn[k], Generator->LastRow[k]))
-                          .intersected(all);
+    for (const QRect &r : rippleRects(*Generator, all))
+        region += r;
     return region;
 }
 
@@ -526,22 +500,8 @@ void TfmScrSvr::PresentBitmap(int x, int y, const QImage &bitmap)
         const QRegion changed = changedRegion(bitmap);
         if (changed.isEmpty())
             return;
-        for (const QRect &r : changed) {
-            QRect band;
-            if (scaled) {
-                // Smooth scaling blends neighbouring rows: take one more on each
-                // side. Whole rows: the scaler steps along a row from where the
-                // painted part begins, so a part that begins elsewhere than the
-                // full frame's rows may differ in the last bit.
-                const double k = double(target.height()) / bitmap.height();
-                const int top = target.top() + int(std::floor((r.top() - 1) * k));
-                const int bottom = target.top() + int(std::ceil((r.bottom() + 2) * k));
-                band = QRect(target.left(), top, target.width(), bottom - top + 1);
-            } else {
-                band = r.translated(target.topLeft());
-            }
-            dirty += band.intersected(target);
-        }
+        for (const QRect &r : changed)
+            dirty += screenBand(r, target, bitmap.height(), scaled);
     }
     m_fullNext = false;
     m_shownRect = target;
@@ -565,20 +525,9 @@ QRect TfmScrSvr::frameTarget(const QImage &bitmap, bool *scaled) const
 
 QImage TfmScrSvr::composeScreen(const QImage &bitmap) const
 {
-    QImage screen(ScreenSize(), QImage::Format_RGB32);
-    screen.fill(Qt::black);
-    if (bitmap.isNull())
-        return screen;
     bool scaled = false;
-    const QRect target = frameTarget(bitmap, &scaled);
-    QPainter p(&screen);
-    if (scaled) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, bitmap);
-    } else {
-        p.drawImage(target.topLeft(), bitmap);
-    }
-    return screen;
+    const QRect target = bitmap.isNull() ? QRect() : frameTarget(bitmap, &scaled);
+    return composeOnScreen(bitmap, target, scaled);
 }
 
 void TfmScrSvr::presentScreen(const QImage &screen)
@@ -684,37 +633,6 @@ void TfmScrSvr::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------------------
 // Input
-
-void TfmScrSvr::keyPressEvent(QKeyEvent *event)
-{
-    kv::guarded("TfmScrSvr.KeyPress", [&] {
-        if (Busy)
-            return;
-        if (event->key() == Qt::Key_F1)
-            FormKeyDown(Qt::Key_F1);
-        const QChar c = KeyPressCharacter(event->key(), event->text());
-        if (!c.isNull())
-            FormKeyPress(c);
-    });
-}
-
-void TfmScrSvr::mouseMoveEvent(QMouseEvent *event)
-{
-    kv::guarded("TfmScrSvr.MouseMove", [&] {
-        if (!Busy)
-            FormMouseMove(qRound(event->position().x()), qRound(event->position().y()));
-    });
-}
-
-void TfmScrSvr::mousePressEvent(QMouseEvent *)
-{
-    kv::guarded("TfmScrSvr.MouseDown", [&] {
-        if (!Busy)
-            FormMouseDown();
-    });
-}
-
-void TfmScrSvr::mouseReleaseEvent(QMouseEvent *) {}
 
 void TfmScrSvr::FormKeyPress(QChar key)
 {

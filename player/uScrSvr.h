@@ -9,13 +9,12 @@
 #include "engine/uCommonConst.h"
 #include "engine/uLoadResult.h"
 #include "player/uScrInput.h"
+#include "player/uShowWindow.h"
 #include "engine/uSoundSchedule.h"
 
 #include <QImage>
 #include <QRegion>
 #include <QStringList>
-#include <QTimer>
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
@@ -29,7 +28,7 @@ namespace kv {
 class MusicDevice;
 }
 
-class TfmScrSvr : public QWidget {
+class TfmScrSvr : public TShowWindow {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 32;
@@ -98,17 +97,15 @@ public:
     void FormClose();
     bool FormCloseQuery();
 
-    void FormKeyPress(QChar key);
-    void FormKeyDown(int key);
-    void FormMouseMove(int x, int y);
-    void FormMouseDown();
+    void FormKeyPress(QChar key) override;
+    void FormKeyDown(int key) override;
+    void FormMouseMove(int x, int y) override;
+    void FormMouseDown() override;
 
     // Asks the window to close; a request during the set-up or a frame is carried
     // out right after it.
     void RequestClose();
 
-    // The screen the show covers.
-    QSize ScreenSize() const;
     // Whether the frame loop still runs.
     bool Running() const { return Tag != kTagClosed && m_frameTimer.isActive(); }
     // Frames shown so far (for tests and measurements).
@@ -139,19 +136,15 @@ public:
     void ScheduleSounds();
     void StopSounds();
 
-signals:
-    void closed();
-
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Input is passed over while Busy.
+    bool inputPaused() const override { return Busy; }
+    int helpKeyCode() const override { return Qt::Key_F1; }
 
 private:
-    void onFrameTimer();
+    void onFrameTimer() override;
     void runStep(const char *where, const std::function<void()> &body);
     void afterStep();
     void endApplication();
@@ -174,7 +167,6 @@ private:
     QImage m_transitionOld; // the screen before a picture change
     std::unique_ptr<TProject> m_ownProject;
     std::unique_ptr<TConfig> m_ownConfig;
-    QTimer m_frameTimer;
     int m_imageQuality = 1;
     bool m_inStep = false;
     bool m_closePending = false;

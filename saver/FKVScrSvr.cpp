@@ -18,7 +18,6 @@
 #include "platform/effects/Transitions.h"
 #include "platform/media/MusicPlayer.h"
 #include "player/uMusicList.h"
-#include "player/uScrInput.h"
 #include "player/uTransitionRun.h"
 #include "saver/uSaverSettings.h"
 
@@ -29,9 +28,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextStream>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -107,19 +104,11 @@ std::function<std::unique_ptr<kv::MusicDevice>()> TKVfmScrSvr::MakeMusicPlayer =
 // ---------------------------------------------------------------------------
 // Set-up and tear-down
 
-TKVfmScrSvr::TKVfmScrSvr(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TKVfmScrSvr::TKVfmScrSvr(QWidget *parent)
+    : TShowWindow(parent, QStringLiteral("KVfmScrSvr"), kTitle, "TKVfmScrSvr")
 {
-    setObjectName(QStringLiteral("KVfmScrSvr"));
-    setWindowTitle(kTitle);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
     Speed = 100;
     KeepAspect = true;
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { onFrameTimer(); });
 }
 
 TKVfmScrSvr::~TKVfmScrSvr()
@@ -130,18 +119,12 @@ TKVfmScrSvr::~TKVfmScrSvr()
 
 QSize TKVfmScrSvr::ScreenSize() const
 {
-    if (!ScreenOverride.isEmpty())
-        return ScreenOverride;
-    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    return s ? s->geometry().size() : QSize(800, 600);
+    return ScreenOverride.isEmpty() ? TShowWindow::ScreenSize() : ScreenOverride;
 }
 
 void TKVfmScrSvr::Start()
 {
-    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-    showFullScreen();
-    raise();
-    activateWindow();
+    showOverScreen();
     m_inStep = true;
     kv::guarded("TKVfmScrSvr.FormShow", [this] { FormShow(); });
     m_inStep = false;
@@ -431,25 +414,9 @@ QRegion TKVfmScrSvr::changedRegion(const QImage &bitmap, const QRect &to, bool s
     if (!Generator || Generator->WeatherOn)
         return to;
     QRegion region;
-    const QRect all(0, 0, bitmap.width(), bitmap.height());
-    for (size_t k = 0; k < size_t(kAreaCount); ++k) {
-        if (Generator->FirstRow[k] > Generator->LastRow[k] || Generator->FirstColumn[k] > Generator->LastColumn[k])
-            continue;
-        const QRect r = QRect(QPoint(Generator->FirstColumn[k], Generator->FirstRow[k]),
-                              QPoint(Generator->LastColumn[k], Generator->LastRow[k]))
-                            .intersected(all);
-        if (r.isEmpty())
-            continue;
-        if (!scaled) {
-            region += r.translated(to.topLeft());
-            continue;
-        }
-        // Smooth scaling blends neighbouring rows: one more on each side, whole rows.
-        const double f = double(to.height()) / bitmap.height();
-        const int top = to.top() + int(std::floor((r.top() - 1) * f));
-        const int bottom = to.top() + int(std::ceil((r.bottom() + 2) * f));
-        region += QRect(to.left(), top, to.width(), bottom - top + 1).intersected(to);
-    }
+    for (const QRect &r : rippleRects(*Generator, QRect(0, 0, bitmap.width(), bitmap.height())))
+        if (!r.isEmpty())
+            region += screenBand(r, to, bitmap.height(), scaled);
     return region;
 }
 
@@ -478,20 +445,9 @@ void TKVfmScrSvr::present(const QImage &bitmap, const QRect &to, bool scaled, bo
 
 QImage TKVfmScrSvr::composeScreen(const QImage &bitmap, QPoint pos) const
 {
-    QImage screen(ScreenSize(), QImage::Format_RGB32);
-    screen.fill(Qt::black);
-    if (bitmap.isNull())
-        return screen;
     bool scaled = false;
-    const QRect to = target(bitmap, pos, &scaled);
-    QPainter p(&screen);
-    if (scaled) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(to, bitmap);
-    } else {
-        p.drawImage(to.topLeft(), bitmap);
-    }
-    return screen;
+    const QRect to = bitmap.isNull() ? QRect() : target(bitmap, pos, &scaled);
+    return composeOnScreen(bitmap, to, scaled);
 }
 
 void TKVfmScrSvr::PlayTransition(int durationMs)
@@ -584,28 +540,6 @@ void TKVfmScrSvr::MediaPlayerNotify()
 
 // ---------------------------------------------------------------------------
 // Input and closing
-
-void TKVfmScrSvr::keyPressEvent(QKeyEvent *event)
-{
-    kv::guarded("TKVfmScrSvr.KeyPress", [&] {
-        if (event->key() == Qt::Key_F1)
-            FormKeyDown(112);
-        const QChar c = KeyPressCharacter(event->key(), event->text());
-        if (!c.isNull())
-            FormKeyPress(c);
-    });
-}
-
-void TKVfmScrSvr::mouseMoveEvent(QMouseEvent *event)
-{
-    kv::guarded("TKVfmScrSvr.MouseMove",
-                [&] { FormMouseMove(qRound(event->position().x()), qRound(event->position().y())); });
-}
-
-void TKVfmScrSvr::mousePressEvent(QMouseEvent *)
-{
-    kv::guarded("TKVfmScrSvr.MouseDown", [&] { FormMouseDown(); });
-}
 
 void TKVfmScrSvr::mouseReleaseEvent(QMouseEvent *)
 {

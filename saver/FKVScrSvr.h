@@ -15,13 +15,12 @@
 // screen, as KVScr's player does.
 #include "engine/uMouseGate.h"
 #include "engine/uSoundSchedule.h"
+#include "player/uShowWindow.h"
 
 #include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QStringList>
-#include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -44,7 +43,7 @@ QSize StillDisplaySize(QSize picture, QSize screen, bool directX, int quality, b
 // empty ones skipped; a bare file name is taken from 'dataFolder'.
 QStringList SaverMusicList(const QString &musicFile, const QString &dataFolder);
 
-class TKVfmScrSvr : public QWidget {
+class TKVfmScrSvr : public TShowWindow {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 33;
@@ -114,10 +113,10 @@ public:
     // nowhere.
     QString FindSoundFile(const QString &stored) const;
 
-    void FormKeyDown(int key);
-    void FormKeyPress(QChar key);
-    void FormMouseDown();
-    void FormMouseMove(int x, int y);
+    void FormKeyDown(int key) override;
+    void FormKeyPress(QChar key) override;
+    void FormMouseDown() override;
+    void FormMouseMove(int x, int y) override;
     void FormMouseUp() {}
     bool FormCloseQuery();
     void FormClose();
@@ -127,7 +126,7 @@ public:
     void RequestClose();
     bool Closed() const { return m_closed; }
 
-    QSize ScreenSize() const;
+    QSize ScreenSize() const override;
     // Tests: the screen size the show lays out for (empty: the real screen).
     QSize ScreenOverride;
     // Stops the frame timer (tests step frames by hand with AppIdle).
@@ -140,19 +139,15 @@ public:
     static std::function<std::unique_ptr<TSoundEffect>()> MakeEffects;
     static std::function<std::unique_ptr<kv::MusicDevice>()> MakeMusicPlayer;
 
-signals:
-    void closed();
-
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // F1 comes to FormKeyDown as the virtual-key code 112.
+    int helpKeyCode() const override { return 112; }
 
 private:
-    void onFrameTimer();
+    void onFrameTimer() override;
     void afterStep();
     // Where 'bitmap' goes on the screen and whether it is scaled there.
     QRect target(const QImage &bitmap, QPoint pos, bool *scaled) const;
@@ -164,7 +159,6 @@ private:
     QRegion changedRegion(const QImage &bitmap, const QRect &to, bool scaled) const;
     void present(const QImage &bitmap, const QRect &to, bool scaled, bool whole);
 
-    QTimer m_frameTimer;
     bool m_inStep = false;
     bool m_closePending = false;
     bool m_closed = false;

@@ -1,5 +1,7 @@
 #include "saver/uMyButton.h"
 
+#include "saver/uButtonPicture.h"
+
 #include <qdrawutil.h>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -18,35 +20,6 @@ constexpr int kDisable = 3;
 
 constexpr int kFirstRepeatMs = 500;
 constexpr int kRepeatMs = 50;
-
-// The character after the first single '&' ("&&" is a plain '&'), or a null one.
-QChar accelChar(const QString &caption)
-{
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != u'&')
-            continue;
-        if (caption.at(i + 1) != u'&')
-            return caption.at(i + 1);
-        ++i;
-    }
-    return {};
-}
-
-// The bitmap with every pixel of its lower-left colour see-through.
-QImage keyedBitmap(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    if (out.isNull() || out.height() == 0)
-        return out;
-    const QRgb key = out.pixel(0, out.height() - 1) & 0xFFFFFFu;
-    for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if ((line[x] & 0xFFFFFFu) == key)
-                line[x] = 0;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -174,7 +147,7 @@ void TMyButton::drawPicture(QPainter &p, int index)
     const TPicture *picture = m_pictures[index];
     if (m_pictureTransparent[index] && picture->graphicClass() == QLatin1String("TBitmap")) {
         if (m_keyed[index].isNull())
-            m_keyed[index] = keyedBitmap(picture->image());
+            m_keyed[index] = KeyedBitmap(picture->image());
         p.drawImage(0, 0, m_keyed[index]);
         return;
     }
@@ -356,8 +329,7 @@ void TMyButton::Click()
 
 bool TMyButton::DialogChar(QChar ch)
 {
-    const QChar accel = accelChar(getCaption());
-    if (accel.isNull() || accel.toUpper() != ch.toUpper())
+    if (!IsCaptionAccel(getCaption(), ch))
         return false;
     if (!isEnabled() || !getVisible() || !parentWidget() || !parentWidget()->isVisible())
         return false;
@@ -367,7 +339,7 @@ bool TMyButton::DialogChar(QChar ch)
 
 void TMyButton::captionChanged()
 {
-    const QChar accel = accelChar(getCaption());
+    const QChar accel = CaptionAccelChar(getCaption());
     if (accel.isNull()) {
         delete m_shortcut;
         m_shortcut = nullptr;
@@ -376,7 +348,7 @@ void TMyButton::captionChanged()
             m_shortcut = new QShortcut(this);
             m_shortcut->setContext(Qt::WindowShortcut);
             connect(m_shortcut, &QShortcut::activated, this, [this] {
-                const QChar c = accelChar(getCaption());
+                const QChar c = CaptionAccelChar(getCaption());
                 if (!c.isNull())
                     DialogChar(c);
             });

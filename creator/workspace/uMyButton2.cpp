@@ -2,6 +2,7 @@
 
 #include "engine/uGraphicUtil.h"
 #include "platform/core/Guard.h"
+#include "saver/uButtonPicture.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -18,22 +19,6 @@ constexpr QRgb kWhite = 0xFFFFFFFFu;
 QRgb bottomLeft(const QImage &image)
 {
     return image.pixel(0, image.height() - 1) | 0xFF000000u;
-}
-
-// The image with every pixel of its bottom-left colour see-through.
-QImage keyed(const QImage &image)
-{
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    if (out.isNull())
-        return out;
-    const QRgb key = bottomLeft(out);
-    for (int y = 0; y < out.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if ((line[x] | 0xFF000000u) == key)
-                line[x] = 0;
-    }
-    return out;
 }
 
 // Fills the region of pixels other than 'border' that holds (x, y), four-connected,
@@ -59,19 +44,6 @@ void floodFillBorder(QImage &image, int x, int y, QRgb border, QRgb fill)
         stack.push_back(p + QPoint(0, 1));
         stack.push_back(p + QPoint(0, -1));
     }
-}
-
-// The character after the first single '&' ("&&" is a plain '&'), or a null one.
-QChar accelChar(const QString &caption)
-{
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption.at(i) != u'&')
-            continue;
-        if (caption.at(i + 1) != u'&')
-            return caption.at(i + 1);
-        ++i;
-    }
-    return {};
 }
 
 } // namespace
@@ -119,10 +91,10 @@ void TMyButton2::AddShadow(QImage &image, Vcl::TColor shadowColor, Vcl::TColor b
             Vcl::toQColor(BlendColor(shadowColor, backColor, percent)).rgb() | 0xFF000000u;
         floodFillBorder(mask, mask.width() / 2, mask.height() / 2, kWhite, colour);
         QPainter p(&g);
-        p.drawImage(b, b, keyed(mask));
+        p.drawImage(b, b, KeyedBitmap(mask));
     }
     QPainter p(&g);
-    p.drawImage(0, 0, keyed(image));
+    p.drawImage(0, 0, KeyedBitmap(image));
     p.end();
     image = g;
 }
@@ -238,7 +210,7 @@ void TMyButton2::SetCaption(const QString &caption)
     m_caption = caption;
     delete m_shortcut;
     m_shortcut = nullptr;
-    const QChar accel = accelChar(caption);
+    const QChar accel = CaptionAccelChar(caption);
     if (!accel.isNull()) {
         // Alt and the marked letter anywhere in the button's window.
         m_shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + accel.toUpper()), this);
@@ -276,7 +248,7 @@ void TMyButton2::paintEvent(QPaintEvent *)
     const Look look = CurrentLook();
     const QImage &img = look == Look::Pressed ? m_pressedImage : look == Look::Hover ? m_hover : m_normal;
     QPainter p(this);
-    p.drawImage(ImageOffset(), keyed(img));
+    p.drawImage(ImageOffset(), KeyedBitmap(img));
     if (!m_showCaption || m_caption.isEmpty())
         return;
     // The caption on a white ground, combined by AND: the text darkens the image,
@@ -353,8 +325,7 @@ void TMyButton2::changeEvent(QEvent *event)
 
 bool TMyButton2::DialogChar(QChar ch)
 {
-    const QChar accel = accelChar(m_caption);
-    if (accel.isNull() || accel.toUpper() != ch.toUpper())
+    if (!IsCaptionAccel(m_caption, ch))
         return false;
     if (!isEnabled() || !isVisible() || !parentWidget() || !parentWidget()->isVisible())
         return false;
