@@ -3,6 +3,7 @@
 // 0.4 of that time, reported as "vs_full_decode") and repainting the visible page of
 // a long list (goal: 8 ms at 800 x 600).
 #include "saver/uKVThumbnail2.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -130,8 +131,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }
