@@ -3,6 +3,7 @@
 // and folders they start with, the built programs and samples they use, and the
 // pictures and sounds they make.
 #include "engine/uKVProject.h"
+#include "tests/support/WaveFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -157,26 +157,7 @@ inline bool timeFfmpeg(benchmark::State &state, const QStringList &args)
     return true;
 }
 
-// The 44-byte header of a 16-bit PCM wave file with 'dataBytes' sample bytes.
-inline QByteArray wavHeader(int rate, int channels, quint32 dataBytes)
-{
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    memcpy(h.data(), "RIFF", 4);
-    put32(4, 36 + dataBytes);
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, quint16(channels));
-    put32(24, quint32(rate));
-    put32(28, quint32(rate * channels * 2));
-    put16(32, quint16(channels * 2));
-    put16(34, 16);
-    memcpy(h.data() + 36, "data", 4);
-    put32(40, dataBytes);
-    return h;
-}
+using kvtest::wavHeader;
 
 // The sea picture of the screen benchmarks: 1920 x 1080, sky above 'waterTop',
 // below it water, which the mask's first area colour covers ('maskBackground'
