@@ -152,10 +152,7 @@ std::map<qint64, ThreadTicks> threadTicks(qint64 pid)
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
             continue; // the thread ended meanwhile
-        const QByteArray s = stat.readAll();
-        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-        out[tid.toLongLong()] = {QString::fromLocal8Bit(comm.readAll().trimmed()),
-                                 fields.value(11).toLongLong() + fields.value(12).toLongLong()};
+        out[tid.toLongLong()] = {QString::fromLocal8Bit(comm.readAll().trimmed()), kvbench::statTicks(stat.readAll())};
     }
     return out;
 }
