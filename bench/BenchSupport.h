@@ -159,6 +159,19 @@ inline bool timeFfmpeg(benchmark::State &state, const QStringList &args)
 
 using kvtest::wavHeader;
 
+// A w x h picture of smooth gradients with a fine pattern, as the picture lists'
+// benchmarks use for photographs.
+inline QImage gradientPhoto(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb((x * 255) / w, (y * 255) / h, ((x ^ y) * 7) & 255);
+    }
+    return img;
+}
+
 // The sea picture of the screen benchmarks: 1920 x 1080, sky above 'waterTop',
 // below it water, which the mask's first area colour covers ('maskBackground'
 // elsewhere).
