@@ -7,16 +7,22 @@
 
 namespace kvbench {
 
+// Processor ticks (user and system) in the text of a /proc stat file (of a process
+// or of one of its threads).
+inline long long statTicks(const QByteArray &s)
+{
+    // Fields after the command name start at field 3 (state): utime is 14, stime 15.
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
 // Processor ticks (user and system) that process 'pid' used so far; -1 when gone.
 inline long long cpuTicks(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray s = f.readAll();
-    // Fields after the command name start at field 3 (state): utime is 14, stime 15.
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    return statTicks(f.readAll());
 }
 
 // Peak resident memory of process 'pid' ("self" for this one) in kilobytes; -1 when gone.

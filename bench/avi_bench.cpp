@@ -11,6 +11,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uResample.h"
 #include "engine/uWaveGenerator.h"
+#include "bench/BenchSupport.h"
 #include "platform/media/AviWriter.h"
 #include "platform/media/VideoEncoder.h"
 #include "studio/AVICompression.h"
@@ -28,18 +29,11 @@ namespace {
 
 constexpr int kFrames = 60;
 
+using kvbench::scratch;
+
 QString samplePath()
 {
-    QString dir = qEnvironmentVariable("KV_BINARY_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return dir + QStringLiteral("/samples/Files/waterfallpond.kvp");
-}
-
-QTemporaryDir &scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
+    return kvbench::sampleProject(QStringLiteral("waterfallpond"));
 }
 
 struct Sample {
@@ -80,14 +74,7 @@ const std::vector<QImage> &frames(int w, int h)
 
 QByteArray bgr(const std::vector<QImage> &fs)
 {
-    QByteArray out;
-    for (const QImage &img : fs)
-        for (int y = 0; y < img.height(); ++y) {
-            const auto *line = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
-            for (int x = 0; x < img.width(); ++x)
-                out.append(char(line[x])).append(char(line[x] >> 8)).append(char(line[x] >> 16));
-        }
-    return out;
+    return kvbench::rawFrames(fs, 3);
 }
 
 QByteArray decode(const QString &path)
@@ -122,10 +109,8 @@ void ours(benchmark::State &state, uint32_t codec)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const auto &fs = frames(w, h);
-    if (fs.empty()) {
-        state.SkipWithError("no sample project: build the samples first");
+    if (!kvbench::haveFrames(state, fs))
         return;
-    }
     const QString file = scratch().filePath(QStringLiteral("ours.avi"));
     auto enc = kv::makeVideoEncoder(codec, 9000);
     QByteArray data;
@@ -152,28 +137,15 @@ void viaFfmpeg(benchmark::State &state, const QStringList &codecArgs, bool withP
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const auto &fs = frames(w, h);
-    if (fs.empty()) {
-        state.SkipWithError("no sample project: build the samples first");
+    if (!kvbench::haveFrames(state, fs))
         return;
-    }
     const QString raw = scratch().filePath(QStringLiteral("frames.bgr"));
-    {
-        QFile f(raw);
-        f.open(QIODevice::WriteOnly);
-        f.write(bgr(fs));
-    }
+    kvbench::writeFile(raw, bgr(fs));
     const QString file = scratch().filePath(QStringLiteral("ffmpeg.avi"));
-    const QStringList args = QStringList{"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
-                                         QStringLiteral("%1x%2").arg(w).arg(h), "-r", "30", "-i", raw} +
-                             codecArgs + QStringList{file};
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"), args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
+    const QStringList args =
+        kvbench::ffmpegRawInput(QStringLiteral("bgr24"), w, h, 30, raw) + codecArgs + QStringList{file};
+    if (!kvbench::timeFfmpeg(state, args))
+        return;
     report(state, file, fs, withPsnr);
 }
 
@@ -235,8 +207,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

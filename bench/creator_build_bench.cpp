@@ -7,6 +7,7 @@
 #include "creator/build/uCreatorProject.h"
 #include "engine/uKVProject.h"
 #include "platform/core/AtomicSave.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,8 +36,7 @@ QImage scene(int seed)
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    if (!kvbench::writeFile(path, bytes))
         std::abort();
 }
 
@@ -140,8 +140,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "creator/workspace/FFileList.h"
 #include "engine/uKVProject.h"
 #include "platform/core/UiSeam.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,16 +17,7 @@ namespace {
 
 constexpr int kFiles = 50;
 
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 255) / w, (y * 255) / h, ((x ^ y) * 7) & 255);
-    }
-    return img;
-}
+using kvbench::gradientPhoto;
 
 struct Folder {
     QTemporaryDir dir;
@@ -33,7 +25,7 @@ struct Folder {
     QStringList projects;
     Folder()
     {
-        const QImage big = photo(1920, 1080);
+        const QImage big = gradientPhoto(1920, 1080);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -106,8 +98,5 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     folder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

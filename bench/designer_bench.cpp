@@ -5,6 +5,7 @@
 #include "designer/uDesignSurface.h"
 #include "designer/uDesignerImages.h"
 #include "platform/vcl/ComponentStream.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -123,8 +124,5 @@ int main(int argc, char **argv)
     kv::WriteDesignerImages(folder.filePath(QStringLiteral("images")));
     SetDesignerDir(folder.path());
     SupplyDesignerClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uResample.h"
 #include "engine/uWaveGenerator.h"
+#include "bench/BenchSupport.h"
 #include "platform/media/GifWriter.h"
 #include "tests/support/GifFiles.h"
 
@@ -25,18 +26,11 @@
 
 namespace {
 
+using kvbench::scratch;
+
 QString samplePath()
 {
-    QString dir = qEnvironmentVariable("KV_BINARY_DIR");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return dir + QStringLiteral("/samples/Files/waterfallpond.kvp");
-}
-
-QTemporaryDir &scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
+    return kvbench::sampleProject(QStringLiteral("waterfallpond"));
 }
 
 // One turn at water speed 20 as the studio's export makes it (every area one degree
@@ -92,10 +86,8 @@ void BM_OurGif(benchmark::State &state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const auto &fs = frames(w, h);
-    if (fs.empty()) {
-        state.SkipWithError("no sample project: build the samples first");
+    if (!kvbench::haveFrames(state, fs))
         return;
-    }
     const QString file = scratch().filePath(QStringLiteral("ours.gif"));
     for (auto _ : state) {
         kv::GifAnimation gif(file, w, h);
@@ -112,30 +104,16 @@ void BM_FfmpegGif(benchmark::State &state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const auto &fs = frames(w, h);
-    if (fs.empty()) {
-        state.SkipWithError("no sample project: build the samples first");
+    if (!kvbench::haveFrames(state, fs))
         return;
-    }
     const QString raw = scratch().filePath(QStringLiteral("frames.bgra"));
-    {
-        QFile f(raw);
-        f.open(QIODevice::WriteOnly);
-        for (const QImage &img : fs)
-            for (int y = 0; y < h; ++y)
-                f.write(reinterpret_cast<const char *>(img.constScanLine(y)), qint64(w) * 4);
-    }
+    kvbench::writeFile(raw, kvbench::rawFrames(fs, 4));
     const QString file = scratch().filePath(QStringLiteral("ffmpeg.gif"));
-    const QStringList args = {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                              QStringLiteral("%1x%2").arg(w).arg(h), "-r", "10", "-i", raw, "-filter_complex",
-                              "[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse", file};
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"), args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
+    const QStringList args =
+        kvbench::ffmpegRawInput(QStringLiteral("bgra"), w, h, 10, raw) +
+        QStringList{"-filter_complex", "[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse", file};
+    if (!kvbench::timeFfmpeg(state, args))
+        return;
     report(state, file, fs);
 }
 
@@ -149,8 +127,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -21,6 +21,8 @@
 #include "saver/uKVCSaverData.h"
 #include "saver/uKVThumbnail2.h"
 #include "skins/uKVForms.h"
+#include "bench/BenchSupport.h"
+#include "bench/ShowProcess.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -28,12 +30,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -42,15 +42,10 @@ namespace {
 
 QString enginePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KVCSaver");
+    return kvbench::builtProgram(QStringLiteral("KVCSaver"));
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using kvbench::writeFile;
 
 // A 1920 x 1080 photograph-like picture: gradients with fine noise, so the JPEG
 // keeps a realistic size (about 2 MB at quality 92).
@@ -75,25 +70,8 @@ QByteArray pictureJpeg(int seed, int quality)
 // A living picture of 1920 x 1080 with one water area.
 void writeLivingPicture(const QString &path)
 {
-    const int w = 1920, h = 1080, waterTop = 700;
     TProject p;
-    p.Picture = QImage(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(w, h, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor(0, 0, 255));
-    for (auto &wp : p.WaveParams)
-        wp.Ripple = 360;
-    p.WaveParams[0].Amplitude = 8;
-    p.WaveParams[0].Frequency = 20;
-    p.WaveParams[0].Speed = 30;
-    p.WaveParams[0].Horizontal = 1;
-    p.WaveParams[0].Vertical = 1;
+    kvbench::fillSea(p, false, false);
     p.SaveToFile(path);
 }
 
@@ -101,32 +79,12 @@ void writeLivingPicture(const QString &path)
 QByteArray musicWav(qint64 bytes)
 {
     bytes &= ~qint64(3);
-    QByteArray wav("RIFF....WAVEfmt ");
-    auto le32 = [&wav](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto le16 = [&wav](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    le32(16);
-    le16(1);
-    le16(2);
-    le32(44100);
-    le32(44100 * 4);
-    le16(4);
-    le16(16);
-    wav.append("data");
-    le32(quint32(bytes));
+    QByteArray wav = kvbench::wavHeader(44100, 2, quint32(bytes));
     const qsizetype header = wav.size();
     wav.resize(header + bytes);
     auto *s = reinterpret_cast<qint16 *>(wav.data() + header);
     for (qint64 i = 0; i < bytes / 2; ++i)
         s[i] = qint16(((i / 2) % 100 - 50) * 20);
-    qToLittleEndian(quint32(wav.size() - 8), wav.data() + 4);
     return wav;
 }
 
@@ -184,14 +142,14 @@ struct Fixture {
             for (int i = 0; i < 10; ++i) {
                 const QString path = dir.filePath(QStringLiteral("pics/photo%1.jpg").arg(i));
                 const QByteArray jpeg = pictureJpeg(i, 92);
-                writeBytes(path, jpeg);
+                writeFile(path, jpeg);
                 total += jpeg.size();
                 project.FileList.Files << path;
                 project.FileList.Enabled << "TRUE";
             }
             // The music fills the rest up to 30 MB (at least 1 MB of it).
             const QString music = dir.filePath("music/theme.wav");
-            writeBytes(music, musicWav(qMax<qint64>(1 << 20, 30ll * 1024 * 1024 - total)));
+            writeFile(music, musicWav(qMax<qint64>(1 << 20, 30ll * 1024 * 1024 - total)));
             project.Setting.MusicFile = music + ";";
             project.Setting.PreviewFile = project.FileList.Files.value(1);
             big = dir.filePath("Windows/x.scr");
@@ -203,7 +161,7 @@ struct Fixture {
             twenty.Setting.Sound = false;
             for (int i = 0; i < 20; ++i) {
                 const QString path = dir.filePath(QStringLiteral("grid/g%1.jpg").arg(i));
-                writeBytes(path, pictureJpeg(i + 20, 85));
+                writeFile(path, pictureJpeg(i + 20, 85));
                 twenty.FileList.Files << path;
                 twenty.FileList.Enabled << "TRUE";
             }
@@ -224,10 +182,8 @@ Fixture &fixture()
 
 bool ready(benchmark::State &state)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!kvbench::hasDisplay(state))
         return false;
-    }
     if (!fixture().error.isEmpty()) {
         state.SkipWithError(fixture().error.toStdString().c_str());
         return false;
@@ -302,12 +258,8 @@ void BM_KVCSaverShowFirstFrame(benchmark::State &state)
     std::vector<double> firstMs, unpackedMs;
     for (auto _ : state) {
         QProcess show;
-        show.setProcessEnvironment(env);
-        show.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer t;
-        t.start();
-        show.start(f.big, {QStringLiteral("/s")});
-        if (!show.waitForStarted(5000)) {
+        if (!kvbench::startShow(show, f.big, {QStringLiteral("/s")}, env, t)) {
             state.SkipWithError("the screensaver did not start");
             return;
         }
@@ -323,11 +275,7 @@ void BM_KVCSaverShowFirstFrame(benchmark::State &state)
                     firstAt = at;
             }
         }
-        show.terminate();
-        if (!show.waitForFinished(5000)) {
-            show.kill();
-            show.waitForFinished();
-        }
+        kvbench::stopShow(show);
         if (unpackedAt < 0 || firstAt < 0) {
             state.SkipWithError(("no first frame reported: " + show.readAllStandardError().toStdString()).c_str());
             return;
@@ -421,8 +369,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -14,7 +14,8 @@
 #include "engine/uKVProject.h"
 
 #include "platform/core/IniFile.h"
-#include "bench/ProcessStats.h"
+#include "bench/BenchSupport.h"
+#include "bench/ShowProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,59 +31,27 @@
 
 namespace {
 
+using namespace kvbench;
+
 QString kvscrPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/KVScr");
+    return builtProgram(QStringLiteral("KVScr"));
 }
-
-void writeProject(const QString &path, bool snow)
-{
-    const int w = 1920, h = 1080, waterTop = 700;
-    TProject p;
-    p.Picture = QImage(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(w, h, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor(0, 0, 255));
-    for (auto &wp : p.WaveParams)
-        wp.Ripple = 360;
-    TWaveParam &a = p.WaveParams[0];
-    a.Amplitude = 8;
-    a.Frequency = 20;
-    a.Speed = 30;
-    a.Horizontal = 1;
-    a.Vertical = 1;
-    a.Perspective = 1;
-    if (snow) {
-        p.Weather.Kind = 1;
-        p.Weather.Count = 600;
-        p.Weather.Speed = 10;
-    }
-    p.SaveToFile(path);
-}
-
-using kvbench::cpuTicks;
-using kvbench::peakKb;
 
 void BM_KVScrShow(benchmark::State &state)
 {
     const bool snow = state.range(0) != 0;
     const bool scaledDisplay = state.range(1) != 0;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!hasDisplay(state))
         return;
+    SuiteFolders folders;
+    const QString project = folders.filePath("sea.kvp");
+    {
+        TProject p;
+        fillSea(p, snow);
+        p.SaveToFile(project);
     }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("Windows"));
-    QDir().mkpath(dir.filePath("tmp"));
-    const QString project = dir.filePath("sea.kvp");
-    writeProject(project, snow);
-    QFile ini(dir.filePath("Windows/Kelvara.ini"));
+    QFile ini(folders.filePath("Windows/Kelvara.ini"));
     ini.open(QIODevice::WriteOnly);
     ini.write(("[CATALOG]\r\n" + project + "=\r\n[CONFIG]\r\nRANDOM=0\r\nSTRETCH=1\r\nPROPORTIONAL=1\r\n"
                "TRANSITION EFFECT=0\r\nMUSIC=0\r\nSOUND=0\r\nIMAGEQUALITY=0\r\nDIRECTX=" +
@@ -90,72 +59,14 @@ void BM_KVScrShow(benchmark::State &state)
                   .toUtf8());
     ini.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
-    env.insert("KV_PROGRAM_FILES_DIR", dir.filePath("Program Files"));
-    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
-    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    QProcessEnvironment env = folders.environment();
     env.insert("KV_REPORT_FRAMES", "1");
 
-    double firstMs = 0, cpu = 0, peakMb = 0, fps = 0;
-    for (auto _ : state) {
-        QProcess show;
-        show.setProcessEnvironment(env);
-        show.setProcessChannelMode(QProcess::SeparateChannels);
-        QElapsedTimer t;
-        t.start();
-        show.start(kvscrPath(), {QStringLiteral("/s")});
-        if (!show.waitForStarted(5000)) {
-            state.SkipWithError("KVScr did not start");
+    ShowFigures figures;
+    for (auto _ : state)
+        if (!measureShow(state, kvscrPath(), env, 20, "KVScr did not start", figures))
             return;
-        }
-        while (!show.canReadLine() && t.elapsed() < 20000)
-            show.waitForReadyRead(20);
-        firstMs = double(t.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(firstMs / 1000.0);
-        if (!show.readLine().startsWith("first frame")) {
-            state.SkipWithError("no first frame");
-            show.kill();
-            show.waitForFinished();
-            return;
-        }
-        const long hz = sysconf(_SC_CLK_TCK);
-        const long long c0 = cpuTicks(show.processId());
-        QElapsedTimer span;
-        span.start();
-        // Frame counts reported by the show: the first and the last within 10 s.
-        long long f0 = -1, f1 = -1;
-        double t0 = 0, t1 = 0;
-        while (span.elapsed() < 10000) {
-            show.waitForReadyRead(50);
-            while (show.canReadLine()) {
-                const QByteArray line = show.readLine();
-                if (!line.startsWith("frames "))
-                    continue;
-                const long long n = line.mid(7).trimmed().toLongLong();
-                const double at = double(span.nsecsElapsed()) / 1e9;
-                if (f0 < 0) {
-                    f0 = n;
-                    t0 = at;
-                }
-                f1 = n;
-                t1 = at;
-            }
-        }
-        const long long c1 = cpuTicks(show.processId());
-        cpu = double(c1 - c0) / double(hz) / (double(span.nsecsElapsed()) / 1e9);
-        fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
-        peakMb = double(peakKb(show.processId())) / 1024.0;
-        show.terminate();
-        if (!show.waitForFinished(5000)) {
-            show.kill();
-            show.waitForFinished();
-        }
-    }
-    state.counters["first_frame_ms"] = firstMs;
-    state.counters["cpu_of_one_core"] = cpu;
-    state.counters["peak_MB"] = peakMb;
-    state.counters["frames_per_s"] = fps;
+    reportShow(state, figures);
 }
 
 // A shuffled playlist of many entries: time from the process start to the first
@@ -164,15 +75,11 @@ void BM_KVScrShow(benchmark::State &state)
 void BM_KVScrBigPlaylist(benchmark::State &state)
 {
     const int entries = static_cast<int>(state.range(0));
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!hasDisplay(state))
         return;
-    }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("Windows"));
-    QDir().mkpath(dir.filePath("tmp"));
-    QDir().mkpath(dir.filePath("pics"));
-    const QString original = dir.filePath("pics/pond.kvp");
+    SuiteFolders folders;
+    QDir().mkpath(folders.filePath("pics"));
+    const QString original = folders.filePath("pics/pond.kvp");
     {
         TProject p;
         p.Picture = QImage(320, 200, QImage::Format_RGB32);
@@ -189,7 +96,7 @@ void BM_KVScrBigPlaylist(benchmark::State &state)
     }
     QByteArray ini = "[CATALOG]\r\n" + original.toUtf8() + "=\r\n";
     for (int i = 1; i < entries; ++i) {
-        const QString link = dir.filePath(QStringLiteral("pics/pond%1.kvp").arg(i));
+        const QString link = folders.filePath(QStringLiteral("pics/pond%1.kvp").arg(i));
         if (!QFile::link(original, link)) {
             state.SkipWithError("cannot make the linked project files");
             return;
@@ -198,42 +105,27 @@ void BM_KVScrBigPlaylist(benchmark::State &state)
     }
     ini += "[CONFIG]\r\nRANDOM=1\r\nSEQUENTIAL=0\r\nSTRETCH=0\r\nTRANSITION EFFECT=0\r\nMUSIC=0\r\n"
            "SOUND=0\r\nDIRECTX=0\r\n";
-    QFile file(dir.filePath("Windows/Kelvara.ini"));
+    QFile file(folders.filePath("Windows/Kelvara.ini"));
     if (!file.open(QIODevice::WriteOnly) || file.write(ini) != ini.size()) {
         state.SkipWithError("cannot write the settings file");
         return;
     }
     file.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
-    env.insert("KV_PROGRAM_FILES_DIR", dir.filePath("Program Files"));
-    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
-    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    QProcessEnvironment env = folders.environment();
     env.insert("KV_REPORT_FRAMES", "1");
 
     double firstMs = 0;
     for (auto _ : state) {
         QProcess show;
-        show.setProcessEnvironment(env);
-        show.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer t;
-        t.start();
-        show.start(kvscrPath(), {QStringLiteral("/s")});
-        if (!show.waitForStarted(5000)) {
+        if (!startShow(show, kvscrPath(), {QStringLiteral("/s")}, env, t)) {
             state.SkipWithError("KVScr did not start");
             return;
         }
-        while (!show.canReadLine() && t.elapsed() < 60000 && show.state() == QProcess::Running)
-            show.waitForReadyRead(5);
-        firstMs = double(t.nsecsElapsed()) / 1e6;
+        const bool shown = waitFirstFrame(show, t, 60000, 5, firstMs);
         state.SetIterationTime(firstMs / 1000.0);
-        const bool shown = show.readLine().startsWith("first frame");
-        show.terminate();
-        if (!show.waitForFinished(5000)) {
-            show.kill();
-            show.waitForFinished();
-        }
+        stopShow(show);
         if (!shown) {
             state.SkipWithError("no first frame");
             return;
@@ -260,10 +152,7 @@ std::map<qint64, ThreadTicks> threadTicks(qint64 pid)
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
             continue; // the thread ended meanwhile
-        const QByteArray s = stat.readAll();
-        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-        out[tid.toLongLong()] = {QString::fromLocal8Bit(comm.readAll().trimmed()),
-                                 fields.value(11).toLongLong() + fields.value(12).toLongLong()};
+        out[tid.toLongLong()] = {QString::fromLocal8Bit(comm.readAll().trimmed()), kvbench::statTicks(stat.readAll())};
     }
     return out;
 }
@@ -303,13 +192,10 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
     }
     // The suite as its setup lays it out: the samples, their sounds and the music
     // in the maker's common folder, the settings seeded by KVScr /INSTALL.
-    QTemporaryDir dir;
-    const QString programs = dir.filePath("Program Files");
-    const QString common = programs + QStringLiteral("/Quorvel/Common");
+    kvbench::SuiteFolders folders;
+    const QString common = folders.filePath("Program Files") + QStringLiteral("/Quorvel/Common");
     QDir().mkpath(common + QStringLiteral("/Files"));
     QDir().mkpath(common + QStringLiteral("/Sounds"));
-    QDir().mkpath(dir.filePath("Windows"));
-    QDir().mkpath(dir.filePath("tmp"));
     bool copied = copyFile(built + QStringLiteral("/music.mp3"), common + QStringLiteral("/music.mp3"));
     for (const QString &sub : {QStringLiteral("Files"), QStringLiteral("Sounds")}) {
         const QDir from(built + u'/' + sub);
@@ -320,11 +206,7 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
         state.SkipWithError("cannot lay the samples out");
         return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_WINDOWS_DIR", dir.filePath("Windows"));
-    env.insert("KV_PROGRAM_FILES_DIR", programs);
-    env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
-    env.insert("KV_REGISTRY_FILE", dir.filePath("registry.ini"));
+    QProcessEnvironment env = folders.environment();
     {
         QProcess install;
         install.setProcessEnvironment(env);
@@ -335,7 +217,7 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
         }
     }
     const QString first = common + QStringLiteral("/Files/") + QLatin1String(sample) + QStringLiteral(".kvp");
-    kv::IniFile ini(dir.filePath("Windows/Kelvara.ini"));
+    kv::IniFile ini(folders.filePath("Windows/Kelvara.ini"));
     const QString config = QStringLiteral("CONFIG");
     if (transitions) {
         // The sample and the one after it, changing on every frame.
@@ -362,28 +244,21 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
     double total = 0, fps = 0, peakMb = 0, renderMs = 0, presentMs = 0;
     for (auto _ : state) {
         QProcess show;
-        show.setProcessEnvironment(env);
-        show.setProcessChannelMode(QProcess::SeparateChannels);
         QElapsedTimer t;
-        t.start();
-        show.start(kvscrPath(), {QStringLiteral("/s")});
-        if (!show.waitForStarted(5000)) {
+        if (!kvbench::startShow(show, kvscrPath(), {QStringLiteral("/s")}, env, t)) {
             state.SkipWithError("KVScr did not start");
             return;
         }
-        while (!show.canReadLine() && t.elapsed() < 20000)
-            show.waitForReadyRead(20);
-        if (!show.readLine().startsWith("first frame")) {
+        double firstMs = 0;
+        if (!kvbench::waitFirstFrame(show, t, 20000, 20, firstMs)) {
             state.SkipWithError("no first frame");
-            show.kill();
-            show.waitForFinished();
+            kvbench::killShow(show);
             return;
         }
         // Two seconds for the music and the sounds to settle, then 10 s measured.
         QElapsedTimer span;
         span.start();
-        long long f0 = -1, f1 = -1;
-        double t0 = 0, t1 = 0;
+        kvbench::FrameCounts frames;
         std::map<qint64, ThreadTicks> before;
         double measuredFrom = 0;
         renderMs = presentMs = 0;
@@ -406,16 +281,7 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
                     ++timeReports;
                     continue;
                 }
-                if (!line.startsWith("frames "))
-                    continue;
-                const long long n = line.mid(7).trimmed().toLongLong();
-                const double at = double(span.nsecsElapsed()) / 1e9;
-                if (f0 < 0) {
-                    f0 = n;
-                    t0 = at;
-                }
-                f1 = n;
-                t1 = at;
+                frames.take(line, double(span.nsecsElapsed()) / 1e9);
             }
         }
         const std::map<qint64, ThreadTicks> after = threadTicks(show.processId());
@@ -429,18 +295,14 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
             perThread[tid == show.processId() ? std::string("cpu_main") : counterName(now.name)] += share;
             total += share;
         }
-        fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
-        peakMb = double(peakKb(show.processId())) / 1024.0;
+        fps = frames.perSecond();
+        peakMb = double(kvbench::peakKb(show.processId())) / 1024.0;
         if (timeReports > 0) {
             renderMs /= timeReports;
             presentMs /= timeReports;
         }
         state.SetIterationTime(seconds);
-        show.terminate();
-        if (!show.waitForFinished(5000)) {
-            show.kill();
-            show.waitForFinished();
-        }
+        kvbench::stopShow(show);
     }
     state.counters["cpu_of_one_core"] = total;
     for (const auto &[name, share] : perThread)
@@ -476,8 +338,5 @@ BENCHMARK_CAPTURE(BM_KVScrSample, transitions, "sunsetlake", true)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

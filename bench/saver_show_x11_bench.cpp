@@ -9,15 +9,14 @@
 #include "platform/media/MediaBackend.h"
 #include "saver/FKVScrSvr.h"
 #include "saver/uSaverSettings.h"
+#include "bench/BenchSupport.h"
 #include "bench/ProcessStats.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -27,26 +26,8 @@ namespace {
 
 void writeLiving(const QString &path)
 {
-    const int w = 1920, h = 1080, waterTop = 700;
     TProject p;
-    p.Picture = QImage(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(w, h, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor(0, 0, 255));
-    for (auto &wp : p.WaveParams)
-        wp.Ripple = 360;
-    TWaveParam &a = p.WaveParams[0];
-    a.Amplitude = 8;
-    a.Frequency = 20;
-    a.Speed = 30;
-    a.Horizontal = 1;
-    a.Vertical = 1;
+    kvbench::fillSea(p, false, false);
     p.SaveToFile(path);
 }
 
@@ -79,10 +60,8 @@ TKVfmScrSvr *openShow()
 void BM_SaverShow(benchmark::State &state)
 {
     const bool directX = state.range(0) != 0;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!kvbench::hasDisplay(state))
         return;
-    }
     QTemporaryDir dir;
     qputenv("KV_TEMP_DIR", QFile::encodeName(dir.filePath("tmp")));
     SetSaverProgram(dir.filePath("Sea.scr"), QString());
@@ -119,9 +98,7 @@ void BM_SaverShow(benchmark::State &state)
                 const qint64 f0 = s->FramesShown();
                 QElapsedTimer span;
                 span.start();
-                QEventLoop wait;
-                QTimer::singleShot(10000, &wait, &QEventLoop::quit);
-                wait.exec();
+                kvbench::runEventsFor(10000);
                 const double secs = double(span.nsecsElapsed()) / 1e9;
                 cpu = (cpuSeconds() - c0) / secs;
                 fps = double(s->FramesShown() - f0) / secs;
@@ -148,8 +125,5 @@ int main(int argc, char **argv)
 {
     kv::initMediaBackend();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

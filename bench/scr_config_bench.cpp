@@ -5,13 +5,13 @@
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
 #include "player/uScrConfig.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -87,16 +87,9 @@ BENCHMARK(BM_SettingsWindowOpens)->Arg(300)->ArgName("projects")->UseManualTime(
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    g_root = dir.path();
-    qputenv("KV_WINDOWS_DIR", QFile::encodeName(g_root + QStringLiteral("/Windows")));
-    qputenv("KV_PROGRAM_FILES_DIR", QFile::encodeName(g_root + QStringLiteral("/Program Files")));
-    qputenv("KV_TEMP_DIR", QFile::encodeName(g_root + QStringLiteral("/tmp")));
-    qputenv("KV_REGISTRY_FILE", QFile::encodeName(g_root + QStringLiteral("/registry.ini")));
-    QDir().mkpath(g_root + QStringLiteral("/tmp"));
+    kvbench::SuiteFolders folders;
+    folders.use();
+    g_root = folders.dir.path();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

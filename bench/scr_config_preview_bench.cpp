@@ -4,6 +4,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "player/uScrConfig.h"
+#include "bench/BenchSupport.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -58,8 +59,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -5,26 +5,25 @@
 // 1920 x 1080 picture with one water area, without and with snow.
 #include "engine/uKVProject.h"
 #include "engine/uProjectExport.h"
-#include "bench/ProcessStats.h"
+#include "bench/BenchSupport.h"
+#include "bench/ShowProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 
+using namespace kvbench;
+
 QString soloPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/SoloScr");
+    return builtProgram(QStringLiteral("SoloScr"));
 }
 
 // A 16-bit mono sine tone as a wave file.
@@ -34,53 +33,14 @@ void writeWave(const QString &path, double hz, int ms)
     QByteArray pcm(frames * 2, '\0');
     for (int i = 0; i < frames; ++i)
         qToLittleEndian<qint16>(qint16(12000 * std::sin(2 * M_PI * hz * i / rate)), pcm.data() + i * 2);
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    memcpy(h.data(), "RIFF", 4);
-    put32(4, quint32(36 + pcm.size()));
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, rate);
-    put32(28, rate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    memcpy(h.data() + 36, "data", 4);
-    put32(40, quint32(pcm.size()));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
-        f.write(h + pcm);
+        f.write(wavHeader(rate, 1, quint32(pcm.size())) + pcm);
 }
 
 void writeProject(TProject &p, const QString &dir, bool snow)
 {
-    const int w = 1920, h = 1080, waterTop = 700;
-    p.Picture = QImage(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(w, h, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor(0, 0, 255));
-    for (auto &wp : p.WaveParams)
-        wp.Ripple = 360;
-    TWaveParam &a = p.WaveParams[0];
-    a.Amplitude = 8;
-    a.Frequency = 20;
-    a.Speed = 30;
-    a.Horizontal = 1;
-    a.Vertical = 1;
-    a.Perspective = 1;
-    if (snow) {
-        p.Weather.Kind = 1;
-        p.Weather.Count = 600;
-        p.Weather.Speed = 10;
-    }
+    fillSea(p, snow);
     p.Title = QStringLiteral("Bench lake");
     // Two sounds: a loop and one every five seconds.
     writeWave(dir + QStringLiteral("/loop.wav"), 330, 2000);
@@ -92,16 +52,11 @@ void writeProject(TProject &p, const QString &dir, bool snow)
     p.Sounds[1].MinDelay = 5;
 }
 
-using kvbench::cpuTicks;
-using kvbench::peakKb;
-
 void BM_SoloScrShow(benchmark::State &state)
 {
     const bool snow = state.range(0) != 0;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!hasDisplay(state))
         return;
-    }
     if (!QFile::exists(soloPath())) {
         state.SkipWithError("SoloScr is not built");
         return;
@@ -122,64 +77,11 @@ void BM_SoloScrShow(benchmark::State &state)
     env.insert("KV_TEMP_DIR", dir.filePath("tmp"));
     env.insert("KV_REPORT_FRAMES", "1");
 
-    double firstMs = 0, cpu = 0, peakMb = 0, fps = 0;
-    for (auto _ : state) {
-        QProcess show;
-        show.setProcessEnvironment(env);
-        show.setProcessChannelMode(QProcess::SeparateChannels);
-        QElapsedTimer t;
-        t.start();
-        show.start(target, {QStringLiteral("/s")});
-        if (!show.waitForStarted(5000)) {
-            state.SkipWithError("the exported screensaver did not start");
+    ShowFigures figures;
+    for (auto _ : state)
+        if (!measureShow(state, target, env, 5, "the exported screensaver did not start", figures))
             return;
-        }
-        while (!show.canReadLine() && t.elapsed() < 20000 && show.state() == QProcess::Running)
-            show.waitForReadyRead(5);
-        firstMs = double(t.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(firstMs / 1000.0);
-        if (!show.readLine().startsWith("first frame")) {
-            state.SkipWithError("no first frame");
-            show.kill();
-            show.waitForFinished();
-            return;
-        }
-        const long hz = sysconf(_SC_CLK_TCK);
-        const long long c0 = cpuTicks(show.processId());
-        QElapsedTimer span;
-        span.start();
-        long long f0 = -1, f1 = -1;
-        double t0 = 0, t1 = 0;
-        while (span.elapsed() < 10000) {
-            show.waitForReadyRead(50);
-            while (show.canReadLine()) {
-                const QByteArray line = show.readLine();
-                if (!line.startsWith("frames "))
-                    continue;
-                const long long n = line.mid(7).trimmed().toLongLong();
-                const double at = double(span.nsecsElapsed()) / 1e9;
-                if (f0 < 0) {
-                    f0 = n;
-                    t0 = at;
-                }
-                f1 = n;
-                t1 = at;
-            }
-        }
-        const long long c1 = cpuTicks(show.processId());
-        cpu = double(c1 - c0) / double(hz) / (double(span.nsecsElapsed()) / 1e9);
-        fps = t1 > t0 ? double(f1 - f0) / (t1 - t0) : 0;
-        peakMb = double(peakKb(show.processId())) / 1024.0;
-        show.terminate();
-        if (!show.waitForFinished(5000)) {
-            show.kill();
-            show.waitForFinished();
-        }
-    }
-    state.counters["first_frame_ms"] = firstMs;
-    state.counters["cpu_of_one_core"] = cpu;
-    state.counters["peak_MB"] = peakMb;
-    state.counters["frames_per_s"] = fps;
+    reportShow(state, figures);
 }
 
 } // namespace
@@ -190,8 +92,5 @@ BENCHMARK(BM_SoloScrShow)->Arg(0)->Arg(1)->ArgName("snow")->Iterations(1)->UseMa
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -8,15 +8,12 @@
 #include "engine/uKVProject.h"
 #include "studio/FEffectsPanel.h"
 #include "studio/FStudio.h"
+#include "bench/BenchSupport.h"
 #include "bench/ProcessStats.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPainter>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -28,21 +25,12 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kWaterTop = 640;
+constexpr int kW = kvbench::kSeaWidth, kH = kvbench::kSeaHeight, kWaterTop = 640;
 
 void writeProject(const QString &path, bool snow)
 {
     TProject p;
-    p.Picture = QImage(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < kW; ++x)
-            row[x] = y < kWaterTop ? qRgb(30 + 180 * y / kWaterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                   : qRgb(20 + (x * 7 + y) % 60, 60 + (y - kWaterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(kW, kH, QImage::Format_RGB32);
-    p.Mask.fill(Qt::black);
-    QPainter(&p.Mask).fillRect(0, kWaterTop, kW, kH - kWaterTop, QColor(0, 0, 255));
+    kvbench::paintSea(p, kWaterTop, QColor(Qt::black).rgb());
     for (auto &wp : p.WaveParams) {
         TWaveSettingManager::SetDefaults(wp);
         wp.Amplitude = 8;
@@ -55,12 +43,7 @@ void writeProject(const QString &path, bool snow)
 
 using kvbench::cpuSeconds;
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using kvbench::runEventsFor;
 
 void BM_StudioAutoView(benchmark::State &state)
 {
@@ -70,14 +53,9 @@ void BM_StudioAutoView(benchmark::State &state)
         state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
         return;
     }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("Windows"));
-    QDir().mkpath(dir.filePath("tmp"));
-    qputenv("KV_WINDOWS_DIR", dir.filePath("Windows").toUtf8());
-    qputenv("KV_PROGRAM_FILES_DIR", dir.filePath("Program Files").toUtf8());
-    qputenv("KV_TEMP_DIR", dir.filePath("tmp").toUtf8());
-    qputenv("KV_REGISTRY_FILE", dir.filePath("registry.ini").toUtf8());
-    const QString project = dir.filePath("lake.kvp");
+    kvbench::SuiteFolders folders;
+    folders.use();
+    const QString project = folders.filePath("lake.kvp");
     writeProject(project, snow);
 
     double fps = 0, cpu = 0, meanWaitMs = 0, worstWaitMs = 0;
@@ -85,7 +63,7 @@ void BM_StudioAutoView(benchmark::State &state)
         TfmStudio studio(QStringList{project});
         studio.setGeometry(0, 0, kW, kH); // no window manager to maximise it
         studio.show();
-        runFor(500);
+        runEventsFor(500);
         while (studio.Zoom < zoom)
             studio.ZoomIn1Click();
         // The water in view.
@@ -93,7 +71,7 @@ void BM_StudioAutoView(benchmark::State &state)
         int frames = 0;
         QObject::connect(&studio.tmrAutoView, &QTimer::timeout, &studio, [&] { ++frames; });
         studio.tbAuto->trigger();
-        runFor(300);
+        runEventsFor(300);
 
         // A slider change posted every 100 ms from another thread, as input arrives.
         std::mutex m;
@@ -122,13 +100,13 @@ void BM_StudioAutoView(benchmark::State &state)
         const double c0 = cpuSeconds();
         QElapsedTimer span;
         span.start();
-        runFor(10000);
+        runEventsFor(10000);
         const double seconds = double(span.nsecsElapsed()) / 1e9;
         cpu = (cpuSeconds() - c0) / seconds;
         fps = double(frames - f0) / seconds;
         stop = true;
         poster.join();
-        runFor(50); // the last posted change
+        runEventsFor(50); // the last posted change
         {
             std::lock_guard<std::mutex> lock(m);
             double sum = 0;
@@ -163,8 +141,5 @@ BENCHMARK(BM_StudioAutoView)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "studio/FWorkSheet.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -152,8 +153,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -12,12 +12,12 @@
 #include "player/uScrSvr.h"
 #include "studio/FStudio.h"
 #include "studio/uStudioPreview.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -25,55 +25,20 @@ namespace {
 
 void fillProject(TProject &p, bool snow)
 {
-    const int w = 1920, h = 1080, waterTop = 700;
-    p.Picture = QImage(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = y < waterTop ? qRgb(30 + 180 * y / waterTop, 90 + (x / 40) % 40, 200 - y / 8) & 0xFFFFFF
-                                  : qRgb(20 + (x * 7 + y) % 60, 60 + (y - waterTop) / 4, 150) & 0xFFFFFF;
-    }
-    p.Mask = QImage(w, h, QImage::Format_RGB32);
-    p.Mask.fill(0u);
-    QPainter(&p.Mask).fillRect(0, waterTop, w, h - waterTop, QColor::fromRgb(MaskColors[0]));
-    for (auto &wp : p.WaveParams)
-        wp.Ripple = 360;
-    TWaveParam &a = p.WaveParams[0];
-    a.Amplitude = 8;
-    a.Frequency = 20;
-    a.Speed = 30;
-    a.Horizontal = 1;
-    a.Vertical = 1;
-    a.Perspective = 1;
-    if (snow) {
-        p.Weather.Kind = 1;
-        p.Weather.Count = 600;
-        p.Weather.Speed = 10;
-    }
+    kvbench::fillSea(p, snow, true, 0u);
     p.Title = QStringLiteral("Sea");
 }
 
 // The suite's folders inside a temporary folder for the run.
-struct Folders {
-    Folders()
-    {
-        QDir().mkpath(dir.filePath("Windows"));
-        QDir().mkpath(dir.filePath("tmp"));
-        qputenv("KV_WINDOWS_DIR", QFile::encodeName(dir.filePath("Windows")));
-        qputenv("KV_PROGRAM_FILES_DIR", QFile::encodeName(dir.filePath("Program Files")));
-        qputenv("KV_TEMP_DIR", QFile::encodeName(dir.filePath("tmp")));
-        qputenv("KV_REGISTRY_FILE", QFile::encodeName(dir.filePath("registry.ini")));
-    }
-    QTemporaryDir dir;
+struct Folders : kvbench::SuiteFolders {
+    Folders() { use(); }
 };
 
 void BM_StudioPreviewFirstFrame(benchmark::State &state)
 {
     const bool snow = state.range(0) != 0;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display (make bench, or tests/support/with-servers.sh x11 ...)");
+    if (!kvbench::hasDisplay(state))
         return;
-    }
     Folders folders;
     const QString file = folders.dir.filePath("sea.kvp");
     {
@@ -163,8 +128,5 @@ int main(int argc, char **argv)
 {
     kv::initMediaBackend();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

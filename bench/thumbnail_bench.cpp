@@ -3,6 +3,7 @@
 // 0.4 of that time, reported as "vs_full_decode") and repainting the visible page of
 // a long list (goal: 8 ms at 800 x 600).
 #include "saver/uKVThumbnail2.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,12 +20,7 @@ constexpr int kPhotos = 60;
 
 QByteArray photoJpeg(int w, int h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 255) / w, (y * 255) / h, ((x ^ y) * 7) & 255);
-    }
+    const QImage img = kvbench::gradientPhoto(w, h);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -130,8 +126,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

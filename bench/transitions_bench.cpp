@@ -2,6 +2,7 @@
 // of one full frame. The player copies the old picture into the display before
 // every stage, so that copy is part of each measured stage too.
 #include "platform/effects/Transitions.h"
+#include "bench/BenchSupport.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -70,8 +71,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kvbench::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Test tools for sound code: wave files written by the tests themselves, and a
 // recorder of what went out to the private audio server's null sink.
+#include "tests/support/WaveFiles.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,21 +31,7 @@ inline void writeSineWave(const QString &path, double hz, int ms, int rate = 441
         for (int c = 0; c < channels; ++c)
             qToLittleEndian<qint16>(v, pcm.data() + (qsizetype(i) * channels + c) * 2);
     }
-    QByteArray h(44, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, h.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, h.data() + at); };
-    memcpy(h.data(), "RIFF", 4);
-    put32(4, quint32(36 + pcm.size()));
-    memcpy(h.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, quint16(channels));
-    put32(24, quint32(rate));
-    put32(28, quint32(rate * channels * 2));
-    put16(32, quint16(channels * 2));
-    put16(34, 16);
-    memcpy(h.data() + 36, "data", 4);
-    put32(40, quint32(pcm.size()));
+    const QByteArray h = wavHeader(rate, channels, quint32(pcm.size()));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(h + pcm) != h.size() + pcm.size())
         qFatal("cannot write %s", qPrintable(path));
