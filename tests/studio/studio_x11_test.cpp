@@ -50,14 +50,6 @@ QRect areaOf(const QImage &screen, QRgb rgb, int fromX)
 }
 
 
-// The child studio reads its leak suppressions from next to this file.
-void useLeakSuppressions()
-{
-    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                                    "/lsan.supp");
-}
-
 // The wave settings the presets give, for every area; 'Perspective' and 'Horizontal'
 // are left to the test.
 void presetWaves(TProject &p)
@@ -117,7 +109,7 @@ bool exitByTheFileMenu(QProcess &studio)
 
 TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
 {
-    useLeakSuppressions();
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     ASSERT_TRUE(QFile::exists(studioProgram())) << studioProgram().toStdString();
     kvtest::Sandbox box;
@@ -181,7 +173,7 @@ TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
 
 TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
 {
-    useLeakSuppressions();
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     kvtest::Sandbox box;
 
@@ -263,7 +255,7 @@ TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
 
 TEST(StudioX11, F9AnimatesTheWaterAreaOnlyAndStopsAgain)
 {
-    useLeakSuppressions();
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     kvtest::Sandbox box;
 
