@@ -46,11 +46,7 @@ class KVScrX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Sanitizer builds: a buffer the desktop bus library never frees is not ours.
-        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-            qputenv("LSAN_OPTIONS",
-                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                        "/lsan.supp");
+        kvtest::useLeakSuppressions(__FILE__);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(kvscr())) << kvscr().toStdString();
     }

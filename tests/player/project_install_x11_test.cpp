@@ -8,6 +8,7 @@
 #include "platform/core/WindowClass.h"
 #include "player/uInstallSamples.h"
 #include "support/Sandbox.h"
+#include "support/XDriving.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,11 +40,7 @@ class ProjectInstallX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Sanitizer builds: a buffer the desktop bus library never frees is not ours.
-        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-            qputenv("LSAN_OPTIONS",
-                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                        "/lsan.supp");
+        kvtest::useLeakSuppressions(__FILE__);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(kvtest::kvscrProgram()));
     }

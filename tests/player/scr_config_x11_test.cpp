@@ -12,6 +12,7 @@
 #include "player/uProjectInstall.h"
 #include "player/uScrConfig.h"
 #include "support/Sandbox.h"
+#include "support/XDriving.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -67,10 +68,7 @@ class SettingsWindowX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-            qputenv("LSAN_OPTIONS",
-                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                        "/lsan.supp");
+        kvtest::useLeakSuppressions(__FILE__);
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(kvtest::kvscrProgram()));
         kv::ensureFolder(SamplesFolder());

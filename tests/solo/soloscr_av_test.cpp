@@ -109,10 +109,7 @@ class SoloScrAV : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-            qputenv("LSAN_OPTIONS",
-                    "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                        "/../player/lsan.supp");
+        kvtest::useLeakSuppressions(__FILE__, "../player/lsan.supp");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(QFile::exists(soloProgram())) << soloProgram().toStdString();
         kv::setUi(&ui);

@@ -2,11 +2,13 @@
 // Small projects and mouse helpers for the studio's tests.
 #include "engine/uCommonConst.h"
 #include "engine/uKVProject.h"
+#include "platform/core/UiSeam.h"
 #include "studio/FWorkSheet.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -41,6 +43,16 @@ inline std::set<uint32_t> valuesOf(const QImage &img)
         for (int x = 0; x < img.width(); ++x)
             out.insert(line[x] & 0xFFFFFFu);
     }
+    return out;
+}
+
+// The texts of the messages and questions 'ui' has shown since the last call, in order.
+inline QStringList takeMessages(kv::ScriptedUi &ui)
+{
+    QStringList out;
+    for (const auto &s : ui.shown)
+        out << s.text;
+    ui.shown.clear();
     return out;
 }
 

@@ -1,6 +1,8 @@
 // The sound dialog with scripted message boxes and a recording player: what OK
 // writes into the slot (bare names, full paths, each mode), what keeps the dialog
 // open, the check of a chosen file, the fields in edit mode, Play and its stop.
+#include "StudioFixtures.h"
+
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
 #include "platform/core/TextCodec.h"
@@ -60,14 +62,7 @@ protected:
         dlg->btnOK->click();
         return !dlg->isVisible() && dlg->result() == QDialog::Accepted;
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
+    QStringList messages() { return kvtest::takeMessages(ui); }
     auto slotState() const { return std::make_tuple(SoundFileName(slot), slot.Mode, slot.MinDelay, slot.MaxDelay); }
 
     kvtest::Sandbox box;

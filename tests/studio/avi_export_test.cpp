@@ -1,5 +1,6 @@
 // The studio's video export: the writer's options and codes, the size and speed
 // rules, the "Build Video" dialog and the progress window, with scripted dialogs.
+#include "ExportDialogFixture.h"
 #include "StudioFixtures.h"
 
 #include "engine/uWaveGenerator.h"
@@ -304,11 +305,11 @@ TEST(VideoSize, SpeedPercents)
 // ---------------------------------------------------------------------------
 // The dialog
 
-class BuildVideoDialog : public ::testing::Test {
+class BuildVideoDialog : public kvtest::ExportDialogTest<TfmCreateAVI> {
 protected:
     void SetUp() override
     {
-        kv::setUi(&ui);
+        ExportDialogTest::SetUp();
         kv::SetUrlOpener([this](const QUrl &u) {
             opened.push_back(u);
             return true;
@@ -316,38 +317,14 @@ protected:
     }
     void TearDown() override
     {
-        dlg.reset();
-        gen.SetProject(nullptr);
+        ExportDialogTest::TearDown();
         kv::SetUrlOpener(nullptr);
-        kv::setUi(nullptr);
     }
     void open(int w, int h, bool weather = false)
     {
         waterProject(project, w, h);
-        if (weather) {
-            project.Weather.Kind = 1;
-            project.Weather.Count = 40;
-            project.Weather.Speed = 5;
-        }
-        gen.SetProject(&project);
-        gen.Prepare();
-        if (weather)
-            gen.SetWeather(true);
-        dlg = std::make_unique<TfmCreateAVI>(gen);
-        dlg->show();
-    }
-    void custom(int w, int h)
-    {
-        dlg->RadioButton4->click();
-        dlg->cbProportional->setChecked(false);
-        dlg->Edit1->setText(QString::number(w));
-        dlg->Edit2->setText(QString::number(h));
-    }
-    void waitForExport()
-    {
-        for (int i = 0; i < 1000000 && dlg->Exporting(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_FALSE(dlg->Exporting());
+        prepare(weather ? 1 : 0);
+        showDialog();
     }
     // Runs 'steps' export steps.
     void steps(int n)
@@ -358,22 +335,9 @@ protected:
                 QCoreApplication::processEvents();
         }
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
 
-    kvtest::Sandbox box;
-    kv::ScriptedUi ui;
     Chooser chooser;
     std::vector<QUrl> opened;
-    TProject project;
-    TWaveGenerator gen;
-    std::unique_ptr<TfmCreateAVI> dlg;
 };
 
 TEST_F(BuildVideoDialog, StartsFittedInto320x240)

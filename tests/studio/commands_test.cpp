@@ -57,14 +57,7 @@ protected:
         studio.reset();
         kv::setUi(nullptr);
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
+    QStringList messages() { return kvtest::takeMessages(ui); }
 
     kvtest::Sandbox box;
     kv::ScriptedUi ui;

@@ -81,14 +81,7 @@ protected:
         ASSERT_TRUE(studio->ProjectShown());
         fx = studio->Effects;
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
+    QStringList messages() { return kvtest::takeMessages(ui); }
     QStringList captions(QMenu *menu)
     {
         QStringList out;

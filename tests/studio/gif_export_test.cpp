@@ -1,6 +1,7 @@
 // The studio's animated GIF export: the "Create GIF" dialog's sizes and delays, the
 // frames of one turn of the water read back by giflib, Qt and ffprobe, cancels and
 // failures that keep the old file, and the generator given back as it was.
+#include "ExportDialogFixture.h"
 #include "StudioFixtures.h"
 
 #include "engine/uResample.h"
@@ -114,57 +115,16 @@ QImage throughPalette(const QImage &image, const std::vector<QRgb> &palette)
 
 } // namespace
 
-class CreateGifDialog : public ::testing::Test {
+class CreateGifDialog : public kvtest::ExportDialogTest<TfmCreateGIF> {
 protected:
-    void SetUp() override { kv::setUi(&ui); }
-    void TearDown() override
-    {
-        dlg.reset();
-        gen.SetProject(nullptr);
-        kv::setUi(nullptr);
-    }
     void open(int w, int h, bool weather = false)
     {
         waterProject(project, w, h);
-        if (weather) {
-            project.Weather.Kind = 2;
-            project.Weather.Count = 40;
-            project.Weather.Speed = 5;
-        }
-        gen.SetProject(&project);
-        gen.Prepare();
-        if (weather)
-            gen.SetWeather(true);
+        prepare(weather ? 2 : 0);
         gen.SetSpeed(130);
-        dlg = std::make_unique<TfmCreateGIF>(gen);
-        dlg->show();
+        showDialog();
     }
     QSize previewSize() const { return dlg->imgPreview->size(); }
-    void custom(int w, int h)
-    {
-        dlg->RadioButton4->click();
-        dlg->cbProportional->setChecked(false);
-        dlg->Edit1->setText(QString::number(w));
-        dlg->Edit2->setText(QString::number(h));
-    }
-    void waitFor(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 1000000 && !done(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(done());
-    }
-    void waitForExport()
-    {
-        waitFor([this] { return !dlg->Exporting(); });
-    }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
     std::array<int32_t, 4> areaSpeeds() const
     {
         std::array<int32_t, 4> out{};
@@ -172,12 +132,6 @@ protected:
             out[k] = project.WaveParams[k].Speed;
         return out;
     }
-
-    kvtest::Sandbox box;
-    kv::ScriptedUi ui;
-    TProject project;
-    TWaveGenerator gen;
-    std::unique_ptr<TfmCreateGIF> dlg;
 };
 
 TEST_F(CreateGifDialog, StartsAtMediumWithTheWaterSlowedToOneDegree)

@@ -78,14 +78,7 @@ protected:
         ui.files.push_back({path});
         studio->Open1Click();
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
+    QStringList messages() { return kvtest::takeMessages(ui); }
     QStringList recent() { return ReadRecentFiles(RecentFilesPath()); }
 
     kvtest::Sandbox box;

@@ -79,14 +79,7 @@ protected:
         SetSoundFileName(studio->Project.Sounds[2], QStringLiteral("Brook.wav"));
         studio->Project.Sounds[2].Mode = 1;
     }
-    QStringList messages()
-    {
-        QStringList out;
-        for (const auto &s : ui.shown)
-            out << s.text;
-        ui.shown.clear();
-        return out;
-    }
+    QStringList messages() { return kvtest::takeMessages(ui); }
     QStringList catalog()
     {
         TConfig config;

@@ -20,6 +20,7 @@
 namespace {
 
 using kvtest::waitFor;
+using kvtest::xdotool;
 
 QString studioProgram()
 {
@@ -32,14 +33,6 @@ QString studioProgram()
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString xdotool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // The bounding box of the pixels of exactly 'rgb' on the screen right of 'fromX'
@@ -56,13 +49,67 @@ QRect areaOf(const QImage &screen, QRgb rgb, int fromX)
     return r;
 }
 
+
+// The wave settings the presets give, for every area; 'Perspective' and 'Horizontal'
+// are left to the test.
+void presetWaves(TProject &p)
+{
+    for (TWaveParam &w : p.WaveParams) {
+        w.Vertical = 1;
+        w.Ripple = 360;
+        w.Speed = 15;
+        w.Frequency = 17;
+        w.Amplitude = 6;
+        w.Direction = 1;
+    }
+}
+
+// Saves 'p' at 'relative' in the sandbox (folders made as needed); the full path.
+QString saveIn(const kvtest::Sandbox &box, TProject &p, const QString &relative)
+{
+    const QString file = box.path(relative);
+    kv::ensureFolder(QFileInfo(file).absolutePath());
+    p.SaveToFile(file);
+    return file;
+}
+
+// Starts the studio on 'file' and waits for its window; with no window manager here
+// the test sizes the window itself and gives it the keyboard. (It is not moved: Qt
+// would not learn of a move made behind its back and would map the pointer wrongly.)
+void startStudio(QProcess &studio, const QString &file, QString &window)
+{
+    studio.setProcessChannelMode(QProcess::ForwardedChannels);
+    studio.start(studioProgram(), {file});
+    ASSERT_TRUE(studio.waitForStarted(5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = kvtest::visibleWindows(QStringLiteral("Sylvarn Studio")).value(0);
+            return !window.isEmpty();
+        },
+        10000));
+    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+}
+
+// File > Exit, as keys; whether the studio ended (it is ended by force if not).
+bool exitByTheFileMenu(QProcess &studio)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    const bool exited = studio.waitForFinished(5000);
+    if (!exited) {
+        studio.terminate();
+        studio.waitForFinished(3000);
+    }
+    return exited;
+}
+
 } // namespace
 
 TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
 {
-    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                                    "/lsan.supp");
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     ASSERT_TRUE(QFile::exists(studioProgram())) << studioProgram().toStdString();
     kvtest::Sandbox box;
@@ -73,29 +120,11 @@ TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
     kvtest::fillPlainProject(p, 320, 240);
     p.Picture.fill(green);
     p.Title = QStringLiteral("Meadow");
-    kv::ensureFolder(box.path(QStringLiteral("pics")));
-    const QString file = box.path(QStringLiteral("pics/meadow.kvp"));
-    p.SaveToFile(file);
+    const QString file = saveIn(box, p, QStringLiteral("pics/meadow.kvp"));
 
     QProcess studio;
-    studio.setProcessChannelMode(QProcess::ForwardedChannels);
-    studio.start(studioProgram(), {file});
-    ASSERT_TRUE(studio.waitForStarted(5000));
-
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QStringLiteral("Sylvarn Studio")})
-                         .section(u'\n', 0, 0);
-            return !window.isEmpty();
-        },
-        10000));
-    // No window manager here: size the window ourselves and give it the keyboard. (It is
-    // not moved: Qt would not learn of a move made behind its back and would map the
-    // pointer wrongly.)
-    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_NO_FATAL_FAILURE(startStudio(studio, file, window));
 
     // The picture where it stays once the window has taken its new size.
     QRect pic, previous;
@@ -129,15 +158,7 @@ TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
     ASSERT_TRUE(waitFor([&] { return QFileInfo(file).lastModified() != before; }, 5000)) << "Ctrl+S saved nothing";
 
     // File > Exit; nothing is unsaved, so no question.
-    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("key"), QStringLiteral("x")});
-    const bool exited = studio.waitForFinished(5000);
-    if (!exited) {
-        studio.terminate();
-        studio.waitForFinished(3000);
-    }
-    EXPECT_TRUE(exited) << "File > Exit did not end the studio";
+    EXPECT_TRUE(exitByTheFileMenu(studio)) << "File > Exit did not end the studio";
 
     TProject saved;
     ASSERT_TRUE(saved.LoadFromFile(file));
@@ -152,9 +173,7 @@ TEST(StudioX11, PaintAStrokeInAreaThreeAndSave)
 
 TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
 {
-    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                                    "/lsan.supp");
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     kvtest::Sandbox box;
 
@@ -166,19 +185,11 @@ TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
     for (int y = 220; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
             p.Mask.setPixel(x, y, 0xFF000000u | MaskColors[0]);
-    for (TWaveParam &w : p.WaveParams) {
-        w.Vertical = 1;
+    presetWaves(p);
+    for (TWaveParam &w : p.WaveParams)
         w.Perspective = 1;
-        w.Ripple = 360;
-        w.Speed = 15;
-        w.Frequency = 17;
-        w.Amplitude = 6;
-        w.Direction = 1;
-    }
     p.Title = QStringLiteral("Violet");
-    const QString file = box.path(QStringLiteral("Program Files/Quorvel/Common/Files/violet.kvp"));
-    kv::ensureFolder(QFileInfo(file).absolutePath());
-    p.SaveToFile(file);
+    const QString file = saveIn(box, p, QStringLiteral("Program Files/Quorvel/Common/Files/violet.kvp"));
     const QByteArray saved = kvtest::Sandbox::readFile(file);
     // The colour as the file's JPEG gives it back.
     TProject back;
@@ -186,20 +197,8 @@ TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
     const QRgb violet = back.Picture.pixel(10, 10);
 
     QProcess studio;
-    studio.setProcessChannelMode(QProcess::ForwardedChannels);
-    studio.start(studioProgram(), {file});
-    ASSERT_TRUE(studio.waitForStarted(5000));
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QStringLiteral("Sylvarn Studio")})
-                         .section(u'\n', 0, 0);
-            return !window.isEmpty();
-        },
-        10000));
-    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_NO_FATAL_FAILURE(startStudio(studio, file, window));
     // The studio shows the picture at its own size first.
     ASSERT_TRUE(waitFor([&] { return areaOf(grabScreen(), violet, 170).width() == 320; }, 10000, 200));
 
@@ -250,23 +249,13 @@ TEST(StudioX11, F4PreviewsFullScreenUntilTheMouseMoves)
     // Nothing to save: the studio exits without a question and the file is as it was.
     // (No window manager hands the keyboard back once the preview has gone.)
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("key"), QStringLiteral("x")});
-    const bool exited = studio.waitForFinished(5000);
-    if (!exited) {
-        studio.terminate();
-        studio.waitForFinished(3000);
-    }
-    EXPECT_TRUE(exited) << "File > Exit did not end the studio";
+    EXPECT_TRUE(exitByTheFileMenu(studio)) << "File > Exit did not end the studio";
     EXPECT_EQ(kvtest::Sandbox::readFile(file), saved);
 }
 
 TEST(StudioX11, F9AnimatesTheWaterAreaOnlyAndStopsAgain)
 {
-    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
-        qputenv("LSAN_OPTIONS", "suppressions=" + QFile::encodeName(QFileInfo(QStringLiteral(__FILE__)).absolutePath()) +
-                                    "/lsan.supp");
+    kvtest::useLeakSuppressions(__FILE__);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     kvtest::Sandbox box;
 
@@ -281,35 +270,15 @@ TEST(StudioX11, F9AnimatesTheWaterAreaOnlyAndStopsAgain)
             if (y >= kLakeTop)
                 p.Mask.setPixel(x, y, 0xFF000000u | MaskColors[0]);
         }
-    for (TWaveParam &w : p.WaveParams) {
-        w.Vertical = 1;
+    presetWaves(p);
+    for (TWaveParam &w : p.WaveParams)
         w.Horizontal = 1;
-        w.Ripple = 360;
-        w.Speed = 15;
-        w.Frequency = 17;
-        w.Amplitude = 6;
-        w.Direction = 1;
-    }
     p.Title = QStringLiteral("Lake");
-    kv::ensureFolder(box.path(QStringLiteral("pics")));
-    const QString file = box.path(QStringLiteral("pics/lake.kvp"));
-    p.SaveToFile(file);
+    const QString file = saveIn(box, p, QStringLiteral("pics/lake.kvp"));
 
     QProcess studio;
-    studio.setProcessChannelMode(QProcess::ForwardedChannels);
-    studio.start(studioProgram(), {file});
-    ASSERT_TRUE(studio.waitForStarted(5000));
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QStringLiteral("Sylvarn Studio")})
-                         .section(u'\n', 0, 0);
-            return !window.isEmpty();
-        },
-        10000));
-    xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_NO_FATAL_FAILURE(startStudio(studio, file, window));
     QRect sky, previous;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -356,12 +325,5 @@ TEST(StudioX11, F9AnimatesTheWaterAreaOnlyAndStopsAgain)
     // Picture and mask are back: the lake shows area 1's blue over the picture.
     EXPECT_EQ(qBlue(fourth.pixel(lake.center())), 255);
 
-    xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("key"), QStringLiteral("x")});
-    if (!studio.waitForFinished(5000)) {
-        studio.terminate();
-        studio.waitForFinished(3000);
-        ADD_FAILURE() << "File > Exit did not end the studio";
-    }
+    EXPECT_TRUE(exitByTheFileMenu(studio)) << "File > Exit did not end the studio";
 }

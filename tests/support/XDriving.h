@@ -2,6 +2,8 @@
 // Driving programs under the private X server of the servers-labelled tests: waiting
 // for a condition while the test's own event loop runs, and the xdotool command.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,17 @@
 #include <functional>
 
 namespace kvtest {
+
+// Sanitizer builds: the programs a test starts read their leak suppressions (buffers
+// the desktop libraries never free are not ours) from 'relative' next to 'testFile'
+// (the test's __FILE__), unless the environment already names its own.
+inline void useLeakSuppressions(const char *testFile, const char *relative = "lsan.supp")
+{
+    if (qEnvironmentVariableIsEmpty("LSAN_OPTIONS"))
+        qputenv("LSAN_OPTIONS", "suppressions=" +
+                                    QFile::encodeName(QFileInfo(QString::fromUtf8(testFile)).absolutePath()) + '/' +
+                                    relative);
+}
 
 // Polls 'cond' every 'step' ms (the event loop runs in between) until it holds or
 // 'ms' have passed; the last answer of 'cond'.
