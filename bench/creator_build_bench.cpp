@@ -3,8 +3,8 @@
 // 16 MB engine template and a small skin. The baseline copies the same inputs twice
 // through kv::saveFileAtomically; the build should take at most 0.75 of it (one
 // pass over the inputs, plus the preview and the sound lists).
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uKVProject.h"
 #include "platform/core/AtomicSave.h"
 #include "bench/BenchSupport.h"

@@ -1,7 +1,7 @@
 // Speed of the creator's pictures page: AddFile of 50 JPEG photos and of 50 living
 // pictures, all 1920 x 1080. Goal: at most 10 ms per picture on average, reported
 // as "per_picture".
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FFileList.h"
 #include "engine/uKVProject.h"
 #include "platform/core/UiSeam.h"

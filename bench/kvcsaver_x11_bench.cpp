@@ -13,8 +13,8 @@
 // BM_KVCSaverConfigWindow: ShowSkinWindow on a "MainWindow" with a thumbnail grid
 // of 20 pictures (1920 x 1080 JPEGs), timed from the call to the grid's first
 // paint having been done.
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "engine/uKVProject.h"
 #include "saver/FKVConfigWindow.h"

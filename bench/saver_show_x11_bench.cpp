@@ -4,7 +4,7 @@
 // scaled display ("DirectX") off and on. Reported: the time from RunScreensaver to
 // the first presented frame, processor use of this process over 10 s of the
 // living picture (fraction of one core), frames per second and peak memory.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uKVProject.h"
 #include "platform/media/MediaBackend.h"
 #include "saver/FKVScrSvr.h"

@@ -2,7 +2,7 @@
 
 #include "designer/FTabManager.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "designer/uDesignerImages.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"

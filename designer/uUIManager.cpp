@@ -1,6 +1,6 @@
 #include "designer/uUIManager.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "designer/uPropertyGrid.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/Error.h"

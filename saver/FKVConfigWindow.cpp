@@ -1,6 +1,6 @@
 #include "saver/FKVConfigWindow.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"

@@ -1,6 +1,6 @@
 #include "saver/FKVScrSvr.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"

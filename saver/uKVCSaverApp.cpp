@@ -1,6 +1,6 @@
 #include "saver/uKVCSaverApp.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"

@@ -1,6 +1,6 @@
 #include "saver/uKVCSaverData.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"

@@ -1,6 +1,6 @@
 #include "saver/uSaverServices.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonConst.h"
 #include "saver/FKVScrSvr.h"
 #include "saver/FSettingWindow.h"

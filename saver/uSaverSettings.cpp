@@ -1,6 +1,6 @@
 #include "saver/uSaverSettings.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonConst.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/FilePaths.h"

@@ -113,7 +113,7 @@ if [ -d "$maker/KVCreatorPro" ]; then
   install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/workspace/GUI/ViziDudo.kui" \
     "$maker/KVCreatorPro/GUI/ViziDudo.kui"
   # The icon the build page proposes for a new screensaver.
-  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/build/images/Default.ico" \
+  install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/publish/images/Default.ico" \
     "$maker/KVCreatorPro/images/Default.ico"
   if [ -x "$bin/KVCreatorPro" ]; then
     install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../creator/workspace/KVCreator.html" \

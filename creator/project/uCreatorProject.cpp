@@ -1,6 +1,6 @@
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 
-#include "creator/build/uPathIni.h"
+#include "creator/project/uPathIni.h"
 #include "engine/uConfig.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/AtomicSave.h"

@@ -5,7 +5,7 @@
 // On disk it is a freshly written container (engine/uProjectExtractor.h, marker at
 // offset 0) of exactly three ini texts:
 //   1. the picture list: [FileListHeader] Header=1, then [FileList] with one
-//      "path=1|0" line per picture in show order (creator/build/uPathIni.h);
+//      "path=1|0" line per picture in show order (creator/project/uPathIni.h);
 //   2. the settings: [General], [Default], [Advance] and [Build] (TKVCSetting);
 //   3. the skin: [UI] UIFile.
 // Each text is CR LF ini text in the suite's 8-bit rule (platform/core/TextCodec.h).

@@ -1,4 +1,4 @@
-#include "creator/build/uPathIni.h"
+#include "creator/project/uPathIni.h"
 
 #include "platform/core/Error.h"
 

@@ -1,7 +1,7 @@
-#include "creator/build/FBuild.h"
+#include "creator/publish/FBuild.h"
 
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"

@@ -94,7 +94,7 @@ public:
     // The build, with its three checks, the progress window and the result window.
     void JetButton1Click();
     void btnBuild1Click();
-    // The installer dialog for the built screensaver (creator/build/FInstaller.h):
+    // The installer dialog for the built screensaver (creator/publish/FInstaller.h):
     // defaults from the project's product name, publisher and website (or the
     // screensaver's name before its first "."), stored values from the project's
     // installer settings file over them; the settings are saved on every close.

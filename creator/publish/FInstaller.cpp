@@ -1,8 +1,8 @@
-#include "creator/build/FInstaller.h"
+#include "creator/publish/FInstaller.h"
 
-#include "creator/build/FBuild.h"
-#include "creator/build/GradientBar.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/FBuild.h"
+#include "creator/publish/GradientBar.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"

@@ -2,8 +2,8 @@
 // The installer dialog: the setup's names, shortcuts, background colours, wizard
 // pictures, readme and licence. "Build" writes the script for the installer
 // compiler and starts it; "Test Run" starts the setup it made. The values are kept
-// per project in the installer settings file (creator/build/uInstaller.h).
-#include "creator/build/uInstaller.h"
+// per project in the installer settings file (creator/publish/uInstaller.h).
+#include "creator/publish/uInstaller.h"
 
 #include <QColor>
 #include <QDialog>

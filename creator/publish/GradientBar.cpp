@@ -1,4 +1,4 @@
-#include "creator/build/GradientBar.h"
+#include "creator/publish/GradientBar.h"
 
 #include "platform/core/Numeric.h"
 

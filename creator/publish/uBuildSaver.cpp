@@ -1,6 +1,6 @@
-#include "creator/build/uBuildSaver.h"
+#include "creator/publish/uBuildSaver.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uConfig.h"
 #include "engine/uFileIO.h"
 #include "engine/uGraphicUtil.h"

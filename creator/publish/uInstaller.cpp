@@ -1,6 +1,6 @@
-#include "creator/build/uInstaller.h"
+#include "creator/publish/uInstaller.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"

@@ -1,8 +1,8 @@
 #include "creator/workspace/FCreator.h"
 
-#include "creator/build/FBuild.h"
-#include "creator/build/uCreatorProject.h"
-#include "creator/build/uInstaller.h"
+#include "creator/publish/FBuild.h"
+#include "creator/project/uCreatorProject.h"
+#include "creator/publish/uInstaller.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uRecentFiles.h"
 #include "creator/workspace/uTemplates.h"

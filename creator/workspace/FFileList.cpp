@@ -1,6 +1,6 @@
 #include "creator/workspace/FFileList.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/uMyButton2.h"
 #include "engine/uCommonUtil.h"
 #include "engine/uConfig.h"

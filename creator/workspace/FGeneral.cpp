@@ -1,6 +1,6 @@
 #include "creator/workspace/FGeneral.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/Guard.h"
 
 #include <QGridLayout>

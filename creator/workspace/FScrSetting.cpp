@@ -1,6 +1,6 @@
 #include "creator/workspace/FScrSetting.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"
 #include "platform/core/Guard.h"

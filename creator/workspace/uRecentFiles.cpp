@@ -1,7 +1,7 @@
 #include "creator/workspace/uRecentFiles.h"
 
-#include "creator/build/uCreatorProject.h"
-#include "creator/build/uPathIni.h"
+#include "creator/project/uCreatorProject.h"
+#include "creator/project/uPathIni.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"

@@ -2,7 +2,7 @@
 // The creator's recent projects, kept in its settings file KVCreator.ini beside the
 // creator: section [RecentFiles], one key per project path (with an empty value),
 // most recent first, at most ten. Paths are compared exactly, as the file system
-// does, and read line by line (creator/build/uPathIni.h), so two spellings of a
+// does, and read line by line (creator/project/uPathIni.h), so two spellings of a
 // name are two entries and a path with "=" survives.
 #include <QString>
 #include <QStringList>

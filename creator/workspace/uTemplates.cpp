@@ -1,6 +1,6 @@
 #include "creator/workspace/uTemplates.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FTemplate.h"
 #include "creator/workspace/uRecentFiles.h"
 #include "platform/core/Error.h"

@@ -4,7 +4,7 @@
 #include "designer/uDesignSurface.h"
 #include "designer/uDesignerImages.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 
 #include "platform/core/UiSeam.h"
 #include "platform/vcl/ClassRegistry.h"

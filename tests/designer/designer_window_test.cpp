@@ -4,7 +4,7 @@
 #include "designer/uKVUIDesigner.h"
 #include "designer/uDesignerImages.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/UiSeam.h"
 #include "platform/core/WindowClass.h"
 #include "saver/uKVThumbnail2.h"

@@ -4,8 +4,8 @@
 #include "designer/uDesignerImages.h"
 #include "designer/uKVUIDesigner.h"
 
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/UiSeam.h"

@@ -3,7 +3,7 @@
 #include "designer/uUIManager.h"
 #include "designer/uDesignerImages.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"

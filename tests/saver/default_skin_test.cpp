@@ -4,7 +4,7 @@
 #include "saver/FKVConfigWindow.h"
 
 #include "SaverFixtures.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/UiSeam.h"
 #include "saver/uKVPreview.h"
 #include "saver/uKVThumbnail2.h"

@@ -2,7 +2,7 @@
 // own file into a private folder per run.
 #include "saver/uKVCSaverData.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "skins/uKVForms.h"

@@ -1,8 +1,8 @@
 // A screensaver built from a creator project with the KVCSaver program as its
 // engine, run as the desktop would run it.
 #include "SaverFixtures.h"
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/IniFile.h"
 #include "skins/uAction.h"

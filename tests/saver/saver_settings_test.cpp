@@ -2,7 +2,7 @@
 // use it, what each reader makes of it and what the writers put in it.
 #include "saver/uSaverSettings.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/Error.h"
 #include "saver/uKVThumbnail2.h"
 #include "support/Sandbox.h"

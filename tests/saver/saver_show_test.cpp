@@ -4,7 +4,7 @@
 #include "saver/FKVScrSvr.h"
 
 #include "SaverFixtures.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"

@@ -3,7 +3,7 @@
 #include "saver/FKVScrSvr.h"
 
 #include "SaverFixtures.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/UiSeam.h"
 #include "player/PlayerFixtures.h"
 #include "saver/uSaverSettings.h"

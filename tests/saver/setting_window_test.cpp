@@ -2,7 +2,7 @@
 // from the settings file, written on OK only, refusing a bad duration.
 #include "saver/FSettingWindow.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "platform/core/UiSeam.h"
 #include "saver/uSaverSettings.h"
 #include "support/Sandbox.h"

@@ -1,6 +1,6 @@
 // Creator projects on disk: the container of three ini texts, byte by byte, and what
 // survives a save and a load.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"

@@ -1,9 +1,9 @@
 // Building a distributable screensaver: the bytes of the built file, read back the
 // way the packaged screensaver reads them; where the sounds of living pictures are
 // found; the warnings; the build page with its checks and its result window.
-#include "creator/build/FBuild.h"
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/FBuild.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonConst.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
@@ -584,7 +584,7 @@ TEST_F(BuildPage, BuildWritesTheFileAndTellsTheOutcome)
 TEST(BuildIcon, OurDefaultIconAndOthers)
 {
     kvtest::Sandbox box;
-    const QString ours = qEnvironmentVariable("KV_SOURCE_DIR") + "/creator/build/images/Default.ico";
+    const QString ours = qEnvironmentVariable("KV_SOURCE_DIR") + "/creator/publish/images/Default.ico";
     const QByteArray exe = "program bytes";
     const QString program = box.writeFile("program", exe);
     EXPECT_TRUE(SetExeIcon(program, ours));

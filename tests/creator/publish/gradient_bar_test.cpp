@@ -1,7 +1,7 @@
 // The gradient bar of the installer dialog: where each colour lies for the
 // directions and lengths, the flat bar when the gradient has no extent, and the
 // grain.
-#include "creator/build/GradientBar.h"
+#include "creator/publish/GradientBar.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

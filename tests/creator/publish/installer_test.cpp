@@ -1,10 +1,10 @@
 // The installer of a built screensaver: the script for the installer compiler, the
 // settings file kept per project, and the dialog driven from the build page.
-#include "creator/build/FBuild.h"
-#include "creator/build/FInstaller.h"
-#include "creator/build/GradientBar.h"
-#include "creator/build/uCreatorProject.h"
-#include "creator/build/uInstaller.h"
+#include "creator/publish/FBuild.h"
+#include "creator/publish/FInstaller.h"
+#include "creator/publish/GradientBar.h"
+#include "creator/project/uCreatorProject.h"
+#include "creator/publish/uInstaller.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "platform/core/Folders.h"

@@ -1,9 +1,9 @@
 // The creator's main window: start-up, step navigation, the project commands with
 // their dialogs, the installer settings file of an unsaved project, failed opens
 // and saves, About, Help and Home; all offscreen through the scripted dialogs.
-#include "creator/build/FBuild.h"
-#include "creator/build/uCreatorProject.h"
-#include "creator/build/uInstaller.h"
+#include "creator/publish/FBuild.h"
+#include "creator/project/uCreatorProject.h"
+#include "creator/publish/uInstaller.h"
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uRecentFiles.h"

@@ -2,9 +2,9 @@
 // its six steps with the Next button, its dialogs answered by the scripted seam; the
 // screensaver it builds then runs as a process of its own, shows the first picture,
 // ends on a key and leaves nothing behind in its work folder.
-#include "creator/build/FBuild.h"
-#include "creator/build/uBuildSaver.h"
-#include "creator/build/uCreatorProject.h"
+#include "creator/publish/FBuild.h"
+#include "creator/publish/uBuildSaver.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uMyButton2.h"
@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(QFile::copy(engine, creator + QLatin1String(kEngineTemplateName)));
         ASSERT_TRUE(QFile::copy(source + QStringLiteral("creator/workspace/GUI/ViziDudo.kui"),
                                 creator + QStringLiteral("GUI/ViziDudo.kui")));
-        ASSERT_TRUE(QFile::copy(source + QStringLiteral("creator/build/images/Default.ico"),
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("creator/publish/images/Default.ico"),
                                 creator + QStringLiteral("images/Default.ico")));
         SetCreatorDir(creator);
 

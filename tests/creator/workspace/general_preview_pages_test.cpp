@@ -1,7 +1,7 @@
 // The creator's general page (the product texts as typed) and preview page: the
 // messages that refuse a preview, the previews running on a copy of the project,
 // and the display-properties mock-up.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FGeneral.h"
 #include "creator/workspace/FPreview.h"
 #include "platform/core/UiSeam.h"

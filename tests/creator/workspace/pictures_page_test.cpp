@@ -1,7 +1,7 @@
 // The creator's pictures page: what AddFile takes, rows and thumbnails kept one to
 // one through add, remove, clear and drop, the removal's selection, duplicates,
 // loading a project with missing files, the preview seam.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FFileList.h"
 #include "platform/core/UiSeam.h"
 #include "saver/SaverFixtures.h"

@@ -1,5 +1,5 @@
 // The creator's recent projects in KVCreator.ini and the menu made from them.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/uRecentFiles.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"

@@ -1,7 +1,7 @@
 // The creator's settings page: the controls to and from the project's settings, the
 // effect lists and what they store, the timer-driven transition demo on a fake
 // clock, the music list with its player, and the preview picture's text rule.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FScrSetting.h"
 #include "platform/core/Clock.h"
 #include "platform/core/UiSeam.h"

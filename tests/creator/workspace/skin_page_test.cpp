@@ -4,7 +4,7 @@
 // the process, the reload afterwards, and a designer that is missing.
 #include "creator/workspace/FUserInterface.h"
 
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
 #include "platform/core/Process.h"
 #include "platform/core/UiSeam.h"

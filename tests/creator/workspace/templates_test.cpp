@@ -1,6 +1,6 @@
 // Creator templates: the menu, loading one as a new project, and the dialog that
 // saves, renames and deletes them, driven offscreen with scripted answers.
-#include "creator/build/uCreatorProject.h"
+#include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FTemplate.h"
 #include "creator/workspace/uRecentFiles.h"
 #include "creator/workspace/uTemplates.h"
