@@ -51,6 +51,9 @@ TMyStream::TMyStream(const QString &fileName, int mode)
 TMyStream::TMyStream(QIODevice &device)
     : m_device(&device)
 {
+    // A file's errors name the file (a save file names its target).
+    if (auto *file = qobject_cast<QFileDevice *>(&device))
+        m_name = file->fileName();
 }
 
 TMyStream::~TMyStream() = default;
@@ -136,7 +139,7 @@ void TMyStream::WriteBuffer(const void *buffer, qint64 count)
     if (!m_device)
         throw kv::Error(QStringLiteral("File not open"));
     if (m_device->write(static_cast<const char *>(buffer), count) != count)
-        throw kv::Error(QStringLiteral("Cannot write \"%1\": %2").arg(m_name, m_device->errorString()));
+        throw kv::writeError(m_name, *m_device);
 }
 
 void TMyStream::WriteInteger(int32_t value)

@@ -42,7 +42,7 @@ public:
 void writeAll(QIODevice &out, const char *data, qint64 size, const QString &target)
 {
     if (out.write(data, size) != size)
-        throw kv::Error(QStringLiteral("Cannot write \"%1\": %2").arg(target, out.errorString()));
+        throw kv::writeError(target, out);
 }
 
 void writeInt32(QIODevice &out, int32_t value, const QString &target)

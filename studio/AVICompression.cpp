@@ -68,8 +68,10 @@ QString AVIErrorText(int32_t code)
     }
 }
 
-QString AVIErrorReport(int32_t code)
+QString AVIErrorReport(int32_t code, const QString &fileError)
 {
+    if ((code == AVIERR_FILEOPEN || code == AVIERR_FILEWRITE) && !fileError.isEmpty())
+        return QStringLiteral("Building video failed.\r\n") + fileError;
     return QStringLiteral("Building video failed.\r\nError message: ") + AVIErrorText(code) +
            QStringLiteral("\r\n") + QStringLiteral("This error can be due to:\r\n") +
            QStringLiteral("- The resolution that you set is beyond the min and max resolution allowed by codec.\r\n") +

@@ -57,7 +57,9 @@ QString IntToFourCC(uint32_t code);
 
 // The error box text for an Open or WriteFrame code (not for 0 or -1).
 QString AVIErrorText(int32_t code);
-QString AVIErrorReport(int32_t code);
+// 'fileError' is the writer's reason for AVIERR_FILEOPEN and AVIERR_FILEWRITE (the
+// path and the system's reason); the report then names it, not the codec.
+QString AVIErrorReport(int32_t code, const QString &fileError = QString());
 
 class TAVICompressor {
 public:
@@ -81,6 +83,8 @@ public:
 
     bool IsOpen() const { return m_writer.isOpen(); }
     int64_t FramesWritten() const { return m_writer.frames(); }
+    // Why the file could not be created or written (the path and the system's reason).
+    const QString &FileError() const { return m_writer.errorString(); }
     // Size of a RIFF part before the file goes on in the next (tests use small ones).
     void SetPartLimit(int64_t bytes) { m_writer.setPartLimit(bytes); }
 

@@ -252,7 +252,7 @@ void TfmCreateAVI::Button4Click()
     if (code != AVIERR_OK) {
         restoreGenerator();
         if (code != AVIERR_CANCELLED)
-            message(AVIErrorReport(code), kv::MsgKind::Error);
+            message(AVIErrorReport(code, writer->FileError()), kv::MsgKind::Error);
         return;
     }
     m_writer = std::move(writer);
@@ -292,6 +292,7 @@ void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
         code = writer->Close();
     else
         writer->Discard();
+    const QString fileError = writer->FileError();
     writer.reset();
     restoreGenerator();
     if (!m_closed)
@@ -299,7 +300,7 @@ void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
     switch (outcome) {
     case Outcome::Done:
         if (code != AVIERR_OK) {
-            message(AVIErrorReport(code), kv::MsgKind::Error);
+            message(AVIErrorReport(code, fileError), kv::MsgKind::Error);
             break;
         }
         message(QStringLiteral("File ") + kv::extractFileName(m_path) + QStringLiteral(" has been successfully created."),
@@ -311,7 +312,7 @@ void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
         message(QStringLiteral("AVI creation process cancelled."), kv::MsgKind::Information);
         break;
     case Outcome::Failed:
-        message(AVIErrorReport(code), kv::MsgKind::Error);
+        message(AVIErrorReport(code, fileError), kv::MsgKind::Error);
         break;
     case Outcome::Abandoned:
         break;

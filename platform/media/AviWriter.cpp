@@ -65,6 +65,8 @@ bool AviWriter::putAt(int64_t pos, const QByteArray &bytes)
 
 AviWriter::Status AviWriter::fail()
 {
+    if (m_file)
+        m_error = writeError(m_file->fileName(), *m_file).message();
     discard();
     return Status::WriteFailed;
 }
@@ -72,6 +74,7 @@ AviWriter::Status AviWriter::fail()
 AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &format)
 {
     discard();
+    m_error.clear();
     if (format.width < 1 || format.height < 1 || format.width > 16384 || format.height > 16384 || format.rate < 1)
         return Status::BadFormat;
     m_format = format;
@@ -84,10 +87,13 @@ AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &fo
     m_pos = 0;
 
     // A folder at the path, or no folder to write in, cannot become the video.
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(path).isDir()) {
+        m_error = QStringLiteral("Cannot write \"%1\": it is a folder").arg(path);
         return Status::CannotCreate;
-    m_file = std::make_unique<QSaveFile>(path);
+    }
+    m_file = std::make_unique<SaveFile>(path);
     if (!m_file->open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("Cannot write \"%1\": %2").arg(path, m_file->errorString());
         m_file.reset();
         return Status::CannotCreate;
     }
@@ -260,11 +266,15 @@ AviWriter::Status AviWriter::commit()
         odmlList.fcc("LIST").u32(kOdmlBytes).fcc("odml").fcc("dmlh").u32(kDmlhBytes).u32(uint32_t(m_totalFrames));
         ok = putAt(m_indxPos, indx.b) && putAt(m_odmlPos, odmlList.b);
     }
-    if (!ok || !m_file->commit()) {
-        m_file.reset();
+    if (!ok)
+        return fail();
+    std::unique_ptr<SaveFile> file = std::move(m_file);
+    try {
+        commitSave(*file);
+    } catch (const Error &e) {
+        m_error = e.message();
         return Status::WriteFailed;
     }
-    m_file.reset();
     return Status::Ok;
 }
 

@@ -13,8 +13,9 @@
 // target only by commit(); discard() (or destroying an uncommitted writer) removes
 // it, so a failure or a cancel never leaves a partial file and never touches an
 // existing one.
+#include "platform/core/AtomicSave.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,8 @@ public:
     void discard();
 
     bool isOpen() const { return bool(m_file); }
+    // Why the last open, write or commit failed: the path and the system's reason.
+    const QString &errorString() const { return m_error; }
     int64_t frames() const { return m_totalFrames; }
     int parts() const { return int(m_superIndex.size()) + 1; }
     // The largest size a RIFF part may reach before the next one starts.
@@ -89,7 +92,8 @@ private:
     bool writeOldIndex();
     Status fail();
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<SaveFile> m_file;
+    QString m_error;
     AviStreamFormat m_format;
     int64_t m_partLimit = int64_t(1) << 30;
     uint32_t m_chunkId = 0;

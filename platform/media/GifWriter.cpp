@@ -2,7 +2,6 @@
 
 #include "platform/core/Error.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -310,7 +309,7 @@ bool GifWriter::flushBuffer()
     const bool ok = done == m_buffer.size();
     m_buffer.clear();
     if (!ok && m_reason.isEmpty())
-        m_reason = m_file->errorString();
+        m_reason = writeError(m_path, *m_file).message();
     return ok;
 }
 
@@ -328,13 +327,13 @@ void GifWriter::open(const QString &path, int width, int height, const std::vect
         throw Error(QStringLiteral("The picture size %1x%2 cannot be stored in a GIF file").arg(width).arg(height));
     if (palette.empty() || palette.size() > 256)
         throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
-    m_file = std::make_unique<QSaveFile>(path);
+    m_file = std::make_unique<SaveFile>(path);
     m_buffer.clear();
     m_reason.clear();
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString reason = m_file->errorString();
         m_file.reset();
-        throw Error(reason);
+        throw Error(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
     }
     m_path = path;
     m_width = width;
@@ -460,12 +459,8 @@ void GifWriter::commit()
     m_gif = nullptr;
     if (EGifCloseFile(gif, &error) != GIF_OK || !flushBuffer())
         fail(error);
-    if (!m_file->commit()) {
-        const QString reason = m_file->errorString();
-        m_file.reset();
-        throw Error(reason);
-    }
-    m_file.reset();
+    const std::unique_ptr<SaveFile> file = std::move(m_file);
+    commitSave(*file); // flushed, checked and synced before it replaces the target
 }
 
 void GifWriter::discard()

@@ -19,6 +19,8 @@
 // commit(); discard() (or destroying an uncommitted writer) removes it, so a failure
 // or a cancel never leaves a partial file and never touches an existing one. Every
 // failure throws kv::Error whose message is the reason.
+#include "platform/core/AtomicSave.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
@@ -27,7 +29,6 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
 struct GifFileType;
 
 namespace kv {
@@ -96,7 +97,7 @@ private:
     [[noreturn]] void fail(int gifError);
     static int writeBytes(GifFileType *gif, const unsigned char *data, int length);
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<SaveFile> m_file;
     QByteArray m_buffer; // written to the file in large blocks
     QString m_reason;    // why the file could not be written
     GifFileType *m_gif = nullptr;

@@ -241,6 +241,7 @@ TEST_F(AviCompressor, AWriteFailingMidwayReturnsTheCodeAndKeepsTheOldFile)
     TAVIOptions o = options(64, 48, false);
     int32_t code = AVIERR_OK;
     int written = 0;
+    QString fileError;
     {
         FileSizeLimit limit(64 * 1024);
         TAVICompressor c;
@@ -251,9 +252,11 @@ TEST_F(AviCompressor, AWriteFailingMidwayReturnsTheCodeAndKeepsTheOldFile)
         }
         if (code == AVIERR_OK)
             code = c.Close();
+        fileError = c.FileError();
     }
     EXPECT_EQ(code, AVIERR_FILEWRITE);
     EXPECT_GT(written, 2); // it failed after some frames went out
+    EXPECT_EQ(fileError, QStringLiteral("Cannot write \"%1\": File too large").arg(path));
     EXPECT_EQ(kvtest::Sandbox::readFile(path), QByteArray("the old video"));
     EXPECT_EQ(filesIn(box.path(QStringLiteral("v"))), QStringList{"old.avi"});
 }
@@ -546,7 +549,10 @@ TEST_F(BuildVideoDialog, FailuresAreReportedAndLeaveTheOldFile)
     }
     shown = messages();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[1], AVIErrorReport(AVIERR_FILEWRITE));
+    // The report names the file and the system's reason, not the codec or the size.
+    EXPECT_EQ(shown[1], AVIErrorReport(AVIERR_FILEWRITE,
+                                       QStringLiteral("Cannot write \"%1\": File too large").arg(path)));
+    EXPECT_FALSE(shown[1].contains(QStringLiteral("codec")));
     EXPECT_LT(dlg->FramesWritten(), 300);
     EXPECT_EQ(kvtest::Sandbox::readFile(path), QByteArray("old"));
     EXPECT_EQ(filesIn(box.path(QStringLiteral("v"))), QStringList{"old.avi"});

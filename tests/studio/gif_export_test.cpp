@@ -396,7 +396,7 @@ TEST_F(CreateGifDialog, WriteFailuresAreShownAndKeepTheOldFile)
     }
     shown = messages();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The GIF file could not be written: "))) << shown[1].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("The GIF file could not be written: Cannot write \"%1\": File too large").arg(path));
     EXPECT_EQ(kvtest::Sandbox::readFile(path), QByteArray("old"));
     EXPECT_EQ(QDir(box.path(QStringLiteral("g"))).entryList(QDir::Files), QStringList{"old.gif"});
 }
