@@ -117,3 +117,18 @@ void DrawHelpOverlay(QImage &frame, int tag)
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.Text);
     }
 }
+
+void DrawNoteOverlay(QImage &frame, const QString &note)
+{
+    if (frame.isNull() || note.isEmpty())
+        return;
+    QPainter p(&frame);
+    const QFont font = helpFont();
+    p.setFont(font);
+    const QFontMetrics fm(font, &frame);
+    const QString text = fm.elidedText(note, Qt::ElideMiddle, frame.width());
+    const QRect box(0, frame.height() - fm.height(), fm.horizontalAdvance(text), fm.height());
+    p.fillRect(box, QColor(0, 0, 128));
+    p.setPen(QColor(255, 255, 0));
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}

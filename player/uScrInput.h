@@ -53,3 +53,6 @@ std::vector<THelpLine> HelpOverlayLines(int tag);
 // Draws the overlay into the top left corner of 'frame': yellow monospace text on
 // navy, each line's background filled.
 void DrawHelpOverlay(QImage &frame, int tag);
+// Draws a one-line note (a failure the show goes on after) along the bottom of
+// 'frame' in the overlay's colours, cut to the frame's width.
+void DrawNoteOverlay(QImage &frame, const QString &note);

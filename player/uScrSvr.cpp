@@ -37,6 +37,9 @@ const QString kCannotStart =
     QStringLiteral("Unable to start screensaver.\r\nPlease run Kelvara Player to configure!");
 const QString kCorrupted = QStringLiteral("Some of the files are corrupted. Please reinstall the screensaver.");
 
+// How long a note stays over the show.
+constexpr qint64 kNoteMs = 8000;
+
 qint64 now()
 {
     return kv::clock().tickMs();
@@ -463,6 +466,15 @@ QImage &TfmScrSvr::outputImage()
 void TfmScrSvr::DrawFrame()
 {
     const QPoint pos = FramePosition(Stretch, KeepAspect, ScreenSize(), QSize(FrameWidth, FrameHeight));
+    if (!Note.isEmpty()) {
+        if (now() < NoteUntil) {
+            DrawNoteOverlay(outputImage(), Note);
+        } else {
+            Note.clear(); // the picture comes back without it
+            Generator->Reset();
+            m_fullNext = true;
+        }
+    }
     if (HelpOn && Tag < kTagStudioPreview)
         DrawHelpOverlay(outputImage(), Tag);
     PresentBitmap(pos.x(), pos.y(), Generator->GetOutput());
@@ -477,7 +489,7 @@ QRegion TfmScrSvr::changedRegion(const QImage &bitmap) const
     // rows and columns; snow and rain, the help overlay and any other bitmap (a
     // transition stage) may change everything.
     const QRect all(0, 0, bitmap.width(), bitmap.height());
-    if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn)
+    if (!Generator || &bitmap != &Generator->GetOutput() || Generator->WeatherOn || HelpOn || !Note.isEmpty())
         return all;
     QRegion region;
     for (const QRect &r : rippleRects(*Generator, all))
@@ -648,12 +660,8 @@ void TfmScrSvr::FormKeyPress(QChar key)
         LowerSpeeds(Project->WaveParams);
         break;
     case TKeyCommand::SaveSpeeds:
-        if (!Project->FileName.isEmpty()) {
-            std::array<int32_t, kAreaCount> speeds{};
-            for (int i = 0; i < kAreaCount; ++i)
-                speeds[size_t(i)] = Project->WaveParams[size_t(i)].Speed;
-            WriteAreaSpeeds(Project->FileName, speeds);
-        }
+        if (!Project->FileName.isEmpty())
+            SaveSpeeds();
         break;
     case TKeyCommand::ToggleSound:
         if (SoundOn) {
@@ -677,6 +685,25 @@ void TfmScrSvr::FormKeyPress(QChar key)
     case TKeyCommand::Close:
         RequestClose();
         break;
+    }
+}
+
+void TfmScrSvr::SaveSpeeds()
+{
+    std::array<int32_t, kAreaCount> speeds{};
+    for (int i = 0; i < kAreaCount; ++i)
+        speeds[size_t(i)] = Project->WaveParams[size_t(i)].Speed;
+    try {
+        WriteAreaSpeeds(Project->FileName, speeds);
+    } catch (...) {
+        // A message box would stand over the full-screen show, and the input that
+        // ends the show would only close the box: the failure goes to the error log
+        // and is noted on the frames while the show goes on.
+        const QString message = exceptionText(std::current_exception());
+        logError(Project->FileName, message);
+        Note = QStringLiteral("The speeds could not be saved: ") + message;
+        NoteUntil = now() + kNoteMs;
+        m_fullNext = true;
     }
 }
 

@@ -74,6 +74,10 @@ public:
     int TransitionTime = 0;
 
     bool HelpOn = false;
+    // A failure the show went on after (a speed save that failed), drawn over the
+    // frames until NoteUntil (ticks) instead of a message box that would stop it.
+    QString Note;
+    qint64 NoteUntil = 0;
     bool SkipRequested = false;
     qint64 LastChangeTick = 0;
     qint64 LastFrameTick = 0;
@@ -98,6 +102,8 @@ public:
     bool FormCloseQuery();
 
     void FormKeyPress(QChar key) override;
+    // "S": writes the four areas' speeds into the project's file.
+    void SaveSpeeds();
     void FormKeyDown(int key) override;
     void FormMouseMove(int x, int y) override;
     void FormMouseDown() override;

@@ -100,6 +100,8 @@ void WriteAreaSpeeds(const QString &path, const std::array<int32_t, kAreaCount> 
     if (!f.open(QIODevice::ReadOnly))
         throw kv::Error(QStringLiteral("Cannot open \"%1\": %2").arg(path, f.errorString()));
     QByteArray content = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
     f.close();
     const std::vector<qsizetype> offsets = AreaSpeedOffsets(content);
     for (size_t i = 0; i < offsets.size(); ++i)

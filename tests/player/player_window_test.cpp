@@ -13,6 +13,7 @@
 #include "engine/uScrLayout.h"
 #include "player/uScrSvr.h"
 #include "player/uPlaylist.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
@@ -470,6 +471,43 @@ TEST_F(PlayerWindow, SKeyStoresOnlyTheSpeeds)
     EXPECT_EQ(p.WaveParams[0].Speed, w.Project->WaveParams[0].Speed);
     EXPECT_EQ(p.Picture.size(), QSize(320, 240)); // not the picture resized for the screen
     w.close();
+}
+
+TEST_F(PlayerWindow, AFailedSKeySaveIsLoggedAndNotedAndTheShowStillEnds)
+{
+    const QString a = project("a.kvp");
+    settings({a}, kPlain);
+    const QByteArray before = kvtest::Sandbox::readFile(a);
+    TfmScrSvr w;
+    ASSERT_TRUE(w.Start());
+    pump(50);
+    QTest::keyClick(&w, Qt::Key_Plus);
+    {
+        // The project cannot be written whole: files may not grow past 1 KiB.
+        kvtest::FileSizeLimit limit(1024);
+        QTest::keyClick(&w, Qt::Key_S);
+    }
+    EXPECT_EQ(kvtest::Sandbox::readFile(a), before);
+    EXPECT_TRUE(ui.shown.empty()); // no message box over the show
+    const QByteArray log = kvtest::Sandbox::readFile(GetCommonDir() + "error.txt");
+    EXPECT_TRUE(log.contains(("Cannot write \"" + a + "\": File too large").toUtf8())) << log.constData();
+    EXPECT_TRUE(w.Note.contains(a) && w.Note.contains(QStringLiteral("File too large"))) << w.Note.toStdString();
+
+    // The note is drawn over the frames while the show goes on.
+    const qint64 frames = w.FramesShown();
+    pump(100);
+    ASSERT_GT(w.FramesShown(), frames);
+    const QImage &out = w.Generator->GetOutput();
+    int navy = 0;
+    for (int y = out.height() - 8; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            navy += (out.pixel(x, y) & 0xFFFFFF) == 0x000080;
+    EXPECT_GT(navy, 0);
+
+    // The key that ends the show still ends it.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.Tag, kTagClosed);
 }
 
 TEST_F(PlayerWindow, MouseClosesAfterTheIgnoredMoves)
