@@ -6,8 +6,10 @@
 #include "engine/uWaveGenerator.h"
 #include "engine/uWaveUtil.h"
 #include "platform/core/Error.h"
+#include "platform/core/FilePaths.h"
 #include "platform/core/IniFile.h"
 #include "player/uInstallSamples.h"
+#include "support/FullDisk.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -145,6 +147,38 @@ TEST(InstallSamples, KVScrSeedsTheSettingsWithTheInstallSwitch)
     }
     EXPECT_EQ(show(catalogLines()), show(withEmptyValues(SampleProjectPaths())));
     EXPECT_EQ(musicList().size(), 1);
+}
+
+TEST(InstallSamples, KVScrOnAFullDiskKeepsTheSettingsAndFails)
+{
+    kvtest::Sandbox sandbox;
+    const QString program = buildDir() + QStringLiteral("/bin/KVScr");
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    const QString settings = TConfig::DefaultFileName();
+    kvtest::FullDisk disk(kv::extractFilePath(settings));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    QByteArray old = "[CONFIG]\r\nRANDOM=1\r\nDURATION=45\r\nTRANSITION EFFECT=1\r\n[CATALOG]\r\n";
+    for (int i = 0; i < 200; ++i)
+        old += "/pictures/a picture of the user's own, number " + QByteArray::number(i) + ".kvp=\r\n";
+    old += "[MUSICLIST]\r\n/music/own.mp3=\r\n";
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(old), old.size());
+    }
+    disk.fill(4096); // less than the rewritten file needs
+
+    QProcess p;
+    p.start(program, {QStringLiteral("/INSTALL")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_NE(p.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Cannot write \"%1\": No space left on device").arg(settings)))
+        << err.toStdString();
+    EXPECT_EQ(kvtest::Sandbox::readFile(settings), old);
+    EXPECT_EQ(QDir(kv::extractFilePath(settings)).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".filler", "Kelvara.ini"}));
 }
 
 // ---- the sample content made by the build --------------------------------------------
