@@ -6,6 +6,7 @@
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
+#include "support/FailedSave.h"
 #include "support/Fifo.h"
 #include "support/Sandbox.h"
 
@@ -247,6 +248,18 @@ TEST_F(ExportTest, FailedExportKeepsThePreviousFile)
     project.Picture = QImage();
     EXPECT_THROW(project.BuildExecutable(target, false), kv::Error);
     EXPECT_EQ(kvtest::Sandbox::readFile(target), QByteArray("an earlier export"));
+    expectNoScratchLeft();
+}
+
+TEST_F(ExportTest, AWriteThatFailsPartWayKeepsThePreviousFile)
+{
+    SetSoloEngineTemplatePath(engine);
+    const QString whole = box.path(QStringLiteral("whole.scr"));
+    project.BuildExecutable(whole, false);
+    const QString target = box.writeFile(QStringLiteral("Old.scr"), "an earlier export");
+    // The project copy still fits; the export one byte short of complete does not.
+    kvtest::expectSaveFailsKeepingTheFile(target, [&] { project.BuildExecutable(target, false); },
+                                          long(QFileInfo(whole).size()) - 1);
     expectNoScratchLeft();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/TextCodec.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 #include "support/TextSamples.h"
 
@@ -346,6 +347,15 @@ TEST(SkinFile, WritesWhatItReads)
     again.LoadFromFile(out);
     again.SaveToFile(out);
     EXPECT_EQ(kvtest::Sandbox::readFile(out), expected);
+}
+
+TEST(SkinFile, AFailedWriteKeepsTheOldFile)
+{
+    kvtest::Sandbox box;
+    const QString path = box.writeFile("skin.kui", kTwoWindows);
+    TKVForms skin;
+    skin.LoadFromFile(path);
+    kvtest::expectSaveFailsKeepingTheFile(path, [&] { skin.SaveToFile(path); });
 }
 
 TEST(SkinFile, EightBitTextRoundTrip)

@@ -1,6 +1,7 @@
 // What a start of an exported copy does, where its settings live and how they read.
 #include "solo/uSoloCommandLine.h"
 #include "solo/uSoloSettings.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 
 #include <QFile>
@@ -105,6 +106,13 @@ TEST(SoloSettings, WritesAllFourKeysKeepingOtherContent)
     EXPECT_FALSE(back.Stretch);
     EXPECT_TRUE(back.Proportional);
     EXPECT_FALSE(back.Sound);
+}
+
+TEST(SoloSettings, AFailedWriteKeepsTheOldFile)
+{
+    kvtest::Sandbox box;
+    const QString path = box.writeFile(QStringLiteral("Saver.ini"), "[Mine]\r\nKeep=1\r\n");
+    kvtest::expectSaveFailsKeepingTheFile(path, [&] { WriteSoloSettings(path, TSoloSettings{}); });
 }
 
 TEST(SoloSettings, SpeedPositionIsTheTableIndexOrZero)

@@ -12,6 +12,7 @@
 #include "studio/uRecentFiles.h"
 #include "studio/uStudioPreview.h"
 #include "studio/uWaveSettingManager.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProjectBytes.h"
 #include "support/Sandbox.h"
 
@@ -345,6 +346,26 @@ TEST_F(StudioWindow, AFailedSaveOnExitKeepsTheWindow)
     // Answered No, the window closes.
     ui.answers = {kv::Answer::No};
     EXPECT_TRUE(studio->close());
+}
+
+TEST_F(StudioWindow, ASaveThatFailsPartWayIsReportedAndKeepsTheFile)
+{
+    openThroughDialog(good);
+    messages();
+    studio->Modified = true;
+    const QByteArray old = kvtest::Sandbox::readFile(good);
+    ASSERT_GT(old.size(), 1024);
+    {
+        // The disk takes all but the end of the project: the last flush fails.
+        kvtest::FileSizeLimit limit(rlim_t(old.size() - 512));
+        EXPECT_FALSE(studio->Save1Click());
+    }
+    EXPECT_EQ(kvtest::Sandbox::readFile(good), old);
+    EXPECT_TRUE(studio->Modified);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Cannot write \"%1\": File too large").arg(good)))
+        << shown[0].toStdString();
 }
 
 TEST_F(StudioWindow, CloseShowsTheWelcomePageAndExitStillAsks)

@@ -3,6 +3,7 @@
 #include "creator/project/uCreatorProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 #include "support/TextSamples.h"
 
@@ -424,4 +425,19 @@ TEST(CreatorDirTest, ProgramFolderUnlessSet)
     EXPECT_EQ(CreatorDir(), QStringLiteral("/tmp/creator/"));
     SetCreatorDir(QString());
     EXPECT_EQ(CreatorDir(), QCoreApplication::applicationDirPath() + u'/');
+}
+
+TEST_F(CreatorProjectTest, AFailedWriteKeepsEveryOldFile)
+{
+    TKVCProject p;
+    fillNonDefault(p);
+    // the project, and the settings files a template is made of
+    const QString project = box.writeFile("old.kvc", "an older project");
+    kvtest::expectSaveFailsKeepingTheFile(project, [&] { p.SaveToFile(project); });
+    const QString list = box.writeFile("FileList.ini", "[FileList]\r\n");
+    kvtest::expectSaveFailsKeepingTheFile(list, [&] { p.FileList.SaveToFile(list); });
+    const QString setting = box.writeFile("Setting.ini", "[Setting]\r\n");
+    kvtest::expectSaveFailsKeepingTheFile(setting, [&] { p.Setting.SaveToFile(setting); });
+    const QString ui = box.writeFile("UI.ini", "[UI]\r\n");
+    kvtest::expectSaveFailsKeepingTheFile(ui, [&] { p.UI.SaveToFile(ui); });
 }

@@ -13,6 +13,7 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/TextLines.h"
 #include "platform/core/UiSeam.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -369,6 +370,16 @@ TEST_F(BuildFixture, FailuresKeepTheEarlierOutput)
         EXPECT_FALSE(QFileInfo::exists(WarningsFilePath()));
         EXPECT_EQ(QDir(box.path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"Sunset.scr"});
     }
+}
+
+TEST_F(BuildFixture, AWriteThatFailsPartWayKeepsTheEarlierOutput)
+{
+    const QString output = box.writeFile("out/Sunset.scr", "the screensaver built yesterday");
+    // The disk takes the engine's copy but not the whole screensaver.
+    kvtest::expectSaveFailsKeepingTheFile(
+        output, [&] { BuildSaver(nullptr, output, QString(), project, creator + "GUI/Blue.kui"); },
+        long(templateBytes.size()) + 100);
+    EXPECT_FALSE(QFileInfo::exists(WarningsFilePath()));
 }
 
 // ------------------------------------------------------------ sounds

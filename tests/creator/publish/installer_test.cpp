@@ -11,6 +11,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/UiSeam.h"
 #include "platform/vcl/RichText.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -788,3 +789,13 @@ TEST_F(InstallerFromBuildPage, SettingsThatCannotBeSavedAreReported)
 }
 
 } // namespace
+
+TEST(InstallerSettings, AFailedWriteKeepsTheOldFile)
+{
+    kvtest::Sandbox box;
+    TInstallerSettings s;
+    s.Values = fullInput().Values;
+    s.Eula = "{\\rtf1 licence}";
+    const QString path = box.writeFile(QStringLiteral("Sunset.ws1"), "an older settings file");
+    kvtest::expectSaveFailsKeepingTheFile(path, [&] { SaveInstallerSettingsFile(path, s); });
+}

@@ -2,6 +2,7 @@
 #include "creator/project/uCreatorProject.h"
 #include "creator/workspace/uRecentFiles.h"
 #include "platform/core/Error.h"
+#include "support/FailedSave.h"
 #include "support/Sandbox.h"
 
 #include <QAction>
@@ -110,4 +111,11 @@ TEST_F(RecentFilesTest, Menu)
     EXPECT_EQ(items[1]->text(), QStringLiteral("/p/plain.kvc"));
     items[0]->trigger();
     EXPECT_EQ(opened, QStringList{QStringLiteral("/p/Rock & Roll.kvc")});
+}
+
+TEST_F(RecentFilesTest, AFailedWriteKeepsTheOldList)
+{
+    AddRecentFile(QStringLiteral("/p/a.kvc"));
+    const QString ini = CreatorIniPath();
+    kvtest::expectSaveFailsKeepingTheFile(ini, [] { AddRecentFile(QStringLiteral("/p/b.kvc")); });
 }
