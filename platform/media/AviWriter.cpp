@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kv {
 
@@ -88,7 +90,7 @@ AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &fo
 
     // A folder at the path, or no folder to write in, cannot become the video.
     if (QFileInfo(path).isDir()) {
-        m_error = QStringLiteral("Cannot write \"%1\": it is a folder").arg(path);
+        m_error = QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
         return Status::CannotCreate;
     }
     m_file = std::make_unique<SaveFile>(path);

@@ -527,7 +527,8 @@ TEST_F(BuildVideoDialog, FailuresAreReportedAndLeaveTheOldFile)
     EXPECT_FALSE(dlg->Exporting());
     QStringList shown = messages();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[1], AVIErrorReport(AVIERR_FILEOPEN));
+    EXPECT_EQ(shown[1], AVIErrorReport(AVIERR_FILEOPEN, QStringLiteral("Cannot write \"%1\": Is a directory")
+                                                            .arg(box.path(QStringLiteral("v/dir.avi")))));
 
     // The compressor dialog cancelled: silent.
     dlg->CheckBox1->setChecked(true);
