@@ -8,12 +8,12 @@
 
 namespace kv {
 
-namespace {
-
 Error cannotWrite(const QString &path, const QString &why)
 {
     return Error(QStringLiteral("Cannot write \"%1\": %2").arg(path, why));
 }
+
+namespace {
 
 // The system's reason for a failed write to 'dev'. When the disk took only part of
 // a block, Qt keeps the rest buffered and names no reason; pushing the rest once

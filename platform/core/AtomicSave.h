@@ -20,6 +20,8 @@ void saveFileAtomically(const QString &path, const QByteArray &data);
 void saveFileAtomically(const QString &path, const std::function<void(QIODevice &)> &writer);
 // The error for a write to 'dev' that failed, with the system's reason.
 Error writeError(const QString &path, QIODevice &dev);
+// The error for 'path' that could not be written for the reason 'why'.
+Error cannotWrite(const QString &path, const QString &why);
 
 // A QSaveFile for writers that keep the file open themselves. A write the disk
 // takes only part of is a failure with the system's reason (QSaveFile alone

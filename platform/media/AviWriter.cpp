@@ -90,12 +90,12 @@ AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &fo
 
     // A folder at the path, or no folder to write in, cannot become the video.
     if (QFileInfo(path).isDir()) {
-        m_error = QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        m_error = cannotWrite(path, QString::fromLocal8Bit(std::strerror(EISDIR))).message();
         return Status::CannotCreate;
     }
     m_file = std::make_unique<SaveFile>(path);
     if (!m_file->open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("Cannot write \"%1\": %2").arg(path, m_file->errorString());
+        m_error = cannotWrite(path, m_file->errorString()).message();
         m_file.reset();
         return Status::CannotCreate;
     }

@@ -333,7 +333,7 @@ void GifWriter::open(const QString &path, int width, int height, const std::vect
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString reason = m_file->errorString();
         m_file.reset();
-        throw Error(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+        throw cannotWrite(path, reason);
     }
     m_path = path;
     m_width = width;
