@@ -695,7 +695,7 @@ TEST_F(SettingsWindow, EntriesOtherProgramsAddWhileTheWindowIsOpenAreKept)
     QStringList samples;
     for (const QString &path : SampleProjectPaths())
         samples << path + "=";
-    ASSERT_EQ(fileCatalog(), QStringList{a + "=1", b + "=1"} + samples);
+    ASSERT_EQ(fileCatalog(), (QStringList{a + "=1", b + "=1"} + samples));
 
     // Apply keeps the window's own removal and what the file gained; the gained
     // entries show up in the list (their files are not there: greyed).
@@ -720,7 +720,7 @@ TEST_F(SettingsWindow, EntriesOtherProgramsAddWhileTheWindowIsOpenAreKept)
     other.UpdateFile();
     w->Button1Click();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(fileCatalog(), QStringList{a + "=1"} + samples + QStringList{c + "=", b + "=0"});
+    EXPECT_EQ(fileCatalog(), (QStringList{a + "=1"} + samples + QStringList{c + "=", b + "=0"}));
     EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
 }
 
