@@ -4,6 +4,7 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Registry.h"
+#include "platform/core/WindowClass.h"
 
 namespace {
 
@@ -48,6 +49,15 @@ void TConfig::ReloadCatalog()
     for (const QString &line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         m_ini.writeString(kCatalog, eq < 0 ? line : line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
+    }
+}
+
+void PostCatalogReload()
+{
+    try {
+        kv::postToWindowClass(kSettingsWindowClass, kReloadCatalogMessage, kReloadCatalogParam, kReloadCatalogParam);
+    } catch (...) {
+        // The message is a courtesy: the file has been written either way.
     }
 }
 

@@ -94,6 +94,15 @@ private:
     kv::IniFile m_ini;
 };
 
+// The message that makes a running settings window take [CATALOG] afresh from the
+// settings file: posted to its window class with both parameters kReloadCatalogParam.
+inline constexpr quint32 kReloadCatalogMessage = 1123; // the window system's first user message + 99
+inline constexpr qint64 kReloadCatalogParam = 99;
+inline const QString kSettingsWindowClass = QStringLiteral("TfmScrConfig");
+// Tells a running settings window that [CATALOG] changed in the file, so it shows
+// what others added; with no such window nothing happens. Never throws.
+void PostCatalogReload();
+
 // Maker folders, each ending in a separator.
 QString GetProgramFilesDir();
 QString GetCommonDir();  // Quorvel/Common/

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <new>
 
 TProject::TProject()
@@ -166,14 +167,35 @@ bool TProject::ThumbnailUnchangedSinceLoad() const
     return m_storedThumbnail.matches(Thumbnail);
 }
 
+namespace {
+
+// Runs a read of a project file and tells how it ended: a TLoadError says why, any
+// other error means the content is damaged.
+TLoadOutcome loadOutcome(const std::function<void()> &read)
+{
+    try {
+        read();
+        return {};
+    } catch (const TLoadError &e) {
+        return {e.result(), e.message()};
+    } catch (const kv::Error &e) {
+        return {TLoadResult::Damaged, e.message()};
+    } catch (const std::bad_alloc &) {
+        return {TLoadResult::OutOfMemory, QStringLiteral("Not enough memory to load the project")};
+    } catch (const std::exception &e) {
+        return {TLoadResult::Damaged, QString::fromLocal8Bit(e.what())};
+    }
+}
+
+} // namespace
+
 TLoadOutcome TProject::TryLoadFromFile(const QString &path)
 {
     // The former content is discarded first, also when the load then fails.
     FreeParts();
     CreateParts();
-    TLoadOutcome failed;
-    try {
-        TFileLoader loader;
+    TFileLoader loader;
+    const TLoadOutcome failed = loadOutcome([&] {
         loader.LoadFromFile(path);
         QImage mask;
         loader.GetMask(mask);
@@ -201,15 +223,7 @@ TLoadOutcome TProject::TryLoadFromFile(const QString &path)
         LegacySound = loader.LegacySound;
         m_storedPicture = {loader.PictureJpeg(), Picture.cacheKey()};
         m_storedThumbnail = {loader.ThumbnailJpeg(), Thumbnail.cacheKey()};
-    } catch (const TLoadError &e) {
-        failed = {e.result(), e.message()};
-    } catch (const kv::Error &e) {
-        failed = {TLoadResult::Damaged, e.message()};
-    } catch (const std::bad_alloc &) {
-        failed = {TLoadResult::OutOfMemory, QStringLiteral("Not enough memory to load the project")};
-    } catch (const std::exception &e) {
-        failed = {TLoadResult::Damaged, QString::fromLocal8Bit(e.what())};
-    }
+    });
     if (!failed.ok()) {
         // A project that failed to load must not let a later Save write its empty
         // parts over the file it held before.
@@ -239,27 +253,40 @@ TLoadOutcome TProject::TryLoadFromFile(const QString &path)
 
 bool TProject::LoadHeader(const QString &path)
 {
+    const TLoadOutcome outcome = TryLoadHeader(path);
+    if (!outcome.ok())
+        ReportHeaderFailure(path, outcome.message);
+    return outcome.ok();
+}
+
+TLoadOutcome TProject::TryLoadHeader(const QString &path)
+{
     FreeParts();
     CreateParts();
-    try {
-        TFileLoader loader;
+    TFileLoader loader;
+    const TLoadOutcome outcome = loadOutcome([&] {
         loader.LoadHeader(path);
-        HasFile = true;
-        loader.GetThumbnail(Thumbnail);
-        FileName = path;
-        Title = loader.Title;
-        Description = loader.Description;
-        Loaded = true;
-        return true;
-    } catch (const std::exception &e) {
+        QImage thumbnail;
+        loader.GetThumbnail(thumbnail);
+        Thumbnail = std::move(thumbnail);
+    });
+    if (!outcome.ok()) {
         FileName.clear();
         HasFile = false;
-        const kv::Error *err = dynamic_cast<const kv::Error *>(&e);
-        const QString message = err ? err->message() : QString::fromLocal8Bit(e.what());
-        kv::ui().message(nullptr, QStringLiteral("File: ") + path + QStringLiteral("\r\n") + message,
-                         QStringLiteral("Error"), kv::MsgKind::Error);
-        return false;
+        return outcome;
     }
+    HasFile = true;
+    FileName = path;
+    Title = loader.Title;
+    Description = loader.Description;
+    Loaded = true;
+    return outcome;
+}
+
+void TProject::ReportHeaderFailure(const QString &path, const QString &message)
+{
+    kv::ui().message(nullptr, QStringLiteral("File: ") + path + QStringLiteral("\r\n") + message,
+                     QStringLiteral("Error"), kv::MsgKind::Error);
 }
 
 void TProject::Save()
@@ -314,4 +341,5 @@ void TProject::AddToCatalog()
         throw kv::Error(QStringLiteral("Not saved yet"));
     config.AddToCatalog(FileName);
     config.UpdateFile();
+    PostCatalogReload();
 }

@@ -46,7 +46,13 @@ public:
     bool LoadFromFile(const QString &path) { return TryLoadFromFile(path).ok(); }
     // LoadFromFile telling why a load failed.
     TLoadOutcome TryLoadFromFile(const QString &path);
+    // Reads title, description and thumbnail only; a failure is shown in an error
+    // box (ReportHeaderFailure) and gives false.
     bool LoadHeader(const QString &path);
+    // LoadHeader telling why it failed, without a message.
+    TLoadOutcome TryLoadHeader(const QString &path);
+    // The error box of a header that cannot be read.
+    static void ReportHeaderFailure(const QString &path, const QString &message);
     void Save();
     void SaveToFile(const QString &path);
     void AddToCatalog();

@@ -2,7 +2,8 @@
 
 #include "engine/uConfig.h"
 #include "platform/core/Numeric.h"
-#include "player/uPlaylistFile.h"
+#include "platform/core/FilePaths.h"
+#include "player/uPlaylist.h"
 
 #include <algorithm>
 
@@ -84,25 +85,81 @@ QStringList TCatalogRows::Entries() const
     return out;
 }
 
-void LoadCatalogRows(TConfig &config, TCatalogRows &rows, const std::function<bool(const QString &)> &exists,
-                     const THeaderReader &readHeader, const std::function<void()> &pump)
+bool ReadCatalogRow(const QString &entry, TCatalogRow &row, const THeaderReader &readHeader)
+{
+    row = TCatalogRow();
+    row.Entry = entry;
+    const QString path = row.Path();
+    if (path.isEmpty())
+        return false;
+    const TLoadResult read = readHeader(path, row);
+    if (read == TLoadResult::Ok)
+        return true;
+    if (DropsCatalogEntry(read))
+        return false;
+    // Perhaps on a disk that is not plugged in: it stays listed, as the show keeps it.
+    row.Missing = true;
+    row.Title = kv::extractFileName(path);
+    row.Description = QStringLiteral("This picture is missing: its file is not there or cannot be read now.");
+    row.Thumbnail = QImage();
+    return true;
+}
+
+void LoadCatalogRows(TConfig &config, TCatalogRows &rows, const THeaderReader &readHeader,
+                     const std::function<void()> &pump)
 {
     rows.Clear();
-    const QStringList entries = DropMissingCatalogEntries(config, exists);
+    QStringList entries;
+    config.GetCatalog(entries);
     if (entries.isEmpty())
         return;
     if (pump)
         pump();
     for (const QString &entry : entries) {
         TCatalogRow row;
-        row.Entry = entry;
-        if (readHeader(row.Path(), row))
+        if (ReadCatalogRow(entry, row, readHeader))
             rows.Append(std::move(row));
         else
             config.RemoveFromCatalog(row.Path());
         if (pump)
             pump();
     }
+}
+
+QSet<QString> CatalogPaths(const QStringList &entries)
+{
+    QSet<QString> paths;
+    paths.reserve(entries.size());
+    for (const QString &entry : entries) {
+        TCatalogRow row;
+        row.Entry = entry;
+        paths.insert(row.Path());
+    }
+    return paths;
+}
+
+bool KeepCatalogEntriesAddedElsewhere(TConfig &config, TCatalogRows &rows, const QSet<QString> &taken,
+                                      const QStringList &onDisk, const THeaderReader &readHeader)
+{
+    QStringList held;
+    config.GetCatalog(held);
+    QSet<QString> known = CatalogPaths(held);
+    known.unite(taken);
+    bool added = false;
+    for (const QString &entry : onDisk) {
+        TCatalogRow row;
+        row.Entry = entry;
+        const QString path = row.Path();
+        if (known.contains(path))
+            continue;
+        known.insert(path);
+        if (!ReadCatalogRow(entry, row, readHeader))
+            continue;
+        config.SetCatalogValue(path, row.Value());
+        rows.Append(std::move(row));
+        added = true;
+    }
+    return added;
 }
 
 bool MoveToPositionTarget(const QString &answer, int &row)

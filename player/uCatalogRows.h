@@ -3,7 +3,10 @@
 // with its "path=value" line, title, description and thumbnail. The row's enabled
 // mark is read from the value ("0" is disabled, anything else enabled), so the
 // mark, the entry and its texts can never fall out of step. No widgets here.
+#include "engine/uLoadResult.h"
+
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +19,9 @@ struct TCatalogRow {
     QString Title;
     QString Description;
     QImage Thumbnail; // 80 x 60
+    // The file was not there or could not be read when the row was made: the row
+    // stays in the list (and the playlist), greyed.
+    bool Missing = false;
 
     QString Path() const;
     QString Value() const;
@@ -56,16 +62,31 @@ private:
     std::vector<TCatalogRow> m_rows;
 };
 
-// Reads one entry's header into its row (title, description, thumbnail); false
-// when the header cannot be read (the reader has told the user why).
-using THeaderReader = std::function<bool(const QString &path, TCatalogRow &row)>;
+// Reads one entry's header into its row (title, description, thumbnail) and tells
+// how the read ended. For a damaged file the reader has told the user.
+using THeaderReader = std::function<TLoadResult(const QString &path, TCatalogRow &row)>;
 
-// Fills 'rows' from [CATALOG] of 'config' in order. An entry whose path is empty or
-// names no existing file is dropped from [CATALOG] (in memory) silently; after that
-// 'pump' runs once, then each header is read in order with 'pump' after each; an
-// entry whose header cannot be read is dropped from [CATALOG] (in memory) too.
-void LoadCatalogRows(TConfig &config, TCatalogRows &rows, const std::function<bool(const QString &)> &exists,
-                     const THeaderReader &readHeader, const std::function<void()> &pump);
+// Makes the row of one "path=value" line of [CATALOG]. A file that is missing or
+// cannot be read now gives a greyed row saying so; false (no row) for a damaged file
+// (DropsCatalogEntry) and for a line without a path.
+bool ReadCatalogRow(const QString &entry, TCatalogRow &row, const THeaderReader &readHeader);
+
+// Fills 'rows' from [CATALOG] of 'config' in order: 'pump' runs once, then each header
+// is read in order with 'pump' after each. An entry that makes no row (see
+// ReadCatalogRow) is dropped from [CATALOG] (in memory); every other one is listed.
+void LoadCatalogRows(TConfig &config, TCatalogRows &rows, const THeaderReader &readHeader,
+                     const std::function<void()> &pump);
+
+// The paths of "path=value" lines.
+QSet<QString> CatalogPaths(const QStringList &entries);
+
+// Entries another program added to the settings file while the window held its copy:
+// the lines of 'onDisk' whose paths were not in the file when the window took it
+// ('taken') and that [CATALOG] of 'config' does not hold, are added to it (in memory)
+// and appended to 'rows' (as ReadCatalogRow makes them), in file order. Returns
+// whether any was added.
+bool KeepCatalogEntriesAddedElsewhere(TConfig &config, TCatalogRows &rows, const QSet<QString> &taken,
+                                      const QStringList &onDisk, const THeaderReader &readHeader);
 
 // The row an answer of "Move to position" names: the number minus one (the caller
 // clamps it); false when the answer is no number.

@@ -251,8 +251,12 @@ void TfmNewProject::FormShow()
             ++n;
         txtFileName->setText(folder + QStringLiteral("Noname%1.kvp").arg(n));
         txtTitle->setText(QStringLiteral("Noname%1").arg(n));
-        if (!PictureFile.isEmpty() && !LoadImageFile(PictureFile))
+        if (!PictureFile.isEmpty() && !LoadImageFile(PictureFile)) {
+            // Not taken: "OK" asks for a picture instead of failing after the dialog
+            // has closed with what the user typed.
             error(this, kNotAPicture);
+            PictureFile.clear();
+        }
         return;
     }
     txtFileName->setText(FileName);

@@ -62,18 +62,3 @@ void RebuildCatalog(TConfig &config, const QStringList &entries)
     for (const auto &[key, value] : rows)
         config.SetCatalogValue(key, value);
 }
-
-QStringList DropMissingCatalogEntries(TConfig &config, const std::function<bool(const QString &)> &exists)
-{
-    QStringList lines;
-    config.GetCatalog(lines);
-    QStringList kept;
-    for (const QString &line : lines) {
-        const QString path = splitEntry(line).first;
-        if (path.isEmpty() || !exists(path))
-            config.RemoveFromCatalog(path);
-        else
-            kept << line;
-    }
-    return kept;
-}

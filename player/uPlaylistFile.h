@@ -5,7 +5,6 @@
 // enabled entry and "0" for a disabled one; anything but "0" counts as enabled.
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class TConfig;
 
@@ -23,8 +22,3 @@ QStringList LoadPlaylistFile(const QString &path);
 // entry the settings file cannot hold refuses the whole list (kv::Error) and
 // [CATALOG] stays as it was.
 void RebuildCatalog(TConfig &config, const QStringList &entries);
-
-// Drops from [CATALOG] (in memory) every entry whose path is empty or names no
-// existing file, as the list does when it is loaded; returns the "path=value" lines
-// that stay, in order.
-QStringList DropMissingCatalogEntries(TConfig &config, const std::function<bool(const QString &)> &exists);

@@ -4,7 +4,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
-#include "platform/core/WindowClass.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectPackage.h"
 
@@ -156,14 +155,9 @@ void TfmProjectInstall::install()
             config->UpdateFile();
     });
 
-    if (add) {
-        // A running settings window reloads its list; when there is none, nothing happens.
-        try {
-            kv::postToWindowClass(kSettingsWindowClass, kReloadCatalogMessage, kReloadCatalogParam,
-                                  kReloadCatalogParam);
-        } catch (...) {
-        }
-    }
+    // A running settings window reloads its list; when there is none, nothing happens.
+    if (add)
+        PostCatalogReload();
 
     m_installed = true;
     kv::ui().message(this, QStringLiteral("Add picture successful."), kInstallerTitle, kv::MsgKind::Information);

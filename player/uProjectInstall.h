@@ -2,6 +2,8 @@
 // The package installer: KVScr started with a ".kvi" package copies the package's
 // project into a folder and adds it to the playlist, then tells a running settings
 // window to reload its list.
+#include "engine/uConfig.h" // the reload message
+
 #include <QDialog>
 #include <QString>
 
@@ -9,11 +11,6 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-// The message that makes the settings window take [CATALOG] afresh from the
-// settings file, posted to its window class with both parameters kReloadCatalogParam.
-inline constexpr quint32 kReloadCatalogMessage = 1123; // the window system's first user message + 99
-inline constexpr qint64 kReloadCatalogParam = 99;
-inline const QString kSettingsWindowClass = QStringLiteral("TfmScrConfig");
 
 // The folder chooser: folders only, starting at 'start'; "" when cancelled.
 QString BrowseForFolder(QWidget *owner, const QString &title, const QString &start);

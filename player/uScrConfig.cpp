@@ -16,6 +16,7 @@
 #include "platform/core/WindowClass.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
+#include "player/uPlaylist.h"
 #include "player/uPlaylistFile.h"
 #include "player/uProjectInstall.h"
 #include "player/uProjectPackage.h"
@@ -156,6 +157,7 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     PreviewGenerator = std::make_unique<TWaveGenerator>();
     PreviewProject = std::make_unique<TProject>();
     Config = std::make_unique<TConfig>();
+    takeCatalogPaths();
 
     PageControl1 = new QTabWidget(this);
     tsPictures = new QWidget;
@@ -376,10 +378,29 @@ void TfmScrConfig::FormShow()
     });
 }
 
+void TfmScrConfig::takeCatalogPaths()
+{
+    QStringList lines;
+    Config->GetCatalog(lines);
+    m_taken = CatalogPaths(lines);
+}
+
 bool TfmScrConfig::updateFile()
 {
     try {
+        // Projects that others (the studio, the package installer) added to the file
+        // since the window read it stay in it, and show up in the list.
+        const TConfig disk(Config->FileName());
+        if (disk.ReadError().isEmpty()) {
+            QStringList onDisk;
+            disk.GetCatalog(onDisk);
+            if (KeepCatalogEntriesAddedElsewhere(
+                    *Config, Rows, m_taken, onDisk,
+                    [this](const QString &path, TCatalogRow &row) { return readEntryHeader(path, row); }))
+                refreshGrid(SelectedRow());
+        }
         Config->UpdateFile();
+        takeCatalogPaths();
         return true;
     } catch (const kv::Error &e) {
         kv::ui().message(this, e.message(), kCaption, kv::MsgKind::Error);
@@ -436,6 +457,7 @@ bool TfmScrConfig::AppMessage(quint32 message, qint64, qint64 lParam)
     } else if (lParam == kReloadCatalogParam) {
         kv::guarded("TfmScrConfig.AppMessage", [&] {
             Config->ReloadCatalog();
+            takeCatalogPaths();
             ReloadCatalog();
         });
     }
@@ -466,12 +488,12 @@ void TfmScrConfig::LoadCatalog()
         // The window keeps painting while the headers are read, but input waits
         // until the list is complete, so a click cannot act on rows half-way.
         LoadCatalogRows(
-            *Config, Rows, [](const QString &path) { return QFileInfo(path).isFile(); },
+            *Config, Rows,
             [&](const QString &path, TCatalogRow &row) {
-                const bool ok = AddEntryInfo(path, row);
+                const TLoadResult read = readEntryHeader(path, row);
                 if (OnHeaderRead)
                     OnHeaderRead(++done);
-                return ok;
+                return read;
             },
             [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     } catch (...) {
@@ -495,6 +517,19 @@ bool TfmScrConfig::AddEntryInfo(const QString &path, TCatalogRow &row)
     row.Title = PreviewProject->Title;
     row.Description = PreviewProject->Description;
     return true;
+}
+
+TLoadResult TfmScrConfig::readEntryHeader(const QString &path, TCatalogRow &row)
+{
+    const TLoadOutcome read = PreviewProject->TryLoadHeader(path);
+    if (read.result == TLoadResult::Damaged)
+        TProject::ReportHeaderFailure(path, read.message);
+    if (!read.ok())
+        return read.result;
+    row.Thumbnail = PreviewProject->Thumbnail;
+    row.Title = PreviewProject->Title;
+    row.Description = PreviewProject->Description;
+    return read.result;
 }
 
 void TfmScrConfig::refreshGrid(int select)
@@ -531,7 +566,8 @@ void TfmScrConfig::sgCatalogListDrawCell(QPainter &p, int col, int row, const QR
 {
     try {
         const QColor background = selected ? QColor(0xE0E0E0) : (row % 2 == 1 ? QColor(0xF8F8F8) : QColor(0xF0F0F0));
-        const QColor text = selected ? QColor(0x404040) : QColor(0x505050);
+        const bool missing = row >= 0 && row < Rows.Count() && Rows[row].Missing;
+        const QColor text = missing ? QColor(0xA0A0A0) : selected ? QColor(0x404040) : QColor(0x505050);
         p.fillRect(rect, background);
         if (selected) {
             p.setPen(QPen(QColor(0xD0D0D0), 2));
@@ -544,7 +580,10 @@ void TfmScrConfig::sgCatalogListDrawCell(QPainter &p, int col, int row, const QR
         QFont font = gridFont();
         if (col == 1) {
             const QImage &thumb = r.Thumbnail;
-            p.drawImage(rect.left() + 12, rect.top() + (rect.height() - thumb.height()) / 2, thumb);
+            if (missing)
+                p.fillRect(QRect(rect.left() + 12, rect.top() + (rect.height() - 60) / 2, 80, 60), QColor(0xD8D8D8));
+            else
+                p.drawImage(rect.left() + 12, rect.top() + (rect.height() - thumb.height()) / 2, thumb);
             p.setPen(text);
             QFont boldFont = font;
             boldFont.setBold(true);
@@ -642,13 +681,52 @@ void TfmScrConfig::ShowEntryPicture(int row)
     if (Rows.IsEmpty() || row < 0 || row >= Rows.Count())
         return;
     const QString path = Rows[row].Path();
-    if (!PreviewProject->LoadFromFile(path)) {
-        showCorrupted(path);
-        removeRow(row);
+    if (!loadEntryProject(*PreviewProject, row)) {
+        if (Rows.IndexOfPath(path) >= 0) {
+            // Missing now: nothing to show.
+            m_preview = QImage();
+            imgPreview->clear();
+        }
         return;
     }
     showPreview(PreviewProject->Picture.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
                                                Qt::SmoothTransformation));
+}
+
+bool TfmScrConfig::loadEntryProject(TProject &project, int row)
+{
+    const QString path = Rows[row].Path();
+    const TLoadOutcome loaded = project.TryLoadFromFile(path);
+    if (loaded.ok()) {
+        TCatalogRow &r = Rows[row];
+        if (r.Missing) {
+            r.Missing = false;
+            r.Title = project.Title;
+            r.Description = project.Description;
+            r.Thumbnail = project.Thumbnail;
+            m_model->RowChanged(row);
+        }
+        return true;
+    }
+    if (!DropsCatalogEntry(loaded.result) || path == m_reporting)
+        return false;
+    // The message waits for an answer while events run: a reload may rebuild the
+    // rows meanwhile, so the entry is found again by its path.
+    AutoPreviewOff();
+    m_reporting = path;
+    showCorrupted(path);
+    m_reporting.clear();
+    removeEntry(path);
+    return false;
+}
+
+void TfmScrConfig::removeEntry(const QString &path)
+{
+    const int row = Rows.IndexOfPath(path);
+    if (row >= 0)
+        removeRow(row);
+    else
+        Config->RemoveFromCatalog(path);
 }
 
 void TfmScrConfig::showCorrupted(const QString &path)
@@ -682,7 +760,10 @@ void TfmScrConfig::MoveEntry(int from, int to)
     if (target < 0)
         return;
     refreshGrid(-1);
+    // The order is saved by "OK" or "Apply"; selecting the moved row does not ask for it.
+    const bool apply = btnApply->isEnabled();
     SelectRow(target);
+    btnApply->setEnabled(apply);
 }
 
 void TfmScrConfig::SpeedButton1Click()
@@ -795,9 +876,11 @@ void TfmScrConfig::ToolButton11Click()
             return;
         const QString path = Rows[row].Path();
         TProject project;
-        if (!project.LoadFromFile(path)) {
-            showCorrupted(path);
-            removeRow(row);
+        if (!loadEntryProject(project, row)) {
+            if (Rows.IndexOfPath(path) >= 0)
+                kv::ui().message(this, QStringLiteral("File ") + quoted(path) +
+                                           QStringLiteral(" is missing or cannot be read now."),
+                                 kCaption, kv::MsgKind::Information);
             return;
         }
         if (!ShowProjectProperties(project, this))

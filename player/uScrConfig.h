@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -271,7 +272,17 @@ private:
     void loadStep(const char *where, const std::function<void()> &body);
     void refreshGrid(int select);
     void removeRow(int row);
+    // Removes the entry of that path wherever its row is now.
+    void removeEntry(const QString &path);
     void showCorrupted(const QString &path);
+    // The header reader of the list: a damaged file gets the header reader's box.
+    TLoadResult readEntryHeader(const QString &path, TCatalogRow &row);
+    // Loads the row's project fully into 'project'. A damaged file is reported and
+    // its entry removed; a file missing now leaves the row as it is. A row made while
+    // its file was missing takes the project's texts and thumbnail once it loads.
+    bool loadEntryProject(TProject &project, int row);
+    // The paths of [CATALOG] as the file held them when the window last read or wrote it.
+    void takeCatalogPaths();
     void addFile(const QString &file);
     // Writes Config to the file; a failure is shown and false returned.
     bool updateFile();
@@ -285,6 +296,8 @@ private:
     bool m_settingRow = false; // a selection made by the window, not yet handled
     bool m_hand = false;
     bool m_reloadPending = false; // a reload asked for while the list was loading
+    QSet<QString> m_taken;        // see takeCatalogPaths()
+    QString m_reporting;          // the path whose corrupted message is open
 };
 
 // The settings mode of KVScr: the window as the program's main window until it closes.

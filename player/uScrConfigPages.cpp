@@ -545,14 +545,11 @@ void TfmScrConfig::AnimatePreview(bool on, int row)
     if (row < 0 || row >= Rows.Count())
         return;
     tmrAnim->stop();
-    const QString path = Rows[row].Path();
     PreviewGenerator->SetProject(nullptr);
-    if (!PreviewProject->LoadFromFile(path)) {
-        // As for the still picture: the damaged entry leaves the list, and the
-        // animation stays off.
+    if (!loadEntryProject(*PreviewProject, row)) {
+        // As for the still picture: a damaged entry leaves the list; the animation
+        // stays off.
         AutoPreviewOff();
-        showCorrupted(path);
-        removeRow(row);
         return;
     }
     PreviewGenerator->SetProject(PreviewProject.get());

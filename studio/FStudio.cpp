@@ -25,6 +25,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -815,6 +816,16 @@ void TfmStudio::DropFiles(const QStringList &paths)
                          kv::MsgKind::Error);
         return;
     }
+    if (ext != QLatin1String(".KVP")) {
+        // A picture that does not decode is refused here, before the new-project
+        // dialog takes the title and description the user would type.
+        QImageReader reader(path);
+        if (reader.read().isNull()) {
+            kv::ui().message(this, QStringLiteral("The picture \"%1\" cannot be read: %2").arg(path, reader.errorString()),
+                             kCaption, kv::MsgKind::Error);
+            return;
+        }
+    }
     StopAutoView();
     if (ext == QLatin1String(".KVP"))
         OpenProjectFile(path, false);
@@ -848,10 +859,30 @@ bool TfmStudio::Save1Click()
             SaveAsClick();
             return;
         }
-        Project.Save();
+        // The file first. Adding it to the playlist is a step of its own: a project
+        // whose file was written counts as saved also when the playlist cannot take
+        // it, and that failure is told as what it is.
+        Project.SaveToFile(Project.FileName);
+        Project.HasFile = true;
         AddRecentFile(Project.FileName);
         Modified = false;
+        if (Project.AddToPlaylist)
+            AddProjectToPlaylist();
     });
+}
+
+bool TfmStudio::AddProjectToPlaylist()
+{
+    try {
+        Project.AddToCatalog();
+        return true;
+    } catch (const kv::Error &e) {
+        kv::ui().message(this,
+                         QStringLiteral("The project \"%1\" cannot be added to the screensaver playlist: %2")
+                             .arg(Project.FileName, e.message()),
+                         kCaption, kv::MsgKind::Error);
+        return false;
+    }
 }
 
 void TfmStudio::SaveAsClick()
@@ -964,13 +995,14 @@ void TfmStudio::AddtoCatalog1Click()
         if (kv::ui().ask(this,
                          QStringLiteral("You must save the project before can be added to catalog.\r\nDo you want to "
                                         "save it now ?"),
-                         QStringLiteral("Confirm")) == kv::Answer::Yes && Save1Click() && Project.HasFile)
-            Project.AddToCatalog();
+                         QStringLiteral("Confirm")) == kv::Answer::Yes && Save1Click() && Project.HasFile &&
+            !Project.AddToPlaylist) // else the save has added it
+            AddProjectToPlaylist();
         return;
     }
-    Project.AddToCatalog();
-    kv::ui().message(this, QStringLiteral("The current project has been added to screensaver playlist"), kCaption,
-                     kv::MsgKind::Information);
+    if (AddProjectToPlaylist())
+        kv::ui().message(this, QStringLiteral("The current project has been added to screensaver playlist"), kCaption,
+                         kv::MsgKind::Information);
 }
 
 void TfmStudio::Catalog1Click()

@@ -125,6 +125,8 @@ public:
     void Close1Click();
     void Properties1Click();
     void AddtoCatalog1Click();
+    // Adds the project's file to the screensaver playlist; a failure is reported.
+    bool AddProjectToPlaylist();
     void Catalog1Click();
     void About1Click();
     void HelpContents1Click();

@@ -1,11 +1,13 @@
-// The settings window's playlist rows: marks stay with their entries through
+// The settings window's playlist rows: missing files stay listed, damaged ones
+// leave; entries others added are kept; marks stay with their entries through
 // drops, removals and moves; the grid menu's commands; "Move to position" answers.
 #include "engine/uConfig.h"
+#include "platform/core/FilePaths.h"
 #include "player/uCatalogRows.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
-#include <set>
+#include <map>
 
 namespace {
 
@@ -36,52 +38,116 @@ QStringList marks(const TCatalogRows &rows)
 
 } // namespace
 
-TEST(CatalogRows, LoadDropsMissingAndUnreadableEntriesAndKeepsLaterMarksOnTheirEntries)
+TEST(CatalogRows, LoadKeepsMissingEntriesGreyedDropsDamagedOnesAndKeepsMarksOnTheirEntries)
 {
     kvtest::Sandbox box;
     TConfig config(box.path("Kelvara.ini"));
     for (const auto &[path, value] : std::vector<std::pair<QString, QString>>{
              {"/p/a.kvp", "0"}, {"/p/gone.kvp", "1"}, {"/p/b.kvp", "1"}, {"/p/bad.kvp", "0"},
-             {"/p/c.kvp", "0"}, {"/p/d.kvp", ""}})
+             {"/p/locked.kvp", "0"}, {"/p/c.kvp", "0"}, {"/p/d.kvp", ""}})
         config.SetCatalogValue(path, value);
-    const std::set<QString> existing{"/p/a.kvp", "/p/b.kvp", "/p/bad.kvp", "/p/c.kvp", "/p/d.kvp"};
+    const std::map<QString, TLoadResult> results{{"/p/gone.kvp", TLoadResult::Missing},
+                                                 {"/p/bad.kvp", TLoadResult::Damaged},
+                                                 {"/p/locked.kvp", TLoadResult::Unreadable}};
     QStringList events;
     TCatalogRows rows;
     LoadCatalogRows(
-        config, rows, [&](const QString &p) { return existing.count(p) > 0; },
+        config, rows,
         [&](const QString &p, TCatalogRow &row) {
             events << "read " + p;
+            const auto it = results.find(p);
+            if (it != results.end())
+                return it->second;
             row.Title = "T" + p;
-            return p != "/p/bad.kvp";
+            row.Description = "D" + p;
+            row.Thumbnail = QImage(80, 60, QImage::Format_RGB32);
+            return TLoadResult::Ok;
         },
         [&] { events << "pump"; });
 
-    EXPECT_EQ(marks(rows), (QStringList{"/p/a.kvp:FALSE", "/p/b.kvp:TRUE", "/p/c.kvp:FALSE", "/p/d.kvp:TRUE"}))
+    EXPECT_EQ(marks(rows), (QStringList{"/p/a.kvp:FALSE", "/p/gone.kvp:TRUE", "/p/b.kvp:TRUE", "/p/locked.kvp:FALSE",
+                                        "/p/c.kvp:FALSE", "/p/d.kvp:TRUE"}))
         << str(marks(rows));
-    EXPECT_EQ(rows[2].Title, "T/p/c.kvp");
-    EXPECT_EQ(rows.Entries(), (QStringList{"/p/a.kvp=0", "/p/b.kvp=1", "/p/c.kvp=0", "/p/d.kvp="}));
+    QStringList missing;
+    for (int i = 0; i < rows.Count(); ++i) {
+        if (!rows[i].Missing) {
+            EXPECT_EQ(rows[i].Title, "T" + rows[i].Path());
+            continue;
+        }
+        missing << rows[i].Path();
+        // Named by its file, marked missing, no thumbnail.
+        EXPECT_EQ(rows[i].Title, kv::extractFileName(rows[i].Path()));
+        EXPECT_TRUE(rows[i].Description.contains("missing")) << str({rows[i].Description});
+        EXPECT_TRUE(rows[i].Thumbnail.isNull());
+    }
+    EXPECT_EQ(missing, (QStringList{"/p/gone.kvp", "/p/locked.kvp"}));
     QStringList catalog;
     config.GetCatalog(catalog);
-    EXPECT_EQ(catalog, rows.Entries()) << "both dropped entries leave [CATALOG] in memory";
-    // The missing file is dropped before any header is read; the window paints
-    // before the first header and after each.
-    EXPECT_EQ(events, (QStringList{"pump", "read /p/a.kvp", "pump", "read /p/b.kvp", "pump", "read /p/bad.kvp",
-                                   "pump", "read /p/c.kvp", "pump", "read /p/d.kvp", "pump"}))
-        << str(events);
+    EXPECT_EQ(catalog, rows.Entries()) << "only the damaged entry leaves [CATALOG] in memory";
+    EXPECT_FALSE(catalog.join(u' ').contains("bad.kvp"));
+    // The window paints before the first header and after each.
+    QStringList expected{"pump"};
+    for (const char *p : {"a", "gone", "b", "bad", "locked", "c", "d"})
+        expected << QStringLiteral("read /p/%1.kvp").arg(QLatin1String(p)) << "pump";
+    EXPECT_EQ(events, expected) << str(events);
 }
 
 TEST(CatalogRows, EmptyCatalogReadsNoHeaderAndPumpsNothing)
 {
     kvtest::Sandbox box;
     TConfig config(box.path("Kelvara.ini"));
-    config.SetCatalogValue("/p/gone.kvp", "1");
     int calls = 0;
     TCatalogRows rows = rowsOf({"/old.kvp=1"});
     LoadCatalogRows(
-        config, rows, [](const QString &) { return false; },
-        [&](const QString &, TCatalogRow &) { return ++calls, true; }, [&] { ++calls; });
+        config, rows, [&](const QString &, TCatalogRow &) { return ++calls, TLoadResult::Ok; }, [&] { ++calls; });
     EXPECT_TRUE(rows.IsEmpty());
     EXPECT_EQ(calls, 0);
+}
+
+TEST(CatalogRows, EntriesAddedElsewhereSinceTheFileWasTakenAreKept)
+{
+    kvtest::Sandbox box;
+    TConfig config(box.path("Kelvara.ini"));
+    // The window took a, b and c; it removed b and added n itself meanwhile.
+    const QSet<QString> taken{"/p/a.kvp", "/p/b.kvp", "/p/c.kvp"};
+    for (const char *e : {"/p/a.kvp=1", "/p/c.kvp=0", "/p/n.kvp=1"}) {
+        TCatalogRow r;
+        r.Entry = QString::fromLatin1(e);
+        config.SetCatalogValue(r.Path(), r.Value());
+    }
+    TCatalogRows rows = rowsOf({"/p/a.kvp=1", "/p/c.kvp=0", "/p/n.kvp=1"});
+    // The file now: b as it was (the window's removal holds), c dropped by another
+    // program (the window's copy holds), and four entries that are new to it.
+    const QStringList onDisk{"/p/s.kvp=", "/p/a.kvp=0", "/p/b.kvp=1", "/p/n.kvp=",
+                             "/p/off.kvp=0", "/p/bad.kvp=", "/p/gone.kvp="};
+    QStringList read;
+    const bool added = KeepCatalogEntriesAddedElsewhere(
+        config, rows, taken, onDisk, [&](const QString &p, TCatalogRow &row) {
+            read << p;
+            row.Title = "T" + p;
+            return p == "/p/bad.kvp" ? TLoadResult::Damaged
+                   : p == "/p/gone.kvp" ? TLoadResult::Missing
+                                        : TLoadResult::Ok;
+        });
+    EXPECT_TRUE(added);
+    EXPECT_EQ(read, (QStringList{"/p/s.kvp", "/p/off.kvp", "/p/bad.kvp", "/p/gone.kvp"})) << str(read);
+    EXPECT_EQ(rows.Entries(), (QStringList{"/p/a.kvp=1", "/p/c.kvp=0", "/p/n.kvp=1", "/p/s.kvp=", "/p/off.kvp=0",
+                                           "/p/gone.kvp="}))
+        << str(rows.Entries());
+    EXPECT_TRUE(rows[5].Missing);
+    QStringList catalog;
+    config.GetCatalog(catalog);
+    EXPECT_EQ(catalog, rows.Entries());
+
+    // Nothing new: nothing read, nothing added.
+    read.clear();
+    EXPECT_FALSE(KeepCatalogEntriesAddedElsewhere(config, rows, CatalogPaths(onDisk), onDisk,
+                                                  [&](const QString &p, TCatalogRow &) {
+                                                      read << p;
+                                                      return TLoadResult::Ok;
+                                                  }));
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_EQ(rows.Count(), 6);
 }
 
 TEST(CatalogRows, RemovingTheFirstOfThreeKeepsTheOthersMarks)

@@ -185,6 +185,16 @@ TEST_F(ProjectDialog, NewModeShowsAHandedInPicture)
     EXPECT_TRUE(other.isVisible());
     EXPECT_TRUE(other.ShownPicture().isNull());
     EXPECT_TRUE(other.lblDrop->isVisible());
+    // It is not taken: OK asks for a picture and the texts typed stay.
+    EXPECT_TRUE(other.PictureFile.isEmpty());
+    other.txtTitle->setText(QStringLiteral("My lake"));
+    other.txtDesc->setPlainText(QStringLiteral("typed"));
+    other.Button1->click();
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(str(ui.shown[1].text), "You have to select an image before proceed !");
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(str(other.txtTitle->text()), "My lake");
+    EXPECT_EQ(str(other.txtDesc->toPlainText()), "typed");
 }
 
 TEST_F(ProjectDialog, OkChecksRunInOrderAndKeepTheDialogOpen)

@@ -73,22 +73,3 @@ TEST(PlaylistFile, EntriesRebuildTheCatalogInFileOrder)
     EXPECT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.first(), QStringLiteral("/pics/b.kvp=0"));
 }
-
-TEST(PlaylistFile, LineNamingAMissingProjectIsGoneAfterTheNextSave)
-{
-    kvtest::Sandbox box;
-    const QString a = box.writeFile(QStringLiteral("pics/a.kvp"), "KV060697");
-    const QString b = box.writeFile(QStringLiteral("pics/b b.kvp"), "KV060697");
-    const QString missing = box.path(QStringLiteral("pics/gone.kvp"));
-    const QString list = box.writeFile(QStringLiteral("list.kpl"),
-                                       (a + "=1\r\n" + missing + "=1\r\n" + b + "=0\r\n").toUtf8());
-    TConfig config;
-    RebuildCatalog(config, LoadPlaylistFile(list));
-    const QStringList kept =
-        DropMissingCatalogEntries(config, [](const QString &p) { return QFileInfo(p).isFile(); });
-    EXPECT_EQ(kept, (QStringList{a + "=1", b + "=0"}));
-    config.UpdateFile();
-    QStringList onDisk;
-    TConfig().GetCatalog(onDisk);
-    EXPECT_EQ(onDisk, kept);
-}

@@ -11,6 +11,7 @@
 #include "platform/core/UiSeam.h"
 #include "platform/core/WindowClass.h"
 #include "player/uAbout.h"
+#include "player/uInstallSamples.h"
 #include "player/uNewProject.h"
 #include "player/uProjectInstall.h"
 #include "player/uScrConfig.h"
@@ -21,7 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -128,19 +132,22 @@ TEST_F(SettingsWindow, ListsTheGoodProjectsSelectsTheRunRowAndCloseWritesNothing
                             b.toUtf8() + "\r\n";
     settings(text);
     auto w = open();
+    const QString gone = files + "gone.kvp";
     EXPECT_EQ(str(w->windowTitle()), "Screensaver Settings");
-    EXPECT_EQ(paths(w->Rows), (QStringList{a, b, c}));
-    EXPECT_EQ(w->Rows.Entries(), (QStringList{a + "=1", b + "=0", c + "="}));
-    EXPECT_EQ(str(w->Rows[1].Title), "Lake B");
-    EXPECT_EQ(str(w->Rows[2].Description), "third");
+    EXPECT_EQ(paths(w->Rows), (QStringList{a, gone, b, c}));
+    EXPECT_EQ(w->Rows.Entries(), (QStringList{a + "=1", gone + "=0", b + "=0", c + "="}));
+    EXPECT_EQ(str(w->Rows[2].Title), "Lake B");
+    EXPECT_EQ(str(w->Rows[3].Description), "third");
     EXPECT_EQ(w->Rows[0].Thumbnail.size(), QSize(80, 60));
-    EXPECT_EQ(w->sgCatalogList->model()->rowCount(), 3);
-    EXPECT_EQ(w->sgCatalogList->model()->index(1, 0).data().toString(), "FALSE");
-    EXPECT_EQ(w->sgCatalogList->model()->index(2, 0).data().toString(), "TRUE");
-    // Only the header reader's own box for the damaged file; the missing one goes silently.
+    EXPECT_TRUE(w->Rows[1].Missing);
+    EXPECT_EQ(w->sgCatalogList->model()->rowCount(), 4);
+    EXPECT_EQ(w->sgCatalogList->model()->index(2, 0).data().toString(), "FALSE");
+    EXPECT_EQ(w->sgCatalogList->model()->index(3, 0).data().toString(), "TRUE");
+    // Only the header reader's own box for the damaged file, which leaves the list;
+    // the missing one stays listed without a message.
     ASSERT_EQ(ui.shown.size(), 1u) << str(messages(ui));
     EXPECT_TRUE(ui.shown[0].text.contains(bad)) << str(messages(ui));
-    EXPECT_EQ(w->SelectedRow(), 1);
+    EXPECT_EQ(w->SelectedRow(), 2);
     EXPECT_EQ(w->txtPath->text(), b);
     EXPECT_FALSE(w->btnApply->isEnabled());
     EXPECT_TRUE(w->Button1->isDefault());
@@ -183,11 +190,22 @@ TEST_F(SettingsWindow, OkWritesTheCatalogInRowOrderWithMarksAndTheRunEntry)
     EXPECT_EQ(paths(w->Rows), (QStringList{c, a, b}));
     EXPECT_EQ(w->SelectedRow(), 0);
     EXPECT_EQ(w->txtPath->text(), c);
+    EXPECT_FALSE(w->btnApply->isEnabled());
     w->SelectRow(1);
+    w->btnApply->setEnabled(false);
     w->SpeedButton4Click();
     w->SpeedButton4Click();
+    ui.inputs.push_back(QStringLiteral("3"));
+    w->SpeedButton2Click(); // already there
     EXPECT_EQ(paths(w->Rows), (QStringList{c, b, a}));
     EXPECT_EQ(w->SelectedRow(), 2);
+    EXPECT_FALSE(w->btnApply->isEnabled());
+    // An enabled "Apply" stays enabled.
+    w->btnApply->setEnabled(true);
+    w->SpeedButton1Click();
+    EXPECT_TRUE(w->btnApply->isEnabled());
+    w->SpeedButton4Click();
+    ui.shown.clear();
 
     w->Button1->click();
     EXPECT_FALSE(w->isVisible());
@@ -574,4 +592,216 @@ TEST_F(SettingsWindow, TheGridPaintsMarksAndSelection)
     EXPECT_FALSE(w->HandCursor());
     w->sgCatalogListMouseMove(0, 7);
     EXPECT_FALSE(w->HandCursor());
+}
+
+TEST_F(SettingsWindow, MissingFilesStayListedGreyedAndAreKeptByOkApplyAndAdd)
+{
+    const QString gone = files + "gone.kvp";
+    // A folder under a project's name reads as no file there.
+    const QString folder = files + "folder.kvp";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    settings("[CATALOG]\r\n" + a.toUtf8() + "=1\r\n" + gone.toUtf8() + "=0\r\n" + folder.toUtf8() + "=\r\n" +
+             b.toUtf8() + "=1\r\n");
+    auto w = open();
+    ASSERT_EQ(paths(w->Rows), (QStringList{a, gone, folder, b}));
+    for (int row : {1, 2}) {
+        EXPECT_TRUE(w->Rows[row].Missing) << row;
+        EXPECT_TRUE(w->Rows[row].Description.contains("missing")) << str(w->Rows[row].Description);
+    }
+    EXPECT_EQ(str(w->Rows[1].Title), "gone.kvp");
+    EXPECT_EQ(w->sgCatalogList->model()->index(1, 0).data().toString(), "FALSE");
+    EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+
+    // Greyed: a grey box for the thumbnail and grey text, where a listed picture
+    // has its thumbnail and dark text.
+    QImage cells(kEntryColumnWidth, kCatalogRowHeight * 2, QImage::Format_RGB32);
+    {
+        QPainter p(&cells);
+        w->sgCatalogListDrawCell(p, 1, 0, QRect(0, 0, kEntryColumnWidth, kCatalogRowHeight), false);
+        w->sgCatalogListDrawCell(p, 1, 1, QRect(0, kCatalogRowHeight, kEntryColumnWidth, kCatalogRowHeight), false);
+    }
+    const auto colours = [&](int top) {
+        std::set<QRgb> out;
+        for (int y = top; y < top + kCatalogRowHeight; ++y)
+            for (int x = 100; x < kEntryColumnWidth; ++x)
+                out.insert(cells.pixel(x, y) & 0xFFFFFF);
+        return out;
+    };
+    EXPECT_EQ(cells.pixel(12 + 40, kCatalogRowHeight + 35) & 0xFFFFFF, 0xD8D8D8u);
+    EXPECT_NE(cells.pixel(12 + 40, 35) & 0xFFFFFF, 0xD8D8D8u);
+    EXPECT_TRUE(colours(0).count(0x505050));
+    EXPECT_FALSE(colours(kCatalogRowHeight).count(0x505050));
+    EXPECT_TRUE(colours(kCatalogRowHeight).count(0xA0A0A0));
+
+    // Selected, Edited: told that the file is missing; the row stays.
+    w->SelectRow(1);
+    EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+    EXPECT_EQ(w->txtPath->text(), gone);
+    EXPECT_TRUE(w->PreviewImage().isNull());
+    w->ToolButton11Click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "File \"" + gone + "\" is missing or cannot be read now.");
+    ui.shown.clear();
+    EXPECT_EQ(w->Rows.Count(), 4);
+
+    // Add, Apply and OK keep both.
+    ui.files.push_back({c});
+    w->ToolButton1Click();
+    EXPECT_EQ(fileCatalog(), (QStringList{a + "=1", gone + "=0", folder + "=", b + "=1", c + "="}));
+    w->btnApplyClick();
+    EXPECT_EQ(fileCatalog(), (QStringList{a + "=1", gone + "=0", folder + "=", b + "=1", c + "=1"}));
+
+    // The file comes back (a disk plugged in): selecting the row shows it.
+    QFile::copy(b, gone);
+    w->SelectRow(1);
+    EXPECT_FALSE(w->Rows[1].Missing);
+    EXPECT_EQ(str(w->Rows[1].Title), "Lake B");
+    EXPECT_FALSE(w->PreviewImage().isNull());
+
+    w->Button1Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(fileCatalog(), (QStringList{a + "=1", gone + "=0", folder + "=", b + "=1", c + "=1"}));
+    EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+}
+
+TEST_F(SettingsWindow, APlaylistFileNamingAMissingProjectKeepsIt)
+{
+    settings("[CATALOG]\r\n" + a.toUtf8() + "=1\r\n");
+    auto w = open();
+    const QString gone = files + "gone.kvp";
+    ui.files.push_back({box.writeFile("lists/l.kpl", (b + "=0\r\n" + gone + "=1\r\n" + bad + "=1\r\n").toUtf8())});
+    w->LoadPlaylist2Click();
+    EXPECT_EQ(w->Rows.Entries(), (QStringList{b + "=0", gone + "=1"}));
+    EXPECT_TRUE(w->Rows[1].Missing);
+    ASSERT_EQ(ui.shown.size(), 1u) << str(messages(ui)); // the damaged one, by the header reader
+    EXPECT_TRUE(ui.shown[0].text.contains(bad));
+    w->Button1Click();
+    EXPECT_EQ(fileCatalog(), (QStringList{b + "=0", gone + "=1"}));
+}
+
+TEST_F(SettingsWindow, EntriesOtherProgramsAddWhileTheWindowIsOpenAreKept)
+{
+    settings("[CATALOG]\r\n" + a.toUtf8() + "=1\r\n" + b.toUtf8() + "=1\r\n");
+    auto w = open();
+    w->SelectRow(1);
+    w->ToolButton2Click(); // b removed, not saved yet
+
+    // Another program writes the file meanwhile without telling the window: the
+    // screensaver's seeding, run as its own process.
+    QProcess seeding;
+    seeding.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/KVScr"), {"/INSTALL"});
+    ASSERT_TRUE(seeding.waitForFinished(30000));
+    ASSERT_EQ(seeding.exitCode(), 0) << seeding.readAllStandardError().toStdString();
+    QStringList samples;
+    for (const QString &path : SampleProjectPaths())
+        samples << path + "=";
+    ASSERT_EQ(fileCatalog(), (QStringList{a + "=1", b + "=1"} + samples));
+
+    // Apply keeps the window's own removal and what the file gained; the gained
+    // entries show up in the list (their files are not there: greyed).
+    w->btnApply->setEnabled(true);
+    w->btnApplyClick();
+    EXPECT_EQ(fileCatalog(), QStringList{a + "=1"} + samples);
+    EXPECT_EQ(w->Rows.Entries(), QStringList{a + "=1"} + samples);
+    EXPECT_TRUE(w->Rows[1].Missing);
+    EXPECT_FALSE(w->btnApply->isEnabled());
+
+    // The studio's "Add Current Project to Kelvara Screensaver Playlist" writes the
+    // file and posts the reload message: the list shows the project at once.
+    TProject studio;
+    ASSERT_TRUE(studio.LoadFromFile(c));
+    studio.AddToCatalog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Rows.IndexOfPath(c) >= 0; }, 5000));
+    EXPECT_EQ(w->Rows.Entries().last(), c + "=");
+
+    // One more writer, and OK before any message could be handled.
+    TConfig other;
+    other.SetCatalogValue(b, QStringLiteral("0"));
+    other.UpdateFile();
+    w->Button1Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(fileCatalog(), (QStringList{a + "=1"} + samples + QStringList{c + "=", b + "=0"}));
+    EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+}
+
+namespace {
+
+// The scripted answers, with something that happens while a message is open.
+class UiWithInterruption final : public kv::Ui {
+public:
+    explicit UiWithInterruption(kv::ScriptedUi &inner) : m_inner(inner) {}
+    std::function<void(const QString &text)> whileShown;
+
+    void message(QWidget *parent, const QString &text, const QString &caption, kv::MsgKind kind) override
+    {
+        m_inner.message(parent, text, caption, kind);
+        if (whileShown)
+            whileShown(text);
+    }
+    kv::Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override
+    {
+        return m_inner.ask(parent, text, caption, withCancel);
+    }
+    std::optional<QString> inputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                    const QString &value) override
+    {
+        return m_inner.inputBox(parent, caption, prompt, value);
+    }
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return m_inner.openFileName(parent, caption, dir, filter);
+    }
+    QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter) override
+    {
+        return m_inner.openFileNames(parent, caption, dir, filter);
+    }
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return m_inner.saveFileName(parent, caption, dir, filter);
+    }
+    QString folderName(QWidget *parent, const QString &title, const QString &dir) override
+    {
+        return m_inner.folderName(parent, title, dir);
+    }
+    std::optional<kv::FontChoice> chooseFont(QWidget *parent, const kv::FontChoice &initial) override
+    {
+        return m_inner.chooseFont(parent, initial);
+    }
+
+private:
+    kv::ScriptedUi &m_inner;
+};
+
+} // namespace
+
+TEST_F(SettingsWindow, AReloadWhileTheCorruptedMessageIsOpenRemovesTheEntryByItsPath)
+{
+    // A project whose header reads but whose picture is cut off.
+    const QString big = project("big.kvp", "Big", "", 320, 240);
+    const QByteArray full = kvtest::Sandbox::readFile(big);
+    const QString cut = box.writeFile("Program Files/Quorvel/Common/Files/cut.kvp", full.left(full.size() * 6 / 10));
+    settings("[CATALOG]\r\n" + a.toUtf8() + "=1\r\n" + cut.toUtf8() + "=0\r\n" + c.toUtf8() + "=0\r\n");
+    auto w = open();
+    ASSERT_EQ(paths(w->Rows), (QStringList{a, cut, c}));
+
+    // While the message is open the package installer puts b in front and the
+    // reload message arrives: the damaged entry is now the third row.
+    UiWithInterruption interrupting(ui);
+    interrupting.whileShown = [&](const QString &text) {
+        if (!text.contains("appears to be corrupted"))
+            return;
+        settings("[CATALOG]\r\n" + b.toUtf8() + "=1\r\n" + a.toUtf8() + "=1\r\n" + cut.toUtf8() + "=0\r\n" +
+                 c.toUtf8() + "=0\r\n");
+        EXPECT_TRUE(w->AppMessage(kReloadCatalogMessage, kReloadCatalogParam, kReloadCatalogParam));
+        EXPECT_EQ(paths(w->Rows), (QStringList{b, a, cut, c}));
+    };
+    kv::setUi(&interrupting);
+    w->SelectRow(1);
+    kv::setUi(&ui);
+    ASSERT_EQ(ui.shown.size(), 1u) << str(messages(ui));
+    EXPECT_EQ(paths(w->Rows), (QStringList{b, a, c}));
+    QStringList memory;
+    w->Config->GetCatalog(memory);
+    EXPECT_EQ(memory, (QStringList{b + "=1", a + "=1", c + "=0"}));
 }

@@ -5,6 +5,7 @@
 #include "engine/uConfig.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/UiSeam.h"
+#include "platform/core/WindowClass.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
 #include "studio/FKVScrDownload.h"
@@ -19,8 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTest>
 #include <QPushButton>
+#include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 using kvtest::Mouse;
 using kvtest::WhenModal;
@@ -469,4 +473,62 @@ TEST_F(StudioWindow, AddToPlaylist)
     config.GetCatalog(catalog);
     ASSERT_EQ(catalog.size(), 1);
     EXPECT_TRUE(catalog.first().startsWith(good));
+}
+
+TEST_F(StudioWindow, PlaylistWritesTellTheSettingsWindow)
+{
+    // A settings window listening: each playlist write of the studio posts it the
+    // reload message.
+    std::vector<std::array<qint64, 3>> got;
+    auto listener = kv::registerWindowClass(nullptr, kSettingsWindowClass);
+    listener->setHandler([&](quint32 m, qint64 w, qint64 l) { got.push_back({qint64(m), w, l}); });
+    box.writeFile(QStringLiteral("Windows/kelvara.scr"), "x");
+    openThroughDialog(good);
+    studio->AddtoCatalog1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 1; }, 5000));
+    EXPECT_EQ(got[0], (std::array<qint64, 3>{1123, 99, 99}));
+
+    // Save with the playlist mark set.
+    studio->Project.AddToPlaylist = true;
+    ASSERT_TRUE(studio->Save1Click());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    EXPECT_EQ(got[1], (std::array<qint64, 3>{1123, 99, 99}));
+    messages();
+}
+
+TEST_F(StudioWindow, ASaveThePlaylistCannotTakeIsStillASaveAndExitCompletes)
+{
+    // The settings file holds paths as keys, and a key cannot hold "=".
+    const QString eq = writeProject(box.path(QStringLiteral("work/Lake=2.kvp")), QStringLiteral("Lake two"));
+    box.writeFile(QStringLiteral("Windows/kelvara.scr"), "x");
+    openThroughDialog(eq);
+    const QString failed = "The project \"" + eq + "\" cannot be added to the screensaver playlist: ";
+
+    // The playlist command says so, and not that it was added.
+    studio->AddtoCatalog1Click();
+    QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(failed)) << shown[0].toStdString();
+
+    // Exit with "Yes": the file is written, the playlist failure told as such, and
+    // the window closes.
+    Mouse mouse{studio->Worksheet, Qt::NoButton};
+    const QPoint origin(studio->Worksheet->OffsetX, studio->Worksheet->OffsetY);
+    mouse.stroke({origin + QPoint(1, 1), origin + QPoint(3, 3)});
+    ASSERT_TRUE(studio->Modified);
+    studio->Project.AddToPlaylist = true;
+    ui.answers = {kv::Answer::Yes};
+    EXPECT_TRUE(studio->close());
+    shown = messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith("You have made some changes")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(failed)) << shown[1].toStdString();
+    EXPECT_FALSE(studio->Modified);
+    EXPECT_EQ(recent().value(0), eq);
+    TProject saved;
+    ASSERT_TRUE(saved.LoadFromFile(eq));
+    EXPECT_NE(saved.Mask.pixel(2, 2) & 0xFFFFFF, 0u);
+    QStringList catalog;
+    TConfig().GetCatalog(catalog);
+    EXPECT_TRUE(catalog.isEmpty());
 }

@@ -166,14 +166,6 @@ TEST_F(ProjectDialogs, CancelAndAnUnreadablePictureChangeNothing)
          {}},
         {"a dropped picture, Cancel", [&] { studio->DropFiles({picture640}); },
          [](TfmNewProject &dlg) { dlg.btnCancel->click(); }, {}},
-        // The dialog only warns about a picture it cannot show, and lets OK through.
-        {"a dropped picture that does not decode, OK", [&] { studio->DropFiles({broken}); },
-         [](TfmNewProject &dlg) {
-             dlg.txtTitle->setText(QStringLiteral("other"));
-             dlg.txtDesc->setPlainText(QStringLiteral("other"));
-             dlg.Button1->click();
-         },
-         {"Unsupported image file, or not an image!", "The picture \"" + broken + "\" cannot be read: "}},
         {"Properties, Cancel", [&] { studio->Properties1Click(); },
          [&](TfmNewProject &dlg) {
              dlg.txtTitle->setText(QStringLiteral("other"));
@@ -203,6 +195,18 @@ TEST_F(ProjectDialogs, CancelAndAnUnreadablePictureChangeNothing)
         EXPECT_FALSE(studio->Modified);
         EXPECT_TRUE(studio->ProjectShown());
     }
+
+    // A dropped picture that does not decode is refused at the drop: no dialog
+    // opens to take a title and description that could not become a project.
+    WhenModal<TfmNewProject> dialog([](TfmNewProject &dlg) { dlg.btnCancel->click(); });
+    studio->DropFiles({broken});
+    EXPECT_FALSE(dialog.seen);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("The picture \"" + broken + "\" cannot be read: ")) << shown[0].toStdString();
+    EXPECT_EQ(studio->Project.Title, QStringLiteral("Lake"));
+    EXPECT_EQ(studio->Project.Picture, picture);
+    EXPECT_FALSE(studio->Modified);
 }
 
 TEST_F(ProjectDialogs, PropertiesReplaceTheTextsAndASameSizePictureKeepingTheMask)
