@@ -270,7 +270,13 @@ TEST_F(StudioWindow, ModifiedFollowsRealChanges)
         {"area and tool buttons", [&] { studio->btnMaskClick(3); studio->btnFillClick(); studio->btnPenClick(); }, false},
         {"zoom", [&] { studio->ZoomIn1Click(); studio->ActualSize1Click(); }, false},
         {"invert mask colour", [&] { studio->InvertMaskColor1Click(); studio->InvertMaskColor1Click(); }, false},
-        {"a stroke", [&] { mouse.stroke({QPoint(2, 2), QPoint(4, 4)}); }, true},
+        {"a stroke on the margin", [&] { mouse.stroke({QPoint(2, 2), QPoint(4, 4)}); }, false},
+        {"a stroke over the picture",
+         [&] {
+             const QPoint topLeft(studio->Worksheet->OffsetX, studio->Worksheet->OffsetY);
+             mouse.stroke({topLeft + QPoint(2, 2), topLeft + QPoint(4, 4)});
+         },
+         true},
         {"save", [&] { studio->Save1Click(); }, false},
         {"undo", [&] { studio->Undo1Click(); }, true},
         {"save", [&] { studio->Save1Click(); }, false},
