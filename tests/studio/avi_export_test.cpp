@@ -446,6 +446,8 @@ TEST_F(BuildVideoDialog, OverwriteThenCancelKeepsTheOldVideo)
     EXPECT_EQ(chooser.calls, 0);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("File ") + path +
                                       QStringLiteral(" already exists.\r\nDo you want to overwrite it?")});
+    // That question is the only one: the file chooser was told not to ask it too.
+    EXPECT_EQ(ui.saveOverwrites, std::deque<kv::Overwrite>{kv::Overwrite::CallerAsks});
 
     for (int how = 0; how < 2; ++how) {
         ui.files.push_back({path});
