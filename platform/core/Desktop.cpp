@@ -1,6 +1,7 @@
 #include "platform/core/Desktop.h"
 
 #include "platform/core/Guard.h"
+#include "platform/core/Registry.h"
 #include "platform/core/UiSeam.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <optional>
 
 namespace kv {
 namespace {
@@ -121,6 +120,116 @@ bool OpenHelpPage(const QString &path)
     }
     return OpenUrl(QUrl::fromLocalFile(page.absoluteFilePath()),
                    QStringLiteral("The help page \"%1\" could not be opened: no program to show it.").arg(path));
+}
+
+// ---------------------------------------------------------------------------
+// Desktop background
+
+namespace {
+
+std::optional<QByteArray> runCommand(const TWallpaperCommand &cmd)
+{
+    const QString exe = QStandardPaths::findExecutable(cmd.program);
+    if (exe.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setProgram(exe);
+    process.setArguments(cmd.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000))
+        return std::nullopt;
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+TWallpaperRunner &wallpaperRunner()
+{
+    static TWallpaperRunner r;
+    return r;
+}
+
+std::optional<QByteArray> run(const QString &program, const QStringList &arguments)
+{
+    const TWallpaperCommand cmd{program, arguments};
+    return wallpaperRunner() ? wallpaperRunner()(cmd) : runCommand(cmd);
+}
+
+bool desktopIs(const QStringList &desktops, std::initializer_list<const char *> names)
+{
+    for (const QString &d : desktops)
+        for (const char *n : names)
+            if (d.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+// Makes 'path' the background of the running desktop; false when it offers no way.
+bool setDesktopBackground(const QString &path)
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QString gsettings = QStringLiteral("gsettings");
+    if (desktopIs(desktops, {"X-Cinnamon", "Cinnamon"}))
+        return run(gsettings, {QStringLiteral("set"), QStringLiteral("org.cinnamon.desktop.background"),
+                               QStringLiteral("picture-uri"), uri})
+            .has_value();
+    if (desktopIs(desktops, {"MATE"}))
+        return run(gsettings, {QStringLiteral("set"), QStringLiteral("org.mate.background"),
+                               QStringLiteral("picture-filename"), path})
+            .has_value();
+    if (desktopIs(desktops, {"GNOME", "Unity", "Budgie", "Pantheon", "GNOME-Flashback", "GNOME-Classic"})) {
+        const bool ok = run(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                                        QStringLiteral("picture-uri"), uri})
+                            .has_value();
+        if (ok) // the dark-style key exists only on newer desktops
+            run(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
+                            QStringLiteral("picture-uri-dark"), uri});
+        return ok;
+    }
+    if (desktopIs(desktops, {"KDE"}))
+        return run(QStringLiteral("plasma-apply-wallpaperimage"), {path}).has_value();
+    if (desktopIs(desktops, {"LXQt"}))
+        return run(QStringLiteral("pcmanfm-qt"), {QStringLiteral("--set-wallpaper"), path}).has_value();
+    if (desktopIs(desktops, {"LXDE"}))
+        return run(QStringLiteral("pcmanfm"), {QStringLiteral("--set-wallpaper"), path}).has_value();
+    if (desktopIs(desktops, {"XFCE"})) {
+        const QString xfconf = QStringLiteral("xfconf-query");
+        const std::optional<QByteArray> list = run(xfconf, {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
+                                                            QStringLiteral("-l")});
+        if (!list)
+            return false;
+        bool any = false;
+        for (const QByteArray &line : list->split('\n')) {
+            const QString prop = QString::fromUtf8(line.trimmed());
+            if (!prop.startsWith(u'/') || !prop.endsWith(QLatin1String("/last-image")))
+                continue;
+            if (run(xfconf, {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), prop,
+                             QStringLiteral("-s"), path}))
+                any = true;
+        }
+        return any;
+    }
+    return false;
+}
+
+} // namespace
+
+void SetWallpaperRunner(TWallpaperRunner r)
+{
+    wallpaperRunner() = std::move(r);
+}
+
+bool SetDesktopWallpaper(const QString &path)
+{
+    registryWrite(QString::fromLatin1(kDesktopKey), QStringLiteral("TileWallpaper"), QStringLiteral("0"));
+    return setDesktopBackground(path);
 }
 
 } // namespace kv

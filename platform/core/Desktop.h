@@ -1,10 +1,14 @@
 #pragma once
 // Handing things to the desktop: web pages, files and the programs' help pages open
-// with the user's programs through one opener, which tests replace with their own.
+// with the user's programs through one opener, and a picture file becomes the
+// desktop background through the running desktop's own tools. Tests replace the
+// opener and the tools' runner with their own.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -30,5 +34,26 @@ bool OpenFile(const QString &path);
 // missing page, or one no program shows, is reported in a message box naming the
 // page; returns whether it was handed to a program.
 bool OpenHelpPage(const QString &path);
+
+// ---------------------------------------------------------------------------
+// Desktop background
+
+// Stores "TileWallpaper" = "0" under the desktop key of the registry store and makes
+// the picture file at 'path' the desktop background where the running desktop offers
+// a way (GNOME, Unity, Budgie, Cinnamon, MATE: gsettings; Xfce: xfconf-query; KDE
+// Plasma: plasma-apply-wallpaperimage; LXQt, LXDE: pcmanfm). The tools are started
+// from argument lists. Returns whether the background was set; throws kv::Error when
+// the registry store cannot be written.
+bool SetDesktopWallpaper(const QString &path);
+
+// One program started for the wallpaper: program name and its arguments.
+struct TWallpaperCommand {
+    QString program;
+    QStringList arguments;
+};
+// Runs a command and returns its standard output, or nothing when it could not be
+// started or failed. Tests install their own; nullptr restores the real one.
+using TWallpaperRunner = std::function<std::optional<QByteArray>(const TWallpaperCommand &)>;
+void SetWallpaperRunner(TWallpaperRunner runner);
 
 } // namespace kv
