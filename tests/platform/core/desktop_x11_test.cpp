@@ -29,6 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        // The openers that ended are let go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qputenv("PATH", m_path);
         kv::setUi(nullptr);
     }
