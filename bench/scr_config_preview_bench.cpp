@@ -46,7 +46,7 @@ void BM_SmallPreviewTick(benchmark::State &state)
     generator.Prepare();
     for (auto _ : state) {
         generator.NextFrame();
-        QImage shown = generator.GetOutput().scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
+        QImage shown = generator.GetOutput().scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
                                                     Qt::SmoothTransformation);
         benchmark::DoNotOptimize(shown.constBits());
     }

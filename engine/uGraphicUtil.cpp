@@ -3,7 +3,7 @@
 #include "engine/uResample.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Desktop.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -12,113 +12,9 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPaintDevice>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
-
-namespace {
-
-std::optional<QByteArray> runCommand(const TWallpaperCommand &cmd)
-{
-    const QString exe = QStandardPaths::findExecutable(cmd.program);
-    if (exe.isEmpty())
-        return std::nullopt;
-    QProcess process;
-    process.setProgram(exe);
-    process.setArguments(cmd.arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(5000))
-        return std::nullopt;
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
-}
-
-TWallpaperRunner &runner()
-{
-    static TWallpaperRunner r;
-    return r;
-}
-
-std::optional<QByteArray> run(const QString &program, const QStringList &arguments)
-{
-    const TWallpaperCommand cmd{program, arguments};
-    return runner() ? runner()(cmd) : runCommand(cmd);
-}
-
-bool desktopIs(const QStringList &desktops, std::initializer_list<const char *> names)
-{
-    for (const QString &d : desktops)
-        for (const char *n : names)
-            if (d.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
-}
-
-// Makes 'path' the background of the running desktop; false when it offers no way.
-bool setDesktopBackground(const QString &path)
-{
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    const QString gsettings = QStringLiteral("gsettings");
-    if (desktopIs(desktops, {"X-Cinnamon", "Cinnamon"}))
-        return run(gsettings, {QStringLiteral("set"), QStringLiteral("org.cinnamon.desktop.background"),
-                               QStringLiteral("picture-uri"), uri})
-            .has_value();
-    if (desktopIs(desktops, {"MATE"}))
-        return run(gsettings, {QStringLiteral("set"), QStringLiteral("org.mate.background"),
-                               QStringLiteral("picture-filename"), path})
-            .has_value();
-    if (desktopIs(desktops, {"GNOME", "Unity", "Budgie", "Pantheon", "GNOME-Flashback", "GNOME-Classic"})) {
-        const bool ok = run(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
-                                        QStringLiteral("picture-uri"), uri})
-                            .has_value();
-        if (ok) // the dark-style key exists only on newer desktops
-            run(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
-                            QStringLiteral("picture-uri-dark"), uri});
-        return ok;
-    }
-    if (desktopIs(desktops, {"KDE"}))
-        return run(QStringLiteral("plasma-apply-wallpaperimage"), {path}).has_value();
-    if (desktopIs(desktops, {"LXQt"}))
-        return run(QStringLiteral("pcmanfm-qt"), {QStringLiteral("--set-wallpaper"), path}).has_value();
-    if (desktopIs(desktops, {"LXDE"}))
-        return run(QStringLiteral("pcmanfm"), {QStringLiteral("--set-wallpaper"), path}).has_value();
-    if (desktopIs(desktops, {"XFCE"})) {
-        const QString xfconf = QStringLiteral("xfconf-query");
-        const std::optional<QByteArray> list = run(xfconf, {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
-                                                            QStringLiteral("-l")});
-        if (!list)
-            return false;
-        bool any = false;
-        for (const QByteArray &line : list->split('\n')) {
-            const QString prop = QString::fromUtf8(line.trimmed());
-            if (!prop.startsWith(u'/') || !prop.endsWith(QLatin1String("/last-image")))
-                continue;
-            if (run(xfconf, {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), prop,
-                             QStringLiteral("-s"), path}))
-                any = true;
-        }
-        return any;
-    }
-    return false;
-}
-
-} // namespace
-
-void SetWallpaperRunner(TWallpaperRunner r)
-{
-    runner() = std::move(r);
-}
 
 bool SetWallpaper(const QImage &bitmap, const QString &fileName, QString *note)
 {
@@ -132,9 +28,8 @@ bool SetWallpaper(const QImage &bitmap, const QString &fileName, QString *note)
     }
     kv::saveFileAtomically(fileName, bytes);
 
-    kv::registryWrite(QString::fromLatin1(kv::kDesktopKey), QStringLiteral("TileWallpaper"), QStringLiteral("0"));
     const QString path = QFileInfo(fileName).absoluteFilePath();
-    if (setDesktopBackground(path))
+    if (kv::SetDesktopWallpaper(path))
         return true;
     if (note)
         *note = QStringLiteral("The wallpaper was saved to \"%1\"; this desktop offers no way to set it "

@@ -148,7 +148,7 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
 
 TfmScrConfig::TfmScrConfig(QWidget *parent)
     : QDialog(parent),
-      m_picker("TfmScrConfig.tmrTransTimer", QSize(kPreviewWidth, kPreviewHeight),
+      m_picker("TfmScrConfig.tmrTransTimer", QSize(kConfigPreviewWidth, kConfigPreviewHeight),
                 [this](const QImage &frame) { showPreview(frame); })
 {
     setObjectName(QStringLiteral("TfmScrConfig"));
@@ -185,7 +185,7 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     pnlPreview->setFrameShape(QFrame::StyledPanel);
     auto *previewBox = new QVBoxLayout(pnlPreview);
     imgPreview = new QLabel(pnlPreview);
-    imgPreview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    imgPreview->setFixedSize(kConfigPreviewWidth, kConfigPreviewHeight);
     imgPreview->setAutoFillBackground(true);
     QPalette white = imgPreview->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -689,7 +689,7 @@ void TfmScrConfig::ShowEntryPicture(int row)
         }
         return;
     }
-    showPreview(PreviewProject->Picture.scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
+    showPreview(PreviewProject->Picture.scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
                                                Qt::SmoothTransformation));
 }
 

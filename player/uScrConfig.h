@@ -49,9 +49,9 @@ class WindowClassRegistration;
 inline constexpr int kMarkColumnWidth = 19;
 inline constexpr int kEntryColumnWidth = 371;
 inline constexpr int kCatalogRowHeight = 70;
-// The preview image beside the pages.
-inline constexpr int kPreviewWidth = 191;
-inline constexpr int kPreviewHeight = 143;
+// The settings window's preview image beside the pages.
+inline constexpr int kConfigPreviewWidth = 191;
+inline constexpr int kConfigPreviewHeight = 143;
 
 class TfmScrConfig : public QDialog {
     Q_OBJECT
@@ -91,7 +91,7 @@ public:
     QWidget *tsMusic = nullptr;      // "Music List"
     QWidget *tsTransition = nullptr; // "Transition Effects"
     QFrame *pnlPreview = nullptr;
-    QLabel *imgPreview = nullptr; // kPreviewWidth x kPreviewHeight, white
+    QLabel *imgPreview = nullptr; // kConfigPreviewWidth x kConfigPreviewHeight, white
     QPushButton *Button1 = nullptr;  // "OK"
     QPushButton *btnApply = nullptr; // "Apply"
     QPushButton *Button3 = nullptr;  // "Close"

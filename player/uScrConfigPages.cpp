@@ -46,7 +46,7 @@ QImage samplePicture(int which)
     if (!img.isNull())
         return img.convertToFormat(QImage::Format_RGB32);
     // Without the resource the preview still shows two plain pictures.
-    QImage plain(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32);
+    QImage plain(kConfigPreviewWidth, kConfigPreviewHeight, QImage::Format_RGB32);
     plain.fill(which == 1 ? QColor(0x30, 0x60, 0xA0) : QColor(0xE0, 0xA0, 0x40));
     return plain;
 }
@@ -566,7 +566,7 @@ void TfmScrConfig::tmrAnimTimer()
     if (!PreviewGenerator->Project)
         return;
     PreviewGenerator->NextFrame();
-    showPreview(PreviewGenerator->GetOutput().scaled(kPreviewWidth, kPreviewHeight, Qt::IgnoreAspectRatio,
+    showPreview(PreviewGenerator->GetOutput().scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
                                                      Qt::SmoothTransformation));
     // The next frame is due 32 ms after the last one; the event loop waits meanwhile.
     const qint64 now = kv::clock().tickMs();

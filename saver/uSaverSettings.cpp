@@ -93,7 +93,7 @@ void applySettings(TKVCProject &project, const QString &settingsFile, bool pictu
 
 } // namespace
 
-int SpeedPosition(int speedPercent)
+int SaverSpeedPosition(int speedPercent)
 {
     int best = 0;
     for (int i = 1; i < kSpeedCount; ++i)
@@ -139,7 +139,7 @@ bool TSaverSettingsFile::ReadSaverSettings(const TKVCProject &project, TSaverSet
 {
     const TKVCSetting &s = project.Setting;
     v.ImageMode = s.ShowImageMode;
-    v.SpeedPosition = SpeedPosition(s.Speed);
+    v.SpeedPosition = SaverSpeedPosition(s.Speed);
     v.Sound = s.Sound;
     v.Music = s.Music;
     v.Transition = s.Transition;

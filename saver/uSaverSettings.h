@@ -32,9 +32,10 @@ struct TSaverSettingValues {
     bool operator==(const TSaverSettingValues &) const = default;
 };
 
-// The position in SpeedTable of a speed in percent: the exact entry, else the one
-// nearest to it (the lower of two equally near).
-int SpeedPosition(int speedPercent);
+// The speed slider position of KVCSaver's settings window for a speed in percent: its
+// position in SpeedTable, else that of the entry nearest to it (the lower of two
+// equally near).
+int SaverSpeedPosition(int speedPercent);
 
 // The settings file of the program at 'programPath'.
 QString SaverSettingsFileName(const QString &programPath);

@@ -22,5 +22,6 @@ TSoloSettings ReadSoloSettings(const QString &path);
 // atomically; kv::Error when it cannot be written.
 void WriteSoloSettings(const QString &path, const TSoloSettings &settings);
 
-// The position of 'speed' in SpeedTable, 0 when the table does not hold it.
-int SpeedPosition(int speed);
+// The speed slider position of SoloScr's configuration dialog for 'speed': its
+// position in SpeedTable, 0 when the table does not hold it.
+int SoloSpeedPosition(int speed);

@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
-#include <QUrl>
 
 const std::array<double, 13> AVISpeedFactors = {0.3, 0.4, 0.5, 0.7, 0.8, 0.9, 1.0, 1.2, 1.5, 1.8, 2.0, 2.5, 3.0};
 
@@ -306,7 +305,7 @@ void TfmCreateAVI::finishExport(Outcome outcome, int32_t code)
         message(QStringLiteral("File ") + kv::extractFileName(m_path) + QStringLiteral(" has been successfully created."),
                 kv::MsgKind::Information);
         if (cbView->isChecked())
-            kv::OpenUrl(QUrl::fromLocalFile(m_path));
+            kv::OpenFile(m_path);
         break;
     case Outcome::Cancelled:
         message(QStringLiteral("AVI creation process cancelled."), kv::MsgKind::Information);

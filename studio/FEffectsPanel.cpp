@@ -416,7 +416,12 @@ void TEffectsPanel::FillPresetMenus()
     mnuDelete->clear();
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setStyleHint(QFont::SansSerif);
-    for (const QString &name : m_studio.Presets.ListPresets()) {
+    const QStringList names = m_studio.Presets.ListPresets();
+    // An empty submenu stays shut: opened empty, X would keep its window of no size
+    // and never show the submenu again, even once it has items.
+    for (QMenu *sub : {mnuLoad, mnuDelete})
+        sub->menuAction()->setEnabled(!names.isEmpty());
+    for (const QString &name : names) {
         const QString caption = QString(name).replace(u'&', QStringLiteral("&&"));
         QAction *del = mnuDelete->addAction(caption);
         QAction *load = mnuLoad->addAction(caption);

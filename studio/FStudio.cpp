@@ -95,6 +95,26 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)
         emit clicked();
 }
 
+void TLinkLabel::SetElidedText(const QString &text)
+{
+    m_elides = true;
+    m_fullText = text;
+    elide();
+}
+
+void TLinkLabel::elide()
+{
+    const int room = contentsRect().width();
+    setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, room)));
+}
+
+void TLinkLabel::resizeEvent(QResizeEvent *e)
+{
+    QLabel::resizeEvent(e);
+    if (m_elides)
+        elide();
+}
+
 TNavigatorImage::TNavigatorImage(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -1112,7 +1132,7 @@ void TfmStudio::FillRecentFiles()
         connect(a, &QAction::triggered, this, [this, path] { run("Open Recent", [&] { RecentClick(path); }); });
     }
     for (int i = 0; i < int(list.size()) && i < 5; ++i) {
-        RecentLinks[size_t(i)]->setText(kv::extractFileName(list[i]));
+        RecentLinks[size_t(i)]->SetElidedText(kv::extractFileName(list[i]));
         RecentLinks[size_t(i)]->setToolTip(list[i]);
     }
 }
@@ -1257,15 +1277,18 @@ void TfmStudio::ShowNavigatorPicture()
         return;
     const QRect frame = shpNav->geometry();
     const double r = double(pw) / double(ph);
+    // A very wide or very tall picture still gets a strip that shows it and its view
+    // rectangle (stretched across the narrow side).
+    const int minPanel = kNavigatorMinSide + 2;
     int panelW, panelH, left, top;
-    if (ph * 4 / 3 < pw) { // wider than 4:3
+    if (qint64(ph) * 4 / 3 < pw) { // wider than 4:3
         panelW = frame.width() - 2;
-        panelH = kv::roundHalfEven(panelW / r);
+        panelH = std::max(minPanel, kv::roundHalfEven(panelW / r));
         left = 3;
         top = frame.top() + (frame.height() - panelH) / 2;
     } else {
         panelH = frame.height() - 2;
-        panelW = kv::roundHalfEven(r * panelH);
+        panelW = std::max(minPanel, kv::roundHalfEven(r * panelH));
         left = (frame.width() - panelW) / 2 + 3;
         top = frame.top();
     }

@@ -29,15 +29,26 @@ class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TLinkLabel(const QString &text, QWidget *parent = nullptr);
+    // Shows 'text', ending in an ellipsis where it is wider than the link (also
+    // after the link is resized).
+    void SetElidedText(const QString &text);
+    QString FullText() const { return m_fullText; }
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void elide();
+    bool m_elides = false;
+    QString m_fullText;
 };
 
 // The navigator's picture with the view rectangle on it; presses and drags move the
 // rectangle (and so the worksheet's view).
+inline constexpr int kNavigatorMinSide = 16; // its narrow side, however wide or tall the picture
 class TNavigatorImage : public QWidget {
     Q_OBJECT
 public:

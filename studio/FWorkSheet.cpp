@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -429,23 +430,48 @@ void TfmWorksheet::RedrawStroke(QPoint a, QPoint b)
     renderAndShow(view & BackBuffer.rect());
 }
 
+namespace {
+
+// Whether 'rect' of 'image' holds the same pixels as 'before' (a copy of that rect).
+bool sameRegion(const QImage &image, const QRect &rect, const QImage &before)
+{
+    const size_t bytes = size_t(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y)
+        if (std::memcmp(image.constScanLine(rect.top() + y) + size_t(rect.left()) * 4, before.constScanLine(y),
+                        bytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void TfmWorksheet::PaintAt(bool erase, int x, int y)
 {
     const QPoint pt = WindowToPicture(x, y);
     const QPoint p0 = m_penPos;
     const uint32_t c = erase ? 0u : AreaColor(AreaIndex);
     if (Tool == ToolPen) {
-        {
-            QPainter p(Mask);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            QPen pen(QColor::fromRgb(c), 2 * PenSize, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            p.setPen(pen);
-            p.drawLine(m_penPos, pt);
+        // The mask pixels the line can reach: its ends' box, widened by the pen.
+        const int reach = PenSize + 2;
+        const QRect touched = QRect(p0, pt).normalized().adjusted(-reach, -reach, reach, reach) & Mask->rect();
+        if (!touched.isEmpty()) {
+            // Until the stroke has changed a pixel, each segment is checked for a change.
+            const QImage before = m_strokeChanged ? QImage() : Mask->copy(touched);
+            {
+                QPainter p(Mask);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                QPen pen(QColor::fromRgb(c), 2 * PenSize, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                p.setPen(pen);
+                p.drawLine(p0, pt);
+            }
+            if (!m_strokeChanged)
+                m_strokeChanged = before.isNull() || Mask->depth() != 32 || !sameRegion(*Mask, touched, before);
         }
         m_penPos = pt;
         RedrawStroke(p0, pt);
     } else if (Tool == ToolFill) {
-        FloodFill(*Mask, pt.x(), pt.y(), c);
+        if (FloodFill(*Mask, pt.x(), pt.y(), c) > 0)
+            m_strokeChanged = true;
         m_penPos = pt;
         ScrollTo(ScrollX, ScrollY);
     }
@@ -526,6 +552,8 @@ void TfmWorksheet::mousePressEvent(QMouseEvent *e)
         const QPoint pos = e->position().toPoint();
         m_press = pos;
         const QPoint pt = WindowToPicture(pos.x(), pos.y());
+        if (!LeftDown && !RightDown)
+            m_strokeChanged = false;
         if (e->button() == Qt::LeftButton)
             LeftDown = true;
         else if (e->button() == Qt::RightButton)
@@ -571,19 +599,24 @@ void TfmWorksheet::mouseReleaseEvent(QMouseEvent *e)
     if (!ProjectLoaded())
         return;
     kv::guarded("paint", [&] {
-        const bool stroke = LeftDown || RightDown;
+        // A stroke that changed no pixel of the mask (such as a press on the margin
+        // around the picture) is no edit: no undo step, nothing marked modified.
+        const bool edit = (LeftDown || RightDown) && m_strokeChanged;
         const bool paintButton = e->button() == Qt::LeftButton || e->button() == Qt::RightButton;
-        if (stroke && paintButton)
+        if (edit && paintButton)
             History.Push(*Mask);
-        if (stroke && OnMaskChanged)
+        if (edit && OnMaskChanged)
             OnMaskChanged();
         if (e->button() == Qt::LeftButton)
             LeftDown = false;
         if (e->button() == Qt::RightButton && RightDown) {
-            if (OnErased)
+            if (edit && OnErased)
                 OnErased();
             RightDown = false;
         }
+        // What the stroke changed so far is in the history now.
+        if (edit && paintButton)
+            m_strokeChanged = false;
     });
 }
 

@@ -169,6 +169,7 @@ private:
     Axis m_axis = Axis::Undecided;
     QPoint m_press;
     QPoint m_penPos; // the mask's pen position (picture coordinates)
+    bool m_strokeChanged = false; // the stroke in progress has changed a mask pixel
     bool m_cursorShown = false;
     QPoint m_cursor;
 };

@@ -209,7 +209,8 @@ void TExportDialog::drawPreviewFrame()
 
 QString TExportDialog::askExportPath(const QString &filter, const QString &ext)
 {
-    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), QString(), filter);
+    // The chooser does not ask about an existing file: the question below does, once.
+    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), QString(), filter, kv::Overwrite::CallerAsks);
     if (path.isEmpty())
         return {};
     if (kv::extractFileExt(path).isEmpty())

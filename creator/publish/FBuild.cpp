@@ -23,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -139,7 +138,7 @@ void TfmBuildDone::FormShow()
 
 void TfmBuildDone::btnWarningsClick()
 {
-    kv::OpenUrl(QUrl::fromLocalFile(WarningsFilePath()));
+    kv::OpenFile(WarningsFilePath());
 }
 
 void TfmBuildDone::showEvent(QShowEvent *event)

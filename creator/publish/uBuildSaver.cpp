@@ -323,7 +323,7 @@ TSaverData GatherSaverData(const TKVCProject &project, const TSoundFolders &fold
     step(progress);
 
     if (withPreview)
-        data.Preview = ResizedJpeg(previewSource, kPreviewWidth, kPreviewHeight);
+        data.Preview = ResizedJpeg(previewSource, kBuildPreviewWidth, kBuildPreviewHeight);
     else if (!previewSource.isEmpty())
         data.Warnings << warning(kPreviewMissing, previewSource);
     step(progress);

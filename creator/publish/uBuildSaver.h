@@ -31,8 +31,9 @@ class TKVCProject;
 inline constexpr char kEngineTemplateName[] = "KVCreatorPro.dat";
 inline constexpr char kWarningsFileName[] = "Warnings.txt";
 inline constexpr char kPreviewShippedName[] = "KVPreview.jpg";
-inline constexpr int kPreviewWidth = 152;
-inline constexpr int kPreviewHeight = 112;
+// The size of that preview in a built screensaver.
+inline constexpr int kBuildPreviewWidth = 152;
+inline constexpr int kBuildPreviewHeight = 112;
 
 // CreatorDir() + "KVCreatorPro.dat".
 QString EngineTemplatePath();

@@ -78,9 +78,12 @@ QStringList QtUi::openFileNames(QWidget *parent, const QString &caption, const Q
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
-QString QtUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString QtUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                          Overwrite overwrite)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const QFileDialog::Options options =
+        overwrite == Overwrite::CallerAsks ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, options);
 }
 
 QString QtUi::folderName(QWidget *parent, const QString &title, const QString &dir)
@@ -173,8 +176,9 @@ QString ScriptedUi::openFileName(QWidget *parent, const QString &caption, const 
 }
 
 QString ScriptedUi::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter)
+                                 const QString &filter, Overwrite overwrite)
 {
+    saveOverwrites.push_back(overwrite);
     return openFileName(parent, caption, dir, filter);
 }
 

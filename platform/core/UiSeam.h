@@ -14,6 +14,9 @@ namespace kv {
 
 enum class MsgKind { Information, Warning, Error, Question };
 enum class Answer { Ok, Cancel, Yes, No };
+// Who asks before a chosen file that exists is replaced: the save chooser itself, or
+// the caller, which asks its own question (so that it is asked once).
+enum class Overwrite { ChooserAsks, CallerAsks };
 
 // A font with its colour, as the font chooser shows and returns them.
 struct FontChoice {
@@ -45,7 +48,7 @@ public:
     virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
                                       const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter) = 0;
+                                 const QString &filter, Overwrite overwrite = Overwrite::ChooserAsks) = 0;
     // A folder chooser showing folders only, starting at 'dir'; "" when cancelled.
     virtual QString folderName(QWidget *parent, const QString &title, const QString &dir) = 0;
     // A font and one of the 16 basic colours, starting from 'initial' (whose colour may
@@ -64,8 +67,8 @@ public:
                          const QString &filter) override;
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
                               const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         Overwrite overwrite = Overwrite::ChooserAsks) override;
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
 };
@@ -89,6 +92,8 @@ public:
     QStringList folderTitles;
     // The fonts the font choosers started from, in order.
     std::deque<FontChoice> fontsOffered;
+    // Who was to ask about replacing a file, for each save chooser shown, in order.
+    std::deque<Overwrite> saveOverwrites;
 
     void message(QWidget *parent, const QString &text, const QString &caption, MsgKind kind) override;
     Answer ask(QWidget *parent, const QString &text, const QString &caption, bool withCancel) override;
@@ -98,8 +103,8 @@ public:
                          const QString &filter) override;
     QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
                               const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         Overwrite overwrite = Overwrite::ChooserAsks) override;
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override;
     std::optional<FontChoice> chooseFont(QWidget *parent, const FontChoice &initial) override;
 };

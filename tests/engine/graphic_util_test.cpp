@@ -1,9 +1,10 @@
-// Wallpaper stand-in, the small bitmap routines, the colour blends and the resized
+// The wallpaper file, the small bitmap routines, the colour blends and the resized
 // JPEG of a build's preview.
 #include "engine/uGraphicUtil.h"
 #include "platform/core/Error.h"
 #include "platform/core/Registry.h"
 #include "support/Sandbox.h"
+#include "support/WallpaperTools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QImageReader>
 #include <QImage>
 #include <QFileInfo>
-#include <QUrl>
 #include <gtest/gtest.h>
 #include <climits>
 
@@ -21,39 +21,15 @@ class Wallpaper : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_hadDesktop = qEnvironmentVariableIsSet("XDG_CURRENT_DESKTOP");
-        m_desktop = qgetenv("XDG_CURRENT_DESKTOP");
-        SetWallpaperRunner([this](const TWallpaperCommand &c) -> std::optional<QByteArray> {
-            commands.push_back(c);
-            if (failAll)
-                return std::nullopt;
-            if (c.program == QLatin1String("xfconf-query") && c.arguments.contains(QStringLiteral("-l")))
-                return QByteArray("/backdrop/screen0/monitor0/workspace0/last-image\n"
-                                  "/backdrop/screen0/monitor0/workspace0/image-style\n"
-                                  "/backdrop/screen0/monitorHDMI-1/workspace1/last-image\n");
-            return QByteArray();
-        });
         picture = QImage(32, 24, QImage::Format_RGB32);
         picture.fill(qRgb(1, 2, 3));
     }
-    void TearDown() override
-    {
-        SetWallpaperRunner(nullptr);
-        if (m_hadDesktop)
-            qputenv("XDG_CURRENT_DESKTOP", m_desktop);
-        else
-            qunsetenv("XDG_CURRENT_DESKTOP");
-    }
-    static void desktop(const char *name) { qputenv("XDG_CURRENT_DESKTOP", name); }
+    static void desktop(const char *name) { kvtest::WallpaperTools::desktop(name); }
 
     kvtest::Sandbox sandbox;
-    std::vector<TWallpaperCommand> commands;
-    bool failAll = false;
+    kvtest::WallpaperTools tools;
+    std::vector<kv::TWallpaperCommand> &commands = tools.commands;
     QImage picture;
-
-private:
-    bool m_hadDesktop = false;
-    QByteArray m_desktop;
 };
 
 TEST_F(Wallpaper, FileAndTileValueWithoutASupportedDesktop)
@@ -73,54 +49,6 @@ TEST_F(Wallpaper, FileAndTileValueWithoutASupportedDesktop)
     picture.fill(qRgb(9, 9, 9));
     SetWallpaper(picture, file);
     EXPECT_EQ(QImage(file, "BMP").pixel(0, 0), qRgb(9, 9, 9));
-}
-
-TEST_F(Wallpaper, DesktopCommandsAreArgumentLists)
-{
-    const QString file = sandbox.path("Windows/my wall; rm -rf $HOME.bmp");
-    const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
-    struct Row {
-        const char *desktop;
-        std::vector<QStringList> expected; // program first
-    };
-    const QString gnome = QStringLiteral("org.gnome.desktop.background");
-    const Row rows[] = {
-        {"ubuntu:GNOME",
-         {{"gsettings", "set", gnome, "picture-uri", uri}, {"gsettings", "set", gnome, "picture-uri-dark", uri}}},
-        {"X-Cinnamon", {{"gsettings", "set", "org.cinnamon.desktop.background", "picture-uri", uri}}},
-        {"MATE", {{"gsettings", "set", "org.mate.background", "picture-filename", file}}},
-        {"KDE", {{"plasma-apply-wallpaperimage", file}}},
-        {"LXQt", {{"pcmanfm-qt", "--set-wallpaper", file}}},
-        {"LXDE", {{"pcmanfm", "--set-wallpaper", file}}},
-        {"XFCE",
-         {{"xfconf-query", "-c", "xfce4-desktop", "-l"},
-          {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitor0/workspace0/last-image", "-s",
-           file},
-          {"xfconf-query", "-c", "xfce4-desktop", "-p", "/backdrop/screen0/monitorHDMI-1/workspace1/last-image", "-s",
-           file}}},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.desktop);
-        commands.clear();
-        desktop(r.desktop);
-        QString note;
-        EXPECT_TRUE(SetWallpaper(picture, file, &note));
-        EXPECT_TRUE(note.isEmpty());
-        ASSERT_EQ(commands.size(), r.expected.size());
-        for (size_t i = 0; i < commands.size(); ++i)
-            EXPECT_EQ(QStringList{commands[i].program} + commands[i].arguments, r.expected[i]);
-    }
-    EXPECT_TRUE(QFile::exists(file));
-}
-
-TEST_F(Wallpaper, FailingDesktopToolMeansFileOnly)
-{
-    desktop("GNOME");
-    failAll = true;
-    QString note;
-    EXPECT_FALSE(SetWallpaper(picture, sandbox.path("w.bmp"), &note));
-    EXPECT_EQ(commands.size(), 1u);
-    EXPECT_FALSE(note.isEmpty());
 }
 
 TEST_F(Wallpaper, UnwritableTargetRaises)

@@ -8,6 +8,7 @@
 #include "engine/uWaveGenerator.h"
 #include "platform/media/FakeSound.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Desktop.h"
 #include "platform/core/Folders.h"
 #include "platform/core/UiSeam.h"
 #include "engine/uScrLayout.h"
@@ -43,7 +44,7 @@ protected:
             music = m.get();
             return m;
         };
-        SetWallpaperRunner([this](const TWallpaperCommand &) -> std::optional<QByteArray> {
+        kv::SetWallpaperRunner([this](const kv::TWallpaperCommand &) -> std::optional<QByteArray> {
             ++wallpaperCommands;
             return std::nullopt;
         });
@@ -51,7 +52,7 @@ protected:
     void TearDown() override
     {
         kv::setUi(nullptr);
-        SetWallpaperRunner(nullptr);
+        kv::SetWallpaperRunner(nullptr);
         TfmScrSvr::MakeEffects = savedEffects;
         TfmScrSvr::MakeMusicPlayer = savedMusic;
     }

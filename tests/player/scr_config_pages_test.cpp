@@ -352,8 +352,8 @@ TEST_F(EffectPreview, AClickPlaysTheEffectAndTheSamplePicturesSwapRoles)
     auto w = open();
     instrument(*w, 0);
     // The two sample pictures are the program's own small renders.
-    EXPECT_EQ(w->imgSample1.size(), QSize(kPreviewWidth, kPreviewHeight));
-    EXPECT_EQ(w->imgSample2.size(), QSize(kPreviewWidth, kPreviewHeight));
+    EXPECT_EQ(w->imgSample1.size(), QSize(kConfigPreviewWidth, kConfigPreviewHeight));
+    EXPECT_EQ(w->imgSample2.size(), QSize(kConfigPreviewWidth, kConfigPreviewHeight));
     EXPECT_NE(w->imgSample1.pixel(5, 5), w->imgSample1.pixel(100, 130));
     EXPECT_NE(w->imgSample1, w->imgSample2);
     EXPECT_FALSE(w->TransitionBusy());
@@ -362,7 +362,7 @@ TEST_F(EffectPreview, AClickPlaysTheEffectAndTheSamplePicturesSwapRoles)
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 1; }, 5000));
     EXPECT_EQ(runs[0], 21); // 1000 ms / 50 ms per stage, after the first
     EXPECT_EQ(w->PreviewImage(), w->imgSample2);
-    EXPECT_EQ(w->PreviewImage().size(), QSize(kPreviewWidth, kPreviewHeight));
+    EXPECT_EQ(w->PreviewImage().size(), QSize(kConfigPreviewWidth, kConfigPreviewHeight));
     EXPECT_TRUE(w->TransitionFlip);
 
     // The selected list: the highest number of the name.
@@ -483,7 +483,7 @@ TEST_F(SettingsPages, TheSmallPreviewAnimatesAndStopsForPageCommands)
             return seen.size() >= 3;
         },
         5000));
-    EXPECT_EQ(seen.back().size(), QSize(kPreviewWidth, kPreviewHeight));
+    EXPECT_EQ(seen.back().size(), QSize(kConfigPreviewWidth, kConfigPreviewHeight));
     EXPECT_NE(seen.back(), still);
 
     // Another row, with snow: the animation goes on with it.

@@ -30,7 +30,7 @@ QImage onScreen(TfmScrConfig &w)
 {
     QCoreApplication::processEvents();
     const QPoint at = w.imgPreview->mapToGlobal(QPoint(0, 0));
-    return kvtest::grabScreen().copy(QRect(at, QSize(kPreviewWidth, kPreviewHeight)));
+    return kvtest::grabScreen().copy(QRect(at, QSize(kConfigPreviewWidth, kConfigPreviewHeight)));
 }
 
 class SettingsPreviewX11 : public ::testing::Test {
@@ -86,13 +86,13 @@ TEST_F(SettingsPreviewX11, AnEffectHalfWayShowsBothSamplePictures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return demo.Busy() && demo.Steps() > 4 && demo.StagesShown() > demo.Steps() / 2; }, 10000));
     const QImage shot = onScreen(*w);
     int first = 0, second = 0;
-    for (int y = 0; y < kPreviewHeight; ++y)
-        for (int x = 0; x < kPreviewWidth; ++x) {
+    for (int y = 0; y < kConfigPreviewHeight; ++y)
+        for (int x = 0; x < kConfigPreviewWidth; ++x) {
             const QRgb p = shot.pixel(x, y) & 0xFFFFFF;
             first += p == (w->imgSample1.pixel(x, y) & 0xFFFFFF);
             second += p == (w->imgSample2.pixel(x, y) & 0xFFFFFF);
         }
-    const int all = kPreviewWidth * kPreviewHeight;
+    const int all = kConfigPreviewWidth * kConfigPreviewHeight;
     EXPECT_GT(first, all / 10) << first << " / " << second;
     EXPECT_GT(second, all / 10) << first << " / " << second;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !demo.Busy(); }, 10000));

@@ -484,7 +484,7 @@ TEST_F(SettingsWindow, WallpaperIsWrittenAtTheScreenSize)
     const QString wide = project("wide.kvp", "Wide", "", 200, 50);
     settings("[CATALOG]\r\n" + wide.toUtf8() + "=1\r\n" + a.toUtf8() + "=1\r\n");
     QStringList commands;
-    SetWallpaperRunner([&](const TWallpaperCommand &cmd) -> std::optional<QByteArray> {
+    kv::SetWallpaperRunner([&](const kv::TWallpaperCommand &cmd) -> std::optional<QByteArray> {
         commands << cmd.program;
         return std::nullopt;
     });
@@ -514,7 +514,7 @@ TEST_F(SettingsWindow, WallpaperIsWrittenAtTheScreenSize)
     EXPECT_FALSE(QFileInfo::exists(bmp));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].text.contains("The wallpaper is not changed.")) << str(messages(ui));
-    SetWallpaperRunner(nullptr);
+    kv::SetWallpaperRunner(nullptr);
 }
 
 TEST_F(SettingsWindow, PlaylistFilesRoundTripAndReplaceTheList)

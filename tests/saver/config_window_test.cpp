@@ -130,7 +130,7 @@ protected:
         ResetSaverServices();
         kv::setUi(nullptr);
         kv::SetUrlOpener({});
-        SetWallpaperRunner(nullptr);
+        kv::SetWallpaperRunner(nullptr);
         SetSkinWindowProgram(QString(), QString());
         ThumbnailHostPanel = nullptr;
     }
@@ -331,8 +331,8 @@ TEST_F(ConfigWindowTest, ShowWindowFindsTheTrimmedNameAndSurvivesAMissingOne)
 
 TEST_F(ConfigWindowTest, WallpaperAsksThenWritesBesideTheProgram)
 {
-    QList<TWallpaperCommand> commands;
-    SetWallpaperRunner([&](const TWallpaperCommand &c) -> std::optional<QByteArray> {
+    QList<kv::TWallpaperCommand> commands;
+    kv::SetWallpaperRunner([&](const kv::TWallpaperCommand &c) -> std::optional<QByteArray> {
         commands << c;
         return std::nullopt; // no desktop answers
     });

@@ -72,7 +72,7 @@ TEST(SaverSettingsFile, SpeedPositionOfAProjectSpeed)
     const std::pair<int, int> cases[] = {{100, 10}, {10, 0}, {500, 20}, {45, 3}, {101, 10}, {1000, 20},
                                          {0, 0},    {47, 3}, {48, 4}};
     for (const auto &[speed, position] : cases)
-        EXPECT_EQ(SpeedPosition(speed), position) << speed;
+        EXPECT_EQ(SaverSpeedPosition(speed), position) << speed;
 }
 
 TEST(SaverSettingsFile, DialogValuesComeFromTheProjectOverlaidByTheFile)

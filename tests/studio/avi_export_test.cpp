@@ -315,7 +315,7 @@ protected:
         ExportDialogTest::SetUp();
         kv::SetUrlOpener([this](const QUrl &u) {
             opened.push_back(u);
-            return true;
+            return programToOpen;
         });
     }
     void TearDown() override
@@ -341,6 +341,7 @@ protected:
 
     Chooser chooser;
     std::vector<QUrl> opened;
+    bool programToOpen = true; // whether the desktop has a program for the video
 };
 
 TEST_F(BuildVideoDialog, StartsFittedInto320x240)
@@ -449,6 +450,8 @@ TEST_F(BuildVideoDialog, OverwriteThenCancelKeepsTheOldVideo)
     EXPECT_EQ(chooser.calls, 0);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("File ") + path +
                                       QStringLiteral(" already exists.\r\nDo you want to overwrite it?")});
+    // That question is the only one: the file chooser was told not to ask it too.
+    EXPECT_EQ(ui.saveOverwrites, std::deque<kv::Overwrite>{kv::Overwrite::CallerAsks});
 
     for (int how = 0; how < 2; ++how) {
         ui.files.push_back({path});
@@ -512,6 +515,25 @@ TEST_F(BuildVideoDialog, WeatherAndSpeedComeBackAfterAnExportWithoutWeather)
     EXPECT_EQ(gen.Speed, 100);
     EXPECT_TRUE(opened.empty()); // "View video when finish" unticked
     EXPECT_EQ(kvtest::ffprobeFrameCount(box.path(QStringLiteral("v/dry.avi"))), 15);
+}
+
+TEST_F(BuildVideoDialog, ViewingWithoutAProgramToPlayTheVideoSaysSo)
+{
+    open(64, 48);
+    custom(16, 12);
+    dlg->CheckBox1->setChecked(false);
+    dlg->spLength->setValue(1);
+    ASSERT_TRUE(dlg->cbView->isChecked());
+    programToOpen = false;
+    const QString path = box.path(QStringLiteral("v/lake.avi"));
+    QDir().mkpath(box.path(QStringLiteral("v")));
+    ui.files.push_back({path});
+    dlg->Button4Click();
+    waitForExport();
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("File lake.avi has been successfully created."),
+                                       QStringLiteral("There is no program to open \"%1\".").arg(path)}));
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 TEST_F(BuildVideoDialog, FailuresAreReportedAndLeaveTheOldFile)

@@ -298,6 +298,12 @@ TEST_F(Effects, PresetsThroughTheMenu)
 {
     const QString presetFile = GetStudioDir() + QStringLiteral("WaveSetting.ini");
     EXPECT_TRUE(captions(fx->mnuLoad).isEmpty());
+    // Empty submenus are shut.
+    const auto submenusOpen = [this] {
+        return fx->mnuLoad->menuAction()->isEnabled() && fx->mnuDelete->menuAction()->isEnabled();
+    };
+    EXPECT_FALSE(fx->mnuLoad->menuAction()->isEnabled());
+    EXPECT_FALSE(fx->mnuDelete->menuAction()->isEnabled());
 
     // Add "Storm" from area 1.
     ui.inputs = {QStringLiteral("Storm")};
@@ -308,6 +314,7 @@ TEST_F(Effects, PresetsThroughTheMenu)
     EXPECT_EQ(captions(fx->mnuLoad), QStringList{QStringLiteral("Storm")});
     EXPECT_EQ(captions(fx->mnuDelete), QStringList{QStringLiteral("Storm")});
     EXPECT_TRUE(QFile::exists(presetFile));
+    EXPECT_TRUE(submenusOpen());
 
     // Cancel and an empty answer do nothing.
     ui.inputs = {std::nullopt, QString()};
@@ -363,10 +370,13 @@ TEST_F(Effects, PresetsThroughTheMenu)
     fx->DeletePresetClick(QStringLiteral("Storm"));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Are you sure you want to delete 'Storm' ?")});
     EXPECT_EQ(captions(fx->mnuLoad), QStringList{QStringLiteral("Storm")});
+    EXPECT_TRUE(submenusOpen());
     ui.answers = {kv::Answer::Yes};
     fx->DeletePresetClick(QStringLiteral("Storm"));
     EXPECT_TRUE(captions(fx->mnuLoad).isEmpty());
     EXPECT_TRUE(captions(fx->mnuDelete).isEmpty());
+    EXPECT_FALSE(fx->mnuLoad->menuAction()->isEnabled());
+    EXPECT_FALSE(fx->mnuDelete->menuAction()->isEnabled());
     EXPECT_TRUE(TWaveSettingManager(presetFile).ListPresets().isEmpty());
 }
 

@@ -339,6 +339,8 @@ TEST_F(CreateGifDialog, DeclinesAndCancelsKeepTheOldFile)
     EXPECT_FALSE(dlg->Exporting());
     EXPECT_EQ(messages(), QStringList{QStringLiteral("File ") + path +
                                       QStringLiteral(" already exists.\r\nDo you want to overwrite it?")});
+    // That question is the only one: the file choosers were told not to ask it too.
+    EXPECT_EQ(ui.saveOverwrites, std::deque<kv::Overwrite>(2, kv::Overwrite::CallerAsks));
     waitFor([this] { return dlg->Previewing(); });
     untouched();
 

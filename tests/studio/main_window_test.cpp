@@ -151,6 +151,78 @@ TEST_F(StudioWindow, OpenShowsTheProjectUnmodifiedAndRemembersIt)
     EXPECT_TRUE(QFile::exists(GetStudioDir() + QStringLiteral("recent.ini")));
 }
 
+TEST_F(StudioWindow, ALongRecentFileLinkEndsWithAnEllipsis)
+{
+    const QString name = QStringLiteral("A lake at dawn with mist over the water and the hills behind it in "
+                                        "autumn colours, painted for the long winter evenings.kvp");
+    const QString path = writeProject(box.path(QStringLiteral("work/") + name), QStringLiteral("Long"));
+    openThroughDialog(path);
+    openThroughDialog(good);
+    ASSERT_EQ(recent(), (QStringList{good, path}));
+    TLinkLabel *longLink = studio->RecentLinks[1];
+    const QString shown = longLink->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(longLink->fontMetrics().horizontalAdvance(shown), longLink->contentsRect().width());
+    EXPECT_EQ(longLink->FullText(), name);
+    EXPECT_EQ(longLink->toolTip(), path);
+    // A name that fits is shown whole.
+    EXPECT_EQ(studio->RecentLinks[0]->text(), QStringLiteral("Lake.kvp"));
+    // On the welcome page, a link made narrower shortens its text again.
+    studio->Close1Click();
+    ASSERT_TRUE(longLink->isVisible());
+    longLink->resize(longLink->width() / 2, longLink->height());
+    EXPECT_TRUE(longLink->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(longLink->fontMetrics().horizontalAdvance(longLink->text()), longLink->contentsRect().width());
+    EXPECT_LT(longLink->text().size(), shown.size());
+    // Clicking it opens the file.
+    studio->RecentClick(longLink->toolTip());
+    EXPECT_EQ(studio->Project.FileName, path);
+}
+
+TEST_F(StudioWindow, TheNavigatorShowsVeryWideAndVeryTallPictures)
+{
+    struct {
+        const char *name;
+        QSize size;
+    } const cases[] = {{"3000 x 20", {3000, 20}}, {"20 x 3000", {20, 3000}}, {"4000 x 1", {4000, 1}},
+                       {"4:3", {400, 300}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Red in its first half, blue in its second, along the long side.
+        const bool wide = c.size.width() >= c.size.height();
+        TProject p;
+        kvtest::fillPlainProject(p, c.size.width(), c.size.height());
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                p.Picture.setPixel(x, y, (wide ? x * 2 < c.size.width() : y * 2 < c.size.height()) ? qRgb(255, 0, 0)
+                                                                                                    : qRgb(0, 0, 255));
+        const QString path = box.path(QStringLiteral("work/%1x%2.kvp").arg(c.size.width()).arg(c.size.height()));
+        p.SaveToFile(path);
+        openThroughDialog(path);
+        ASSERT_TRUE(messages().isEmpty());
+
+        const TNavigatorImage *nav = studio->imgNav;
+        EXPECT_TRUE(nav->isVisibleTo(studio.get()));
+        EXPECT_GE(std::min(nav->width(), nav->height()), kNavigatorMinSide);
+        ASSERT_EQ(nav->Picture.size(), nav->size());
+        const QColor first = nav->Picture.pixelColor(2, 2);
+        const QColor last = nav->Picture.pixelColor(nav->width() - 3, nav->height() - 3);
+        EXPECT_GT(first.red(), first.blue());
+        EXPECT_GT(last.blue(), last.red());
+        // At 100 % the worksheet shows a part of the long side: the rectangle says which.
+        const QRect area = nav->Area;
+        EXPECT_GT(area.width(), 1);
+        EXPECT_GT(area.height(), 1);
+        if (c.size.width() > studio->Worksheet->ViewWidth) {
+            EXPECT_LT(area.width(), nav->width());
+        }
+        if (c.size.height() > studio->Worksheet->ViewHeight) {
+            EXPECT_LT(area.height(), nav->height());
+        }
+    }
+}
+
 TEST_F(StudioWindow, RefusedAndDamagedFilesLeaveTheShownProject)
 {
     openThroughDialog(good);
@@ -275,7 +347,13 @@ TEST_F(StudioWindow, ModifiedFollowsRealChanges)
         {"area and tool buttons", [&] { studio->btnMaskClick(3); studio->btnFillClick(); studio->btnPenClick(); }, false},
         {"zoom", [&] { studio->ZoomIn1Click(); studio->ActualSize1Click(); }, false},
         {"invert mask colour", [&] { studio->InvertMaskColor1Click(); studio->InvertMaskColor1Click(); }, false},
-        {"a stroke", [&] { mouse.stroke({QPoint(2, 2), QPoint(4, 4)}); }, true},
+        {"a stroke on the margin", [&] { mouse.stroke({QPoint(2, 2), QPoint(4, 4)}); }, false},
+        {"a stroke over the picture",
+         [&] {
+             const QPoint topLeft(studio->Worksheet->OffsetX, studio->Worksheet->OffsetY);
+             mouse.stroke({topLeft + QPoint(2, 2), topLeft + QPoint(4, 4)});
+         },
+         true},
         {"save", [&] { studio->Save1Click(); }, false},
         {"undo", [&] { studio->Undo1Click(); }, true},
         {"save", [&] { studio->Save1Click(); }, false},

@@ -240,14 +240,71 @@ TEST_F(Worksheet, FillChangesOnlyTheConnectedRegion)
     EXPECT_EQ(rgbAt(project.Mask, 29, 29), 0u);
     EXPECT_EQ(rgbAt(project.Mask, 30, 30), kBlue);
 
-    // Outside the picture (the grey margin at 25 %): nothing but one snapshot.
+    // Outside the picture (the grey margin at 25 %): nothing changes, no snapshot.
     ws.SetZoom(25);
     ASSERT_GT(ws.OffsetX, 5);
     const QImage kept = project.Mask.copy();
     const int snapshots = ws.History.Count();
     mouse.stroke({QPoint(2, 2)});
     EXPECT_EQ(project.Mask, kept);
-    EXPECT_EQ(ws.History.Count(), snapshots + 1);
+    EXPECT_EQ(ws.History.Count(), snapshots);
+}
+
+TEST_F(Worksheet, PressesOnTheMarginAreNoEdits)
+{
+    // At 25 % the 300 x 200 picture is 75 x 50 in the middle of the 400 x 300 view.
+    ws.SetZoom(25);
+    ASSERT_GT(ws.OffsetX, 100);
+    ASSERT_GT(ws.OffsetY, 100);
+    ws.SetTool(TfmWorksheet::ToolPen, 4);
+    mouse.stroke({at(40, 40), at(200, 120)});
+    const QImage painted = project.Mask.copy();
+    ASSERT_NE(kvtest::valuesOf(painted).size(), 1u);
+    ASSERT_EQ(ws.History.Count(), 2);
+    ASSERT_EQ(maskChanged, 1);
+
+    // Four stray presses and a drag on the margin, with either button and tool.
+    struct Stray {
+        const char *name;
+        int tool;
+        Qt::MouseButton button;
+        std::vector<QPoint> path;
+    } const strays[] = {
+        {"pen click", TfmWorksheet::ToolPen, Qt::LeftButton, {QPoint(5, 5)}},
+        {"erase click", TfmWorksheet::ToolPen, Qt::RightButton, {QPoint(390, 290)}},
+        {"fill click", TfmWorksheet::ToolFill, Qt::LeftButton, {QPoint(10, 150)}},
+        {"erasing fill", TfmWorksheet::ToolFill, Qt::RightButton, {QPoint(200, 10)}},
+        {"drag around the picture", TfmWorksheet::ToolPen, Qt::LeftButton,
+         {QPoint(5, 5), QPoint(395, 5), QPoint(395, 295), QPoint(5, 295)}},
+    };
+    for (const Stray &s : strays) {
+        SCOPED_TRACE(s.name);
+        ws.SetTool(s.tool, 4);
+        mouse.stroke(s.path, s.button);
+        EXPECT_EQ(project.Mask, painted);
+        EXPECT_EQ(ws.History.Count(), 2);
+        EXPECT_EQ(maskChanged, 1);
+        EXPECT_EQ(erased, 0);
+        EXPECT_FALSE(ws.LeftDown || ws.RightDown);
+    }
+    // The stroke is still the one step to undo.
+    ws.Undo();
+    EXPECT_EQ(kvtest::valuesOf(project.Mask), std::set<uint32_t>{0u});
+    ws.Redo();
+    EXPECT_EQ(project.Mask, painted);
+
+    // A stroke beside the picture whose pen reaches into it paints, and is an edit; so
+    // is a stroke that starts on the margin and enters the picture.
+    ws.SetTool(TfmWorksheet::ToolPen, 8);
+    ws.AreaIndex = 3;
+    mouse.stroke({QPoint(ws.OffsetX - 1, ws.OffsetY + 25), QPoint(ws.OffsetX - 1, ws.OffsetY + 26)});
+    EXPECT_EQ(rgbAt(project.Mask, 0, 100), MaskColors[3]);
+    EXPECT_EQ(ws.History.Count(), 3);
+    EXPECT_EQ(maskChanged, 2);
+    mouse.stroke({QPoint(5, 5), at(150, 100)}, Qt::RightButton);
+    EXPECT_EQ(ws.History.Count(), 4);
+    EXPECT_EQ(maskChanged, 3);
+    EXPECT_EQ(erased, 1);
 }
 
 TEST_F(Worksheet, OneStrokeOneSnapshotOneNotification)

@@ -92,13 +92,14 @@ protected:
     QString sounds; // the common sounds folder
     TKVCProject project;
     QList<QUrl> opened;
+    bool programToOpen = true; // whether the desktop has a program for what is opened
 
     void SetUp() override
     {
         kv::setUi(&ui);
         kv::SetUrlOpener([this](const QUrl &url) {
             opened << url;
-            return true;
+            return programToOpen;
         });
         creator = box.path("creator/");
         QDir().mkpath(creator);
@@ -590,6 +591,22 @@ TEST_F(BuildPage, BuildWritesTheFileAndTellsTheOutcome)
     EXPECT_EQ(pressBuild(page, &warningsShown),
               QStringLiteral("Build Sunset.scr failed.\r\nFile KVCreatorPro.dat not found."));
     EXPECT_EQ(readAll(output), built);
+}
+
+TEST_F(BuildPage, WarningsWithoutAProgramToShowThemSaySo)
+{
+    addPicture(box.path("pics/gone.jpg"), true);
+    QDir().mkpath(box.path("out"));
+    page.txtFileName->setText(box.path("out/Sunset.scr"));
+    page.txtIco->setText(icon("creator/images/Default.ico"));
+    programToOpen = false;
+    ui.shown.clear();
+    bool warningsShown = false;
+    EXPECT_EQ(pressBuild(page, &warningsShown, true), QStringLiteral("File Sunset.scr succesfully created with 1 warnings."));
+    ASSERT_TRUE(warningsShown);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(WarningsFilePath())});
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("There is no program to open \"%1\".").arg(WarningsFilePath()));
 }
 
 TEST(BuildIcon, OurDefaultIconAndOthers)
