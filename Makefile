@@ -32,8 +32,13 @@ test: build
 run: build
 	bash scripts/run.sh $(BUILD)
 
-bench: build
-	bash scripts/bench.sh $(BUILD)
+# Benchmarks are read from a Release build of their own, never from the test build.
+BENCH_BUILD ?= build-rel
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKV_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bash scripts/bench.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

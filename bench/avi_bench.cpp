@@ -1,13 +1,21 @@
-// Writing videos: 60 frames of a sample project (its animation, resampled) at
-// 320x240, 640x480 and 800x600, against ffmpeg encoding the same frames from a raw
-// file in the same run (the ffmpeg figures include starting the program):
-//   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo)
-//   OurMjpeg/FfmpegMjpeg   Motion JPEG (ours at JPEG quality 90 / -c:v mjpeg -q:v 3);
-//                          counters: bytes per frame and PSNR of ffmpeg's decoding
+// Writing videos: 600 frames (60 frames of a sample project's animation, resampled,
+// ten times over) at 320x240, 640x480 and 800x600, against ffmpeg encoding the same
+// frames from a raw file in the same run. ffmpeg's figures include starting the
+// program; its "startup_share" counter is the part of its time that a one-frame run
+// takes, which 600 frames keep under a tenth.
+//   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
+//                          is its time over dd writing the same number of bytes with
+//                          one sync in the same run (goal: at most 1.1)
+//   OurMjpeg/FfmpegMjpeg   Motion JPEG, both 4:2:0 as Motion JPEG players expect (ours
+//                          at JPEG quality 90 / -c:v mjpeg -pix_fmt yuvj420p -q:v 3);
+//                          counters: bytes per frame and PSNR of ffmpeg's decoding;
+//                          OurMjpeg's "size_vs_ffmpeg" is our size over ffmpeg's at
+//                          the same PSNR (ffmpeg's sizes at -q:v 2..10, interpolated;
+//                          goal: at most 1.05)
 //   ExportStep             one step of the export at 800x600 Motion JPEG (next frame,
 //                          resample, write; goal: 30 frames/s or more)
 // Goals: ours no slower than ffmpeg per codec. Needs the built samples
-// (<build>/samples/Files) and ffmpeg on the path.
+// (<build>/samples/Files), ffmpeg and dd on the path.
 #include "engine/uKVProject.h"
 #include "engine/uResample.h"
 #include "engine/uWaveGenerator.h"
@@ -18,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +37,8 @@
 namespace {
 
 constexpr int kFrames = 60;
+// Frames written per run: the sample's frames this many times over.
+constexpr int kRounds = 10;
 
 using kvbench::scratch;
 
@@ -97,12 +108,93 @@ double psnr(const QByteArray &a, const QByteArray &b)
     return 10 * std::log10(255.0 * 255.0 * double(a.size()) / std::max(sum, 1e-9));
 }
 
+// The frames decoded from 'file' against 'fs' (the first kFrames frames of the file).
+double filePsnr(const QString &file, const std::vector<QImage> &fs)
+{
+    const QByteArray expected = bgr(fs);
+    return psnr(decode(file).left(expected.size()), expected);
+}
+
 void report(benchmark::State &state, const QString &file, const std::vector<QImage> &fs, bool withPsnr)
 {
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.counters["bytes_per_frame"] = double(QFileInfo(file).size()) / kFrames;
+    state.SetItemsProcessed(state.iterations() * kFrames * kRounds);
+    state.counters["bytes_per_frame"] = double(QFileInfo(file).size()) / (kFrames * kRounds);
     if (withPsnr)
-        state.counters["psnr_db"] = psnr(decode(file), bgr(fs));
+        state.counters["psnr_db"] = filePsnr(file, fs);
+}
+
+// Runs 'program' with 'args' to its end: seconds, or -1 when it failed.
+double runSeconds(const QString &program, const QStringList &args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// dd writing 'bytes' bytes into a file with one sync at the end: seconds.
+double diskWriteSeconds(qint64 bytes)
+{
+    const QString file = scratch().filePath(QStringLiteral("dd.bin"));
+    const qint64 mb = (bytes + (1 << 20) - 1) >> 20;
+    return runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "count=" + QString::number(mb),
+                                            "conv=fsync", "status=none"});
+}
+
+// The raw frames of one size as ffmpeg's input file (written once per size).
+QString rawInput(int w, int h, const std::vector<QImage> &fs)
+{
+    const QString raw = scratch().filePath(QStringLiteral("frames%1x%2.bgr").arg(w).arg(h));
+    if (!QFile::exists(raw))
+        kvbench::writeFile(raw, bgr(fs));
+    return raw;
+}
+
+// ffmpeg's arguments reading the raw frames into 'file': kRounds times over, or
+// only the first frame.
+QStringList ffmpegArgs(int w, int h, const QString &raw, const QStringList &codecArgs, const QString &file,
+                       bool allRounds = true)
+{
+    QStringList args = kvbench::ffmpegRawInput(QStringLiteral("bgr24"), w, h, 30, raw);
+    const qsizetype input = args.indexOf(QStringLiteral("-i"));
+    if (allRounds) {
+        args.insert(input, QStringLiteral("-stream_loop"));
+        args.insert(input + 1, QString::number(kRounds - 1));
+    } else {
+        args << QStringLiteral("-frames:v") << QStringLiteral("1");
+    }
+    return args + codecArgs + QStringList{file};
+}
+
+const QStringList kFfmpegMjpeg = {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"};
+
+// Bytes of ffmpeg's Motion JPEG at the PSNR 'target', interpolated between the
+// two -q:v settings around it (linearly in the logarithm of the size); 0 when
+// 'target' lies outside what -q:v 2..10 reach.
+double ffmpegMjpegBytesAt(double target, int w, int h, const std::vector<QImage> &fs)
+{
+    const QString raw = rawInput(w, h, fs);
+    const QString file = scratch().filePath(QStringLiteral("ffmpeg-q.avi"));
+    std::vector<std::pair<double, double>> curve; // PSNR, bytes; PSNR falls as q grows
+    for (int q = 2; q <= 10; ++q) {
+        QStringList args = kvbench::ffmpegRawInput(QStringLiteral("bgr24"), w, h, 30, raw) + kFfmpegMjpeg;
+        args << QStringLiteral("-q:v") << QString::number(q) << file;
+        if (runSeconds(QStringLiteral("ffmpeg"), args) < 0)
+            return 0;
+        curve.emplace_back(filePsnr(file, fs), double(QFileInfo(file).size()));
+    }
+    for (size_t i = 0; i + 1 < curve.size(); ++i) {
+        const auto [p0, b0] = curve[i];
+        const auto [p1, b1] = curve[i + 1];
+        if (target <= p0 && target >= p1 && p0 > p1) {
+            const double t = (p0 - target) / (p0 - p1);
+            return std::exp(std::log(b0) + t * (std::log(b1) - std::log(b0)));
+        }
+    }
+    return 0;
 }
 
 void ours(benchmark::State &state, uint32_t codec)
@@ -114,7 +206,10 @@ void ours(benchmark::State &state, uint32_t codec)
     const QString file = scratch().filePath(QStringLiteral("ours.avi"));
     auto enc = kv::makeVideoEncoder(codec, 9000);
     QByteArray data;
+    double oursSeconds = 0, diskSeconds = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         kv::AviWriter writer;
         kv::AviStreamFormat f;
         f.width = w;
@@ -124,13 +219,27 @@ void ours(benchmark::State &state, uint32_t codec)
         f.compression = enc->compression();
         f.compressed = enc->compressed();
         writer.open(file, f);
-        for (const QImage &img : fs) {
-            enc->encode(img, data);
-            writer.writeFrame(data);
-        }
+        for (int round = 0; round < kRounds; ++round)
+            for (const QImage &img : fs) {
+                enc->encode(img, data);
+                writer.writeFrame(data);
+            }
         writer.commit();
+        oursSeconds += double(t.nsecsElapsed()) / 1e9;
+        if (codec == kv::kFourccDib) {
+            state.PauseTiming();
+            diskSeconds += diskWriteSeconds(QFileInfo(file).size());
+            state.ResumeTiming();
+        }
     }
     report(state, file, fs, codec == kv::kFourccMjpg);
+    if (codec == kv::kFourccDib && diskSeconds > 0)
+        state.counters["vs_disk"] = oursSeconds / diskSeconds;
+    if (codec == kv::kFourccMjpg) {
+        const double theirs = ffmpegMjpegBytesAt(state.counters["psnr_db"], w, h, fs);
+        if (theirs > 0)
+            state.counters["size_vs_ffmpeg"] = double(QFileInfo(file).size()) / kRounds / theirs;
+    }
 }
 
 void viaFfmpeg(benchmark::State &state, const QStringList &codecArgs, bool withPsnr)
@@ -139,14 +248,21 @@ void viaFfmpeg(benchmark::State &state, const QStringList &codecArgs, bool withP
     const auto &fs = frames(w, h);
     if (!kvbench::haveFrames(state, fs))
         return;
-    const QString raw = scratch().filePath(QStringLiteral("frames.bgr"));
-    kvbench::writeFile(raw, bgr(fs));
+    const QString raw = rawInput(w, h, fs);
     const QString file = scratch().filePath(QStringLiteral("ffmpeg.avi"));
-    const QStringList args =
-        kvbench::ffmpegRawInput(QStringLiteral("bgr24"), w, h, 30, raw) + codecArgs + QStringList{file};
-    if (!kvbench::timeFfmpeg(state, args))
-        return;
+    const double startup = runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs(w, h, raw, codecArgs, file, false));
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs(w, h, raw, codecArgs, file));
+        if (seconds < 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        total += seconds;
+    }
     report(state, file, fs, withPsnr);
+    if (startup > 0 && total > 0)
+        state.counters["startup_share"] = startup * double(state.iterations()) / total;
 }
 
 void BM_OurRaw(benchmark::State &state)
@@ -163,10 +279,10 @@ void BM_OurMjpeg(benchmark::State &state)
 }
 void BM_FfmpegMjpeg(benchmark::State &state)
 {
-    viaFfmpeg(state, {"-c:v", "mjpeg", "-q:v", "3"}, true);
+    viaFfmpeg(state, kFfmpegMjpeg + QStringList{"-q:v", "3"}, true);
 }
 
-#define SIZES Args({320, 240})->Args({640, 480})->Args({800, 600})->Unit(benchmark::kMillisecond)->UseRealTime()
+#define SIZES Args({320, 240})->Args({640, 480})->Args({800, 600})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1)
 BENCHMARK(BM_OurRaw)->SIZES;
 BENCHMARK(BM_FfmpegRaw)->SIZES;
 BENCHMARK(BM_OurMjpeg)->SIZES;

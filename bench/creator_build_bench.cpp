@@ -1,8 +1,8 @@
 // The creator's build of a distributable screensaver: 20 pictures at 1920 x 1080
 // (10 JPEG, 10 living pictures with two sounds each), a 1920 x 1080 JPEG preview, a
-// 16 MB engine template and a small skin. The baseline copies the same inputs twice
-// through kv::saveFileAtomically; the build should take at most 0.75 of it (one
-// pass over the inputs, plus the preview and the sound lists).
+// 16 MB engine template and a small skin. The baseline, CopyInputsOnce, is the least
+// any build must do: read every input once and write it into one output file, with
+// one sync at the end; build_vs_copy (on BuildScreensaver) is the build's time over it.
 #include "creator/publish/uBuildSaver.h"
 #include "creator/project/uCreatorProject.h"
 #include "engine/uKVProject.h"
@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,33 +108,51 @@ Inputs &inputs()
     return in;
 }
 
+// Every input read once and written into one file, synced once: seconds.
+double copyInputsOnce(const Inputs &in)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile out(in.dir.path() + QStringLiteral("/copy"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    for (const QString &file : in.files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || out.write(f.readAll()) < 0)
+            std::abort();
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        std::abort();
+    out.close();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 void BuildScreensaver(benchmark::State &state)
 {
     Inputs &in = inputs();
+    double build = 0, copy = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         const QStringList warnings = BuildSaver(nullptr, in.output, QString(), in.project, in.skin);
+        build += double(t.nsecsElapsed()) / 1e9;
         if (!warnings.isEmpty())
             state.SkipWithError("the build warned");
+        state.PauseTiming();
+        copy += copyInputsOnce(in);
+        state.ResumeTiming();
     }
+    state.counters["build_vs_copy"] = build / copy;
 }
 BENCHMARK(BuildScreensaver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void CopyInputsTwice(benchmark::State &state)
+void CopyInputsOnce(benchmark::State &state)
 {
     Inputs &in = inputs();
-    const QString scratch = in.dir.path() + QStringLiteral("/copy");
-    for (auto _ : state) {
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const QString &file : in.files) {
-                QFile f(file);
-                if (!f.open(QIODevice::ReadOnly))
-                    std::abort();
-                kv::saveFileAtomically(scratch, f.readAll());
-            }
-        }
-    }
+    for (auto _ : state)
+        copyInputsOnce(in);
 }
-BENCHMARK(CopyInputsTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CopyInputsOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

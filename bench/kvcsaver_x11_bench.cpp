@@ -8,8 +8,9 @@
 // read and written in 1 MB pieces); copy_ratio is unpack over copy, each the
 // median of the rounds.
 // BM_KVCSaverShowFirstFrame: "x.scr /s" as a process; first_frame_ms is from the
-// data being unpacked and loaded to the first image of the show on the screen,
-// unpacked_ms from the process start to the data being loaded.
+// process start to the first image of the show on the screen (the time a user
+// waits), unpacked_ms the part of it up to the data being unpacked and loaded, and
+// show_ms the rest (window, first picture and frame).
 // BM_KVCSaverConfigWindow: ShowSkinWindow on a "MainWindow" with a thumbnail grid
 // of 20 pictures (1920 x 1080 JPEGs), timed from the call to the grid's first
 // paint having been done.
@@ -255,7 +256,7 @@ void BM_KVCSaverShowFirstFrame(benchmark::State &state)
     Fixture &f = fixture();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_REPORT_FRAMES", "1");
-    std::vector<double> firstMs, unpackedMs;
+    std::vector<double> firstMs, unpackedMs, showMs;
     for (auto _ : state) {
         QProcess show;
         QElapsedTimer t;
@@ -280,12 +281,14 @@ void BM_KVCSaverShowFirstFrame(benchmark::State &state)
             state.SkipWithError(("no first frame reported: " + show.readAllStandardError().toStdString()).c_str());
             return;
         }
-        firstMs.push_back(firstAt - unpackedAt);
+        firstMs.push_back(firstAt);
         unpackedMs.push_back(unpackedAt);
-        state.SetIterationTime((firstAt - unpackedAt) / 1000.0);
+        showMs.push_back(firstAt - unpackedAt);
+        state.SetIterationTime(firstAt / 1000.0);
     }
     state.counters["first_frame_ms"] = median(firstMs);
     state.counters["unpacked_ms"] = median(unpackedMs);
+    state.counters["show_ms"] = median(showMs);
 }
 
 // Ends the configuration window once its thumbnail grid has been painted, noting

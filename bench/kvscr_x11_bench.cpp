@@ -314,14 +314,14 @@ void BM_KVScrSample(benchmark::State &state, const char *sample, bool transition
 }
 
 // snow, scaled display (rendering at 1024 x 768 and scaling to the screen)
-BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KVScrShow)->Args({0, 0})->Args({1, 0})->Args({0, 1})->ArgNames({"snow", "scaled"})->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // entries in [CATALOG]
 BENCHMARK(BM_KVScrBigPlaylist)->Arg(1)->Arg(20000)->ArgName("entries")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each sample with its sounds and the music; then always in a transition.
 #define KV_SAMPLE(name)                                                                                         \
-    BENCHMARK_CAPTURE(BM_KVScrSample, name, #name, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+    BENCHMARK_CAPTURE(BM_KVScrSample, name, #name, false)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kSecond)
 KV_SAMPLE(snowymountainlake);
 KV_SAMPLE(sunsetlake);
 KV_SAMPLE(cascadingwaterfall);
@@ -332,6 +332,8 @@ KV_SAMPLE(tranquilgarden);
 #undef KV_SAMPLE
 BENCHMARK_CAPTURE(BM_KVScrSample, transitions, "sunsetlake", true)
     ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

@@ -119,7 +119,7 @@ void BM_SaverShow(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaverShow)->Arg(0)->Arg(1)->ArgName("directx")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaverShow)->Arg(0)->Arg(1)->ArgName("directx")->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -87,7 +87,7 @@ void BM_SoloScrShow(benchmark::State &state)
 } // namespace
 
 // snow
-BENCHMARK(BM_SoloScrShow)->Arg(0)->Arg(1)->ArgName("snow")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloScrShow)->Arg(0)->Arg(1)->ArgName("snow")->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -133,6 +133,8 @@ BENCHMARK(BM_StudioAutoView)
     ->Args({400, 0})
     ->Args({400, 1})
     ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

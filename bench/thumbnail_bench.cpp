@@ -1,6 +1,9 @@
 // Speed of the thumbnail grid: making the thumbnails of a folder of large photos
-// (against decoding the same photos at full size in the same run; the goal is at most
-// 0.4 of that time, reported as "vs_full_decode") and repainting the visible page of
+// (against decoding the same photos at full size on one thread in the same run; the
+// goal is at most 0.4 of that time per core, reported as "vs_full_decode": the
+// processor time of the whole process, all its decoding threads together, over the
+// processor time of the full decode; "wall_vs_full_decode" is the same in elapsed
+// time, which the grid's helper threads shorten) and repainting the visible page of
 // a long list (goal: 8 ms at 800 x 600).
 #include "saver/uKVThumbnail2.h"
 #include "bench/BenchSupport.h"
@@ -13,6 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -61,14 +65,26 @@ Folder &folder()
     return f;
 }
 
-double fullDecodeSeconds()
+// Processor time of the whole process (every thread) in seconds.
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Decodes every photo at full size on this thread; 'cpu' gets the processor time.
+double fullDecodeSeconds(double *cpu = nullptr)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = processCpuSeconds();
     for (const QString &path : folder().photos) {
         QImageReader reader(path);
         benchmark::DoNotOptimize(reader.read().constBits());
     }
+    if (cpu)
+        *cpu = processCpuSeconds() - cpu0;
     return double(t.nsecsElapsed()) / 1e9;
 }
 
@@ -84,18 +100,23 @@ void BM_LoadThumbnails(benchmark::State &state)
 {
     TKVThumbnail2 grid;
     grid.SetFiles(&folder().photos);
-    double thumbnails = 0;
-    double full = 0;
+    double thumbnails = 0, thumbnailsCpu = 0;
+    double full = 0, fullCpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processCpuSeconds();
         grid.LoadThumbnails();
+        thumbnailsCpu += processCpuSeconds() - cpu0;
         thumbnails += double(t.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        full += fullDecodeSeconds();
+        double cpu = 0;
+        full += fullDecodeSeconds(&cpu);
+        fullCpu += cpu;
         state.ResumeTiming();
     }
-    state.counters["vs_full_decode"] = thumbnails / full;
+    state.counters["vs_full_decode"] = thumbnailsCpu / fullCpu;
+    state.counters["wall_vs_full_decode"] = thumbnails / full;
     state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_LoadThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
-// Cost of one transition stage of every effect at 1920x1080, against a plain copy
-// of one full frame. The player copies the old picture into the display before
-// every stage, so that copy is part of each measured stage too.
+// Cost of one transition stage of every effect at 1920x1080 and 3840x2160, against a
+// plain copy of one full frame. Each stage is measured as the player runs it
+// (RunTransition): whatever the player does to bring the display back before a stage
+// is part of the measured stage too.
 #include "platform/effects/Transitions.h"
 #include "bench/BenchSupport.h"
 

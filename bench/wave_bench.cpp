@@ -6,6 +6,9 @@
 //   D: the lower half in runs of 24 columns with gaps of 8 (a speckled water
 //      area, as sunlit water is often painted), distortion 4;
 //   APlain: A rendered by the plain per-pixel renderer.
+// Each scene runs twice: *Shown with the 32 ms frame budget that KVScr's and KVCSaver's
+// players set (which renders on the calling thread while a frame fits half of it), and
+// the plain name without a budget (the picture split into bands over helper threads).
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 
@@ -71,11 +74,12 @@ void BM_MemcpyFrame(benchmark::State &state)
     }
 }
 
-void runFrames(benchmark::State &state, Scene scene, bool plain)
+void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 0)
 {
     auto project = makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scene);
     TWaveGenerator gen;
     gen.UseReferenceRenderer = plain;
+    gen.FrameBudgetMs = budgetMs;
     gen.SetProject(project.get());
     gen.Prepare();
     gen.SetWeather(project->Weather.Kind > 0);
@@ -84,13 +88,21 @@ void runFrames(benchmark::State &state, Scene scene, bool plain)
         gen.NextFrame();
         benchmark::DoNotOptimize(gen.GetOutput().constBits());
     }
+    state.counters["bands"] = gen.LastRenderBands();
 }
+
+// The frame budget of the shows' players (32 ms a frame).
+constexpr int kShowFrameMs = 32;
 
 void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
 void BM_NextFrameB(benchmark::State &state) { runFrames(state, Scene::B, false); }
 void BM_NextFrameC(benchmark::State &state) { runFrames(state, Scene::C, false); }
 void BM_NextFrameD(benchmark::State &state) { runFrames(state, Scene::D, false); }
 void BM_NextFrameAPlain(benchmark::State &state) { runFrames(state, Scene::A, true); }
+void BM_NextFrameAShown(benchmark::State &state) { runFrames(state, Scene::A, false, kShowFrameMs); }
+void BM_NextFrameBShown(benchmark::State &state) { runFrames(state, Scene::B, false, kShowFrameMs); }
+void BM_NextFrameCShown(benchmark::State &state) { runFrames(state, Scene::C, false, kShowFrameMs); }
+void BM_NextFrameDShown(benchmark::State &state) { runFrames(state, Scene::D, false, kShowFrameMs); }
 
 #define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
 
@@ -100,6 +112,10 @@ BENCHMARK(BM_NextFrameB) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameC) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameD) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameAPlain) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameAShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameBShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameCShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameDShown) KV_FRAME_SIZES;
 
 } // namespace
 

@@ -478,6 +478,11 @@ void TfmScrSvr::DrawFrame()
     if (HelpOn && Tag < kTagStudioPreview)
         DrawHelpOverlay(outputImage(), Tag);
     PresentBitmap(pos.x(), pos.y(), Generator->GetOutput());
+    frameShown();
+}
+
+void TfmScrSvr::frameShown()
+{
     ++m_framesShown;
     if (OnFrame)
         OnFrame(m_framesShown);

@@ -181,6 +181,8 @@ private:
     bool m_failed = false;
     bool m_cursorHidden = false;
     qint64 m_framesShown = 0;
+    // Counts a frame put on the screen (a rippled picture or a transition stage).
+    void frameShown();
     qint64 m_renderNs = 0;
     qint64 m_presentNs = 0;
 

@@ -53,7 +53,12 @@ void TfmScrSvr::PlayTransition(int durationMs)
     Generator->NextFrame();
     const QImage next = composeScreen(Generator->GetOutput());
     RunTransition(
-        old, next, TransitionList, durationMs, [this](const QImage &stage) { presentScreen(stage); },
+        old, next, TransitionList, durationMs,
+        [this](const QImage &stage) {
+            // A stage on the screen is a frame of the show.
+            presentScreen(stage);
+            frameShown();
+        },
         [this] {
             // Keep the window alive; input meanwhile is ignored through Busy.
             QCoreApplication::processEvents();

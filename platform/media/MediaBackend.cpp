@@ -45,7 +45,24 @@ void quietFfmpegLog()
     }
 }
 
+// Whether initMediaBackend asked for a quiet FFmpeg log; useMediaBackend does it.
+bool &quietFfmpegWanted()
+{
+    static bool wanted = false;
+    return wanted;
+}
+
 } // namespace
+
+void useMediaBackend()
+{
+    static const bool done = [] {
+        if (quietFfmpegWanted())
+            quietFfmpegLog();
+        return true;
+    }();
+    (void)done;
+}
 
 void initMediaBackend()
 {
@@ -57,8 +74,7 @@ void initMediaBackend()
     // Qt's FFmpeg backend of this version prints a line of its own (a plain debug
     // line) as it starts; the suite's own code writes no debug lines.
     qputenv("QT_LOGGING_RULES", QByteArrayLiteral("qt.multimedia.*.debug=false;default.debug=false"));
-    if (qgetenv("QT_MEDIA_BACKEND") == "ffmpeg")
-        quietFfmpegLog();
+    quietFfmpegWanted() = qgetenv("QT_MEDIA_BACKEND") == "ffmpeg";
 }
 
 } // namespace kv

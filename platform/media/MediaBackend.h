@@ -8,8 +8,12 @@
 // - keeps the media libraries quiet on standard error, unless the user set
 //   QT_LOGGING_RULES: the backend's debug lines are switched off and FFmpeg
 //   reports only errors (not the warnings it has about many ordinary files).
+// The media libraries themselves are not loaded there: a program that never plays
+// starts without them. The players call useMediaBackend() before their first use,
+// which then quiets FFmpeg (once).
 namespace kv {
 
 void initMediaBackend();
+void useMediaBackend();
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
+#include "platform/media/MediaBackend.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -93,6 +94,7 @@ struct MusicPlayer::Impl {
 MusicPlayer::MusicPlayer() : d(std::make_unique<Impl>())
 {
     d->owner = this;
+    useMediaBackend();
     d->player = std::make_unique<QMediaPlayer>();
     d->audio = new QAudioOutput(d->player.get());
     d->player->setAudioOutput(d->audio);

@@ -1,6 +1,7 @@
 #include "platform/media/SoundDevice.h"
 
 #include "platform/core/Error.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/media/WaveFile.h"
 
 #include <QAudioDevice>
@@ -253,7 +254,7 @@ private:
 
 class AudioSinkDevice final : public SoundDevice {
 public:
-    AudioSinkDevice() : m_output(QMediaDevices::defaultAudioOutput()) {}
+    AudioSinkDevice() : m_output((useMediaBackend(), QMediaDevices::defaultAudioOutput())) {}
     ~AudioSinkDevice() override { stop(); }
 
     bool initialised() const override { return !m_output.isNull(); }

@@ -4,6 +4,7 @@
 #include "platform/media/AviWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,18 @@ void bottomUpBgrRows(const QImage &frame, QByteArray &out)
     for (int y = h - 1; y >= 0; --y) {
         const auto *src = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
         auto *d = reinterpret_cast<uint8_t *>(dst);
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+        // Four pixels (0x00RRGGBB, little-endian B G R X) make three 32-bit words of
+        // B G R triples.
+        static_assert(std::endian::native == std::endian::little);
+        for (; x + 4 <= w; x += 4) {
+            const uint32_t p0 = src[x], p1 = src[x + 1], p2 = src[x + 2], p3 = src[x + 3];
+            const uint32_t words[3] = {(p0 & 0xFFFFFFu) | (p1 << 24), ((p1 >> 8) & 0xFFFFu) | (p2 << 16),
+                                       ((p2 >> 16) & 0xFFu) | (p3 << 8)};
+            std::memcpy(d, words, sizeof words);
+            d += 12;
+        }
+        for (; x < w; ++x) {
             const uint32_t p = src[x];
             d[0] = uint8_t(p);
             d[1] = uint8_t(p >> 8);
