@@ -721,6 +721,27 @@ TEST_F(ProjectFile, TextBeyondWindows1252SurvivesASaveAndLoad)
     }
 }
 
+TEST_F(ProjectFile, TitlesAndSoundNamesAtTheEdgesOfThe8BitRuleReadBackExactly)
+{
+    const QString texts[] = {QStringLiteral("\uFEFFLake"), QStringLiteral("\uFEFF"),
+                             QStringLiteral("\u00EF\u00BB\u00BFLake"), QStringLiteral("Caf\u00C3\u00A9")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        TProject p;
+        fill(p);
+        p.Title = text;
+        p.Description = text + QStringLiteral("\r\n") + text;
+        SetSoundFileName(p.Sounds[0], text);
+        const QString path = sandbox.path("edge.kvp");
+        p.SaveToFile(path);
+        TProject q;
+        ASSERT_TRUE(q.LoadFromFile(path));
+        EXPECT_EQ(q.Title, text);
+        EXPECT_EQ(q.Description, p.Description);
+        EXPECT_EQ(SoundFileName(q.Sounds[0]), text);
+    }
+}
+
 TEST(SoundRecord, LongNamesAreCutToWholeCharactersThatFit)
 {
     struct Row {
