@@ -239,11 +239,28 @@ TLoadOutcome TProject::TryLoadFromFile(const QString &path)
 
 bool TProject::LoadHeader(const QString &path)
 {
+    QByteArray unused;
+    return readHeader(path, false, unused);
+}
+
+bool TProject::LoadHeader(const QString &path, QByteArray &thumbnailJpeg)
+{
+    return readHeader(path, true, thumbnailJpeg);
+}
+
+bool TProject::readHeader(const QString &path, bool deferThumbnail, QByteArray &thumbnailJpeg)
+{
     FreeParts();
     CreateParts();
+    thumbnailJpeg.clear();
     try {
         TFileLoader loader;
-        loader.LoadHeader(path);
+        if (deferThumbnail) {
+            loader.LoadHeaderDeferringThumbnail(path);
+            thumbnailJpeg = loader.ThumbnailJpeg();
+        } else {
+            loader.LoadHeader(path);
+        }
         HasFile = true;
         loader.GetThumbnail(Thumbnail);
         FileName = path;

@@ -47,6 +47,9 @@ public:
     // LoadFromFile telling why a load failed.
     TLoadOutcome TryLoadFromFile(const QString &path);
     bool LoadHeader(const QString &path);
+    // LoadHeader leaving Thumbnail empty: the thumbnail's JPEG bytes, checked as far as
+    // their header, go to 'thumbnailJpeg' for DecodeJpeg when it is shown.
+    bool LoadHeader(const QString &path, QByteArray &thumbnailJpeg);
     void Save();
     void SaveToFile(const QString &path);
     void AddToCatalog();
@@ -78,6 +81,7 @@ public:
     bool ThumbnailUnchangedSinceLoad() const;
 
 private:
+    bool readHeader(const QString &path, bool deferThumbnail, QByteArray &thumbnailJpeg);
     // The JPEG bytes an image was loaded from, with the QImage::cacheKey() the image
     // had then. The key changes whenever the image is replaced, written to or even
     // asked for writable pixels, so any change to the picture (a resize, an edit, a

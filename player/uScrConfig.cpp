@@ -489,9 +489,9 @@ void TfmScrConfig::LoadCatalog()
 
 bool TfmScrConfig::AddEntryInfo(const QString &path, TCatalogRow &row)
 {
-    if (!PreviewProject->LoadHeader(path))
+    if (!PreviewProject->LoadHeader(path, row.ThumbnailJpeg))
         return false;
-    row.Thumbnail = PreviewProject->Thumbnail;
+    row.Thumbnail = QImage();
     row.Title = PreviewProject->Title;
     row.Description = PreviewProject->Description;
     return true;
@@ -543,7 +543,7 @@ void TfmScrConfig::sgCatalogListDrawCell(QPainter &p, int col, int row, const QR
         const TCatalogRow &r = Rows[row];
         QFont font = gridFont();
         if (col == 1) {
-            const QImage &thumb = r.Thumbnail;
+            const QImage thumb = r.ThumbnailImage();
             p.drawImage(rect.left() + 12, rect.top() + (rect.height() - thumb.height()) / 2, thumb);
             p.setPen(text);
             QFont boldFont = font;

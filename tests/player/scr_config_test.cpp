@@ -133,7 +133,7 @@ TEST_F(SettingsWindow, ListsTheGoodProjectsSelectsTheRunRowAndCloseWritesNothing
     EXPECT_EQ(w->Rows.Entries(), (QStringList{a + "=1", b + "=0", c + "="}));
     EXPECT_EQ(str(w->Rows[1].Title), "Lake B");
     EXPECT_EQ(str(w->Rows[2].Description), "third");
-    EXPECT_EQ(w->Rows[0].Thumbnail.size(), QSize(80, 60));
+    EXPECT_EQ(w->Rows[0].ThumbnailImage().size(), QSize(80, 60));
     EXPECT_EQ(w->sgCatalogList->model()->rowCount(), 3);
     EXPECT_EQ(w->sgCatalogList->model()->index(1, 0).data().toString(), "FALSE");
     EXPECT_EQ(w->sgCatalogList->model()->index(2, 0).data().toString(), "TRUE");
