@@ -383,6 +383,12 @@ void TFileLoader::LoadHeader(const QString &path)
     read(in, ReadMode::Header);
 }
 
+void TFileLoader::LoadHeaderDeferringThumbnail(const QString &path)
+{
+    TMyStream in(path, 1);
+    read(in, ReadMode::HeaderDeferringThumbnail);
+}
+
 void TFileLoader::LoadRecordsFromFile(const QString &path)
 {
     TMyStream in(path, 1);
@@ -417,6 +423,50 @@ QSize jpegSize(const QByteArray &bytes, const char *what)
     return size;
 }
 
+// The size in the frame header of a JPEG image, found by walking its markers without
+// a decoder (a list of many projects reads thousands of thumbnails); throws when the
+// bytes are no JPEG image or state no size.
+QSize jpegFrameSize(const QByteArray &bytes, const char *what)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const auto damaged = [&] {
+        return kv::Error(QStringLiteral("The %1 cannot be decoded: it is no JPEG image.").arg(QString::fromLatin1(what)));
+    };
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        throw damaged();
+    qsizetype i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            throw damaged();
+        const unsigned char marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of image, start of scan: no frame before
+            break;
+        const int length = (p[i + 2] << 8) | p[i + 3];
+        if (length < 2)
+            throw damaged();
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 9 > n)
+                throw damaged();
+            const QSize size((p[i + 7] << 8) | p[i + 8], (p[i + 5] << 8) | p[i + 6]);
+            if (size.isEmpty())
+                throw damaged();
+            return size;
+        }
+        i += 2 + length;
+    }
+    throw damaged();
+}
+
 } // namespace
 
 void TFileLoader::read(TMyStream &in, ReadMode mode)
@@ -428,6 +478,14 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
     Description = in.ReadString();
 
     in.ReadToStream(m_thumbnailJpeg, in.ReadCount(1, "thumbnail size"));
+    if (mode == ReadMode::HeaderDeferringThumbnail) {
+        m_thumbnail = QImage();
+        const QSize size = jpegFrameSize(m_thumbnailJpeg, "thumbnail");
+        const QString problem = PictureSizeProblem(size.width(), size.height());
+        if (!problem.isEmpty())
+            throw TLoadError(TLoadResult::TooLarge, QStringLiteral("The thumbnail cannot be read: %1").arg(problem));
+        return;
+    }
     m_thumbnail = DecodeJpeg(m_thumbnailJpeg, "thumbnail");
     if (headerOnly)
         return;

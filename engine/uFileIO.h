@@ -140,6 +140,9 @@ public:
 
     void LoadFromFile(const QString &path);
     void LoadHeader(const QString &path);
+    // The header without decoding the thumbnail: its JPEG bytes (ThumbnailJpeg()) are
+    // only checked as far as their own header, as a list of many projects needs.
+    void LoadHeaderDeferringThumbnail(const QString &path);
     // The same from an open device (read from its current position).
     void LoadFromDevice(QIODevice &device, bool headerOnly = false);
 
@@ -167,7 +170,7 @@ public:
     void LoadRecordsFromFile(const QString &path);
 
 private:
-    enum class ReadMode { Full, Header, Records };
+    enum class ReadMode { Full, Header, HeaderDeferringThumbnail, Records };
     void read(TMyStream &in, ReadMode mode);
 
     std::vector<int32_t> m_maskEntries;

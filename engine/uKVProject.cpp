@@ -259,13 +259,28 @@ bool TProject::LoadHeader(const QString &path)
     return outcome.ok();
 }
 
-TLoadOutcome TProject::TryLoadHeader(const QString &path)
+bool TProject::LoadHeader(const QString &path, QByteArray &thumbnailJpeg)
+{
+    const TLoadOutcome outcome = TryLoadHeader(path, &thumbnailJpeg);
+    if (!outcome.ok())
+        ReportHeaderFailure(path, outcome.message);
+    return outcome.ok();
+}
+
+TLoadOutcome TProject::TryLoadHeader(const QString &path, QByteArray *thumbnailJpeg)
 {
     FreeParts();
     CreateParts();
+    if (thumbnailJpeg)
+        thumbnailJpeg->clear();
     TFileLoader loader;
     const TLoadOutcome outcome = loadOutcome([&] {
-        loader.LoadHeader(path);
+        if (thumbnailJpeg) {
+            loader.LoadHeaderDeferringThumbnail(path);
+            *thumbnailJpeg = loader.ThumbnailJpeg();
+        } else {
+            loader.LoadHeader(path);
+        }
         QImage thumbnail;
         loader.GetThumbnail(thumbnail);
         Thumbnail = std::move(thumbnail);
@@ -273,6 +288,8 @@ TLoadOutcome TProject::TryLoadHeader(const QString &path)
     if (!outcome.ok()) {
         FileName.clear();
         HasFile = false;
+        if (thumbnailJpeg)
+            thumbnailJpeg->clear();
         return outcome;
     }
     HasFile = true;

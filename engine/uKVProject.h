@@ -49,8 +49,12 @@ public:
     // Reads title, description and thumbnail only; a failure is shown in an error
     // box (ReportHeaderFailure) and gives false.
     bool LoadHeader(const QString &path);
-    // LoadHeader telling why it failed, without a message.
-    TLoadOutcome TryLoadHeader(const QString &path);
+    // LoadHeader leaving Thumbnail empty: the thumbnail's JPEG bytes, checked as far as
+    // their header, go to 'thumbnailJpeg' for DecodeJpeg when it is shown.
+    bool LoadHeader(const QString &path, QByteArray &thumbnailJpeg);
+    // LoadHeader telling why it failed, without a message; with 'thumbnailJpeg', as
+    // the overload above.
+    TLoadOutcome TryLoadHeader(const QString &path, QByteArray *thumbnailJpeg = nullptr);
     // The error box of a header that cannot be read.
     static void ReportHeaderFailure(const QString &path, const QString &message);
     void Save();
@@ -84,6 +88,7 @@ public:
     bool ThumbnailUnchangedSinceLoad() const;
 
 private:
+    bool readHeader(const QString &path, bool deferThumbnail, QByteArray &thumbnailJpeg);
     // The JPEG bytes an image was loaded from, with the QImage::cacheKey() the image
     // had then. The key changes whenever the image is replaced, written to or even
     // asked for writable pixels, so any change to the picture (a resize, an edit, a

@@ -1,6 +1,7 @@
 #include "player/uCatalogRows.h"
 
 #include "engine/uConfig.h"
+#include "engine/uFileIO.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/FilePaths.h"
 #include "player/uPlaylist.h"
@@ -17,6 +18,17 @@ QString TCatalogRow::Value() const
 {
     const qsizetype eq = Entry.indexOf(u'=');
     return eq < 0 ? QString() : Entry.mid(eq + 1);
+}
+
+QImage TCatalogRow::ThumbnailImage() const
+{
+    if (!Thumbnail.isNull() || ThumbnailJpeg.isEmpty())
+        return Thumbnail;
+    try {
+        return DecodeJpeg(ThumbnailJpeg, "thumbnail");
+    } catch (const std::exception &) {
+        return QImage(); // checked when the header was read; drawn as no thumbnail
+    }
 }
 
 void TCatalogRow::SetValue(const QString &value)

@@ -18,10 +18,15 @@ struct TCatalogRow {
     QString Entry; // "path=value"
     QString Title;
     QString Description;
-    QImage Thumbnail; // 80 x 60
+    QImage Thumbnail; // 80 x 60; empty while only its JPEG bytes were read
+    QByteArray ThumbnailJpeg; // decoded only when the row is drawn
     // The file was not there or could not be read when the row was made: the row
     // stays in the list (and the playlist), greyed.
     bool Missing = false;
+
+    // Thumbnail, or the thumbnail decoded from ThumbnailJpeg (not kept: a list of
+    // many rows holds the small JPEG bytes, not the bitmaps); empty when neither is.
+    QImage ThumbnailImage() const;
 
     QString Path() const;
     QString Value() const;

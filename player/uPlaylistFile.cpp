@@ -29,7 +29,7 @@ void SavePlaylistFile(const QString &path, const QStringList &entries)
     QString text;
     for (const QString &e : entries)
         text += e + QStringLiteral("\r\n");
-    kv::saveFileAtomically(path, kv::to8Bit(text));
+    kv::saveFileAtomically(path, kv::to8BitFile(text));
 }
 
 QStringList LoadPlaylistFile(const QString &path)
@@ -41,7 +41,7 @@ QStringList LoadPlaylistFile(const QString &path)
     if (f.error() != QFileDevice::NoError)
         throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
     QStringList entries;
-    for (const QString &line : kv::splitLines(kv::from8Bit(bytes)))
+    for (const QString &line : kv::splitLines(kv::from8BitFile(bytes)))
         if (!line.trimmed().isEmpty())
             entries << line;
     return entries;
@@ -52,8 +52,12 @@ void RebuildCatalog(TConfig &config, const QStringList &entries)
     std::vector<std::pair<QString, QString>> rows;
     for (const QString &e : entries) {
         auto row = splitEntry(e);
+        // Blanks around the path or the value, as a hand-edited file may hold, are not
+        // part of them (the settings file cannot keep them either).
+        row.first = row.first.trimmed();
+        row.second = row.second.trimmed();
         // An entry without a path names no project; the list would drop it anyway.
-        if (row.first.trimmed().isEmpty())
+        if (row.first.isEmpty())
             continue;
         kv::IniFile::checkEntry(kCatalog, row.first, row.second);
         rows.push_back(std::move(row));

@@ -30,7 +30,7 @@ TProjectPackage readHeader(QFile &f, const QString &path)
     QByteArray line = head.left(lf);
     if (line.endsWith('\r'))
         line.chop(1);
-    TProjectPackage p{path, kv::from8Bit(line), lf + 1};
+    TProjectPackage p{path, kv::from8BitFile(line), lf + 1};
     if (!f.seek(p.BodyOffset))
         throw readError(path, f);
     const QByteArray magic = f.read(kMagic.size());

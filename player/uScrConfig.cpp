@@ -511,9 +511,9 @@ void TfmScrConfig::LoadCatalog()
 
 bool TfmScrConfig::AddEntryInfo(const QString &path, TCatalogRow &row)
 {
-    if (!PreviewProject->LoadHeader(path))
+    if (!PreviewProject->LoadHeader(path, row.ThumbnailJpeg))
         return false;
-    row.Thumbnail = PreviewProject->Thumbnail;
+    row.Thumbnail = QImage();
     row.Title = PreviewProject->Title;
     row.Description = PreviewProject->Description;
     return true;
@@ -521,12 +521,12 @@ bool TfmScrConfig::AddEntryInfo(const QString &path, TCatalogRow &row)
 
 TLoadResult TfmScrConfig::readEntryHeader(const QString &path, TCatalogRow &row)
 {
-    const TLoadOutcome read = PreviewProject->TryLoadHeader(path);
+    const TLoadOutcome read = PreviewProject->TryLoadHeader(path, &row.ThumbnailJpeg);
     if (read.result == TLoadResult::Damaged)
         TProject::ReportHeaderFailure(path, read.message);
     if (!read.ok())
         return read.result;
-    row.Thumbnail = PreviewProject->Thumbnail;
+    row.Thumbnail = QImage();
     row.Title = PreviewProject->Title;
     row.Description = PreviewProject->Description;
     return read.result;
@@ -579,11 +579,12 @@ void TfmScrConfig::sgCatalogListDrawCell(QPainter &p, int col, int row, const QR
         const TCatalogRow &r = Rows[row];
         QFont font = gridFont();
         if (col == 1) {
-            const QImage &thumb = r.Thumbnail;
-            if (missing)
+            if (missing) {
                 p.fillRect(QRect(rect.left() + 12, rect.top() + (rect.height() - 60) / 2, 80, 60), QColor(0xD8D8D8));
-            else
+            } else {
+                const QImage thumb = r.ThumbnailImage();
                 p.drawImage(rect.left() + 12, rect.top() + (rect.height() - thumb.height()) / 2, thumb);
+            }
             p.setPen(text);
             QFont boldFont = font;
             boldFont.setBold(true);

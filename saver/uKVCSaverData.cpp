@@ -184,7 +184,7 @@ void ExtractScreensaverData(TKVCProject &project, const QString &programPath, co
     QFile namesFile(names);
     if (!namesFile.open(QIODevice::ReadOnly))
         dataMissing();
-    const QStringList lines = kv::splitLines(kv::from8Bit(namesFile.readAll()));
+    const QStringList lines = kv::splitLines(kv::from8BitFile(namesFile.readAll()));
     namesFile.close();
     QStringList targets;
     for (const QString &line : lines) {

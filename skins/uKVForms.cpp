@@ -198,7 +198,7 @@ void TKVForms::LoadFromFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw kv::Error(
             QStringLiteral("Cannot read the skin file \"%1\": %2").arg(path, file.errorString()));
-    const QStringList lines = kv::splitLines(kv::from8Bit(bytes));
+    const QStringList lines = kv::splitLines(kv::from8BitFile(bytes));
 
     const auto damaged = [&](const QString &why) {
         return kv::Error(QStringLiteral("The skin file \"%1\" is damaged: %2").arg(path, why));
@@ -303,7 +303,7 @@ void TKVForms::SaveToFile(const QString &path)
     if (open && OnAfterSave)
         OnAfterSave(*open);
 
-    kv::saveFileAtomically(path, kv::to8Bit(out));
+    kv::saveFileAtomically(path, kv::to8BitFile(out));
 }
 
 void TKVForms::CloseWindow()

@@ -23,7 +23,7 @@ QStringList ReadRecentFiles(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         throw kv::Error(QStringLiteral("The recent-files list \"%1\" cannot be read: %2").arg(file, f.errorString()));
     QStringList out;
-    for (const QString &line : kv::splitLines(kv::from8Bit(f.readAll())))
+    for (const QString &line : kv::splitLines(kv::from8BitFile(f.readAll())))
         if (!line.isEmpty())
             out << line;
     return out;
@@ -44,5 +44,5 @@ void WriteRecentFiles(const QString &file, const QStringList &list)
     for (const QString &line : list)
         text += line + QStringLiteral("\r\n");
     kv::ensureFolder(kv::extractFilePath(file));
-    kv::saveFileAtomically(file, kv::to8Bit(text));
+    kv::saveFileAtomically(file, kv::to8BitFile(text));
 }

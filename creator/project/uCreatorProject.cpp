@@ -49,8 +49,7 @@ QByteArray readTextFile(const QString &path)
 
 QString decode(const QByteArray &bytes)
 {
-    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    return kv::from8Bit(bytes.constData() + skip, bytes.size() - skip);
+    return kv::from8BitFile(bytes);
 }
 
 // The settings in the order the file holds them.
@@ -136,7 +135,7 @@ QByteArray TKVCFileList::SaveToText() const
             lines.push_back({Files[i], Enabled[i] == kTrue ? QStringLiteral("1") : QStringLiteral("0")});
         text += WritePathSection(kFileList, lines);
     }
-    return kv::to8Bit(text);
+    return kv::to8BitFile(text);
 }
 
 void TKVCFileList::LoadFromText(const QByteArray &text)

@@ -129,7 +129,7 @@ void TfmBuildDone::FormShow()
     if (haveWarnings) {
         QFile f(warningsFile);
         if (f.open(QIODevice::ReadOnly))
-            count = kv::splitLines(kv::from8Bit(f.readAll())).size();
+            count = kv::splitLines(kv::from8BitFile(f.readAll())).size();
     }
     if (!Failed)
         lblInfo->setText(QStringLiteral("File ") + FileName +

@@ -163,7 +163,7 @@ void writeScreensaver(const QString &templatePath, const QString &outputPath, co
         throw kv::Error(QStringLiteral("The pictures, sounds and music are too large for one screensaver "
                                        "(more than 2,147,483,647 bytes)."));
     const qint64 skinSize = entrySize(skinPath);
-    const QByteArray names = kv::to8Bit(data.Names.isEmpty() ? QString() : data.Names.join(kCRLF) + kCRLF);
+    const QByteArray names = kv::to8BitFile(data.Names.isEmpty() ? QString() : data.Names.join(kCRLF) + kCRLF);
     const qint32 bundleCount = qint32(data.Files.size() + (withPreview ? 1 : 0));
     step(progress);
 
@@ -367,7 +367,7 @@ QStringList WriteSaverData(QProgressBar *progress, const TKVCProject &project, c
 
     const QStringList warnings = earlierWarnings + data.Warnings;
     if (!warnings.isEmpty())
-        kv::saveFileAtomically(WarningsFilePath(), kv::to8Bit(warnings.join(kCRLF) + kCRLF));
+        kv::saveFileAtomically(WarningsFilePath(), kv::to8BitFile(warnings.join(kCRLF) + kCRLF));
     return warnings;
 }
 

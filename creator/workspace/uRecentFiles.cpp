@@ -36,8 +36,7 @@ QString readIni(const QString &path, bool &readable, QString &why)
         why = f.errorString();
         return {};
     }
-    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    return kv::from8Bit(bytes.constData() + skip, bytes.size() - skip);
+    return kv::from8BitFile(bytes);
 }
 
 } // namespace
@@ -82,7 +81,7 @@ void AddRecentFile(const QString &path)
     QList<TPathLine> lines;
     for (const QString &p : paths)
         lines.push_back({p, QString()});
-    kv::saveFileAtomically(file, kv::to8Bit(ReplacePathSection(text, kRecentFiles, lines)));
+    kv::saveFileAtomically(file, kv::to8BitFile(ReplacePathSection(text, kRecentFiles, lines)));
 }
 
 QString MenuCaption(const QString &text)

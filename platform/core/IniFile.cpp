@@ -77,8 +77,7 @@ void IniFile::parse(const QByteArray &bytes)
 {
     clear();
     // A byte-order mark, as some editors write, is not part of the first line.
-    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    QString text = from8Bit(bytes.constData() + skip, bytes.size() - skip);
+    QString text = from8BitFile(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     Section *current = nullptr;
@@ -87,12 +86,7 @@ void IniFile::parse(const QByteArray &bytes)
         if (line.isEmpty())
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = find(name);
-            if (!current) {
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
-            }
+            current = &findOrAdd(line.mid(1, line.size() - 2).trimmed());
             continue;
         }
         if (!current) {
@@ -104,7 +98,8 @@ void IniFile::parse(const QByteArray &bytes)
             current->lines.push_back({QString(), line, true});
             continue;
         }
-        current->lines.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), false});
+        current->lines.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        current->indexed = false;
     }
 }
 
@@ -116,6 +111,8 @@ QByteArray IniFile::serialize() const
     for (const Section &s : m_sections) {
         out += u'[' + s.name + QLatin1String("]\r\n");
         for (const Line &l : s.lines) {
+            if (l.deleted)
+                continue;
             if (l.raw)
                 out += l.value;
             else
@@ -124,7 +121,7 @@ QByteArray IniFile::serialize() const
         }
         out += QLatin1String("\r\n");
     }
-    return to8Bit(out);
+    return to8BitFile(out);
 }
 
 void IniFile::updateFile() const
@@ -138,15 +135,51 @@ void IniFile::updateFile() const
 
 void IniFile::setExactKeys(const QString &section)
 {
-    if (!m_exactKeySections.contains(section, Qt::CaseInsensitive))
-        m_exactKeySections << section;
+    if (m_exactKeySections.contains(section, Qt::CaseInsensitive))
+        return;
+    m_exactKeySections << section;
+    if (const Section *s = find(section))
+        s->indexed = false;
 }
 
-bool IniFile::sameKey(const Section &s, const QString &a, const QString &b) const
+// The form in which a key is looked up: as it stands in sections with exact keys,
+// else case-folded.
+QString IniFile::lookupKey(const Section &s, const QString &key) const
 {
     if (m_exactKeySections.contains(s.name, Qt::CaseInsensitive))
-        return a == b;
-    return sameName(a, b);
+        return key;
+    return key.toCaseFolded();
+}
+
+void IniFile::buildIndex(const Section &s) const
+{
+    s.index.clear();
+    s.index.reserve(qsizetype(s.lines.size()));
+    std::vector<int> last(s.lines.size(), -1); // per first line: the latest line of its chain
+    for (int i = 0; i < int(s.lines.size()); ++i) {
+        const Line &l = s.lines[size_t(i)];
+        l.next = -1;
+        if (l.raw || l.deleted)
+            continue;
+        const QString key = lookupKey(s, l.key);
+        const auto it = s.index.constFind(key);
+        if (it == s.index.cend()) {
+            s.index.insert(key, i);
+        } else {
+            const int first = it.value();
+            const int tail = last[size_t(first)] < 0 ? first : last[size_t(first)];
+            s.lines[size_t(tail)].next = i;
+            last[size_t(first)] = i;
+        }
+    }
+    s.indexed = true;
+}
+
+void IniFile::rebuildSectionIndex()
+{
+    m_sectionIndex.clear();
+    for (int i = 0; i < int(m_sections.size()); ++i)
+        m_sectionIndex.insert(m_sections[size_t(i)].name.toCaseFolded(), i);
 }
 
 void IniFile::checkEntry(const QString &section, const QString &key, const QString &value)
@@ -164,6 +197,10 @@ void IniFile::checkEntry(const QString &section, const QString &key, const QStri
         throw refuse(QStringLiteral("it contains \"=\"."));
     if (hasLineBreak(key)) // also at an end, where trimming would change the name
         throw refuse(QStringLiteral("it contains a line break."));
+    if (k.size() != key.size()) // a file name such as "lake.kvp " would read back as another
+        throw refuse(QStringLiteral("it starts or ends with a blank, which the file does not keep."));
+    if (!holds8Bit(key))
+        throw refuse(QStringLiteral("it contains a character that cannot be stored (an unpaired surrogate)."));
     if (k.startsWith(u'['))
         throw refuse(QStringLiteral("it starts with \"[\"."));
     if (k.startsWith(u';'))
@@ -171,14 +208,16 @@ void IniFile::checkEntry(const QString &section, const QString &key, const QStri
     if (hasLineBreak(value))
         throw Error(QStringLiteral("The value of \"%1\" cannot be stored in an ini file: it contains a line break.")
                         .arg(shown(key)));
+    if (!holds8Bit(value) || !holds8Bit(section))
+        throw Error(QStringLiteral("\"%1\" cannot be stored in an ini file: its section or value contains a character "
+                                   "that cannot be stored (an unpaired surrogate).")
+                        .arg(shown(key)));
 }
 
 const IniFile::Section *IniFile::find(const QString &section) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, section))
-            return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(section.toCaseFolded());
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[size_t(it.value())];
 }
 
 IniFile::Section *IniFile::find(const QString &section)
@@ -186,28 +225,35 @@ IniFile::Section *IniFile::find(const QString &section)
     return const_cast<Section *>(std::as_const(*this).find(section));
 }
 
-const IniFile::Line *IniFile::findKey(const Section &s, const QString &key) const
+IniFile::Section &IniFile::findOrAdd(const QString &section)
 {
-    for (const Line &l : s.lines)
-        if (!l.raw && sameKey(s, l.key, key))
-            return &l;
-    return nullptr;
+    if (Section *s = find(section))
+        return *s;
+    m_sections.push_back({section.trimmed(), {}});
+    m_sectionIndex.insert(m_sections.back().name.toCaseFolded(), int(m_sections.size()) - 1);
+    return m_sections.back();
+}
+
+// The first line of the key, -1 when there is none.
+int IniFile::findKey(const Section &s, const QString &key) const
+{
+    if (!s.indexed)
+        buildIndex(s);
+    return s.index.value(lookupKey(s, key), -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
     const Section *s = find(section);
-    if (!s)
-        return def;
-    const Line *l = findKey(*s, key);
-    return l ? l->value : def;
+    const int at = s ? findKey(*s, key) : -1;
+    return at < 0 ? def : s->lines[size_t(at)].value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
 {
     const Section *s = find(section);
-    const Line *l = s ? findKey(*s, key) : nullptr;
-    return l ? strToIntDef(l->value, def) : def;
+    const int at = s ? findKey(*s, key) : -1;
+    return at < 0 ? def : strToIntDef(s->lines[size_t(at)].value, def);
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool def) const
@@ -219,17 +265,16 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     checkEntry(section, key, value);
     const QString k = key.trimmed();
-    Section *s = find(section);
-    if (!s) {
-        m_sections.push_back({section.trimmed(), {}});
-        s = &m_sections.back();
-    }
-    if (auto *l = const_cast<Line *>(findKey(*s, k))) {
-        l->key = k;
-        l->value = value.trimmed();
+    Section &s = findOrAdd(section);
+    const int at = findKey(s, k);
+    if (at >= 0) {
+        Line &l = s.lines[size_t(at)];
+        l.key = k;
+        l.value = value.trimmed();
         return;
     }
-    s->lines.push_back({k, value.trimmed(), false});
+    s.lines.push_back({k, value.trimmed()});
+    s.index.insert(lookupKey(s, k), int(s.lines.size()) - 1); // findKey() left it built
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -250,7 +295,7 @@ bool IniFile::sectionExists(const QString &section) const
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
     const Section *s = find(section);
-    return s && findKey(*s, key);
+    return s && findKey(*s, key) >= 0;
 }
 
 QStringList IniFile::sections() const
@@ -266,7 +311,7 @@ QStringList IniFile::readSection(const QString &section) const
     QStringList out;
     if (const Section *s = find(section))
         for (const Line &l : s->lines)
-            if (!l.raw)
+            if (!l.raw && !l.deleted)
                 out << l.key;
     return out;
 }
@@ -276,20 +321,37 @@ QStringList IniFile::readSectionValues(const QString &section) const
     QStringList out;
     if (const Section *s = find(section))
         for (const Line &l : s->lines)
-            if (!l.raw)
+            if (!l.raw && !l.deleted)
                 out << l.key + u'=' + l.value;
     return out;
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    std::erase_if(m_sections, [&](const Section &s) { return sameName(s.name, section); });
+    if (std::erase_if(m_sections, [&](const Section &s) { return sameName(s.name, section); }) > 0)
+        rebuildSectionIndex();
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    if (Section *s = find(section))
-        std::erase_if(s->lines, [&](const Line &l) { return !l.raw && sameKey(*s, l.key, key); });
+    Section *s = find(section);
+    if (!s)
+        return;
+    const int first = findKey(*s, key);
+    if (first < 0)
+        return;
+    // The lines are only marked, so deleting many keys one by one stays linear; once
+    // half of the section is marked it is compacted and its index built anew.
+    for (int at = first; at >= 0; at = s->lines[size_t(at)].next) {
+        s->lines[size_t(at)].deleted = true;
+        ++s->deleted;
+    }
+    s->index.remove(lookupKey(*s, key));
+    if (s->deleted > 64 && size_t(s->deleted) * 2 > s->lines.size()) {
+        std::erase_if(s->lines, [](const Line &l) { return l.deleted; });
+        s->deleted = 0;
+        s->indexed = false;
+    }
 }
 
 } // namespace kv

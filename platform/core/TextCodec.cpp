@@ -1,9 +1,13 @@
 #include "platform/core/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace kv {
 namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 // 0x80..0x9F of Windows-1252; the holes keep their own value.
 constexpr std::array<char16_t, 32> kHigh = {
@@ -105,19 +109,54 @@ bool isMultiByteUtf8(const char *data, qsizetype size)
 
 QByteArray to8Bit(const QString &text)
 {
-    return fitsAnsi(text) ? toAnsi(text) : text.toUtf8();
+    if (fitsAnsi(text)) {
+        QByteArray ansi = toAnsi(text);
+        // Bytes that would read back as UTF-8 are written as UTF-8 in the first place.
+        if (!isMultiByteUtf8(ansi.constData(), ansi.size()))
+            return ansi;
+    }
+    return text.toUtf8();
 }
 
 QString from8Bit(const char *data, qsizetype size)
 {
-    if (isMultiByteUtf8(data, size))
-        return QString::fromUtf8(data, size);
+    if (isMultiByteUtf8(data, size)) {
+        // A leading EF BB BF is the character U+FEFF of the text, not a mark to drop.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(data, size));
+    }
     return fromAnsi(data, size);
 }
 
 QString from8Bit(const QByteArray &bytes)
 {
     return from8Bit(bytes.constData(), bytes.size());
+}
+
+QByteArray to8BitFile(const QString &text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        return QByteArray(kUtf8Bom) + text.toUtf8();
+    return to8Bit(text);
+}
+
+QString from8BitFile(const QByteArray &bytes)
+{
+    const qsizetype skip = bytes.startsWith(kUtf8Bom) ? 3 : 0;
+    return from8Bit(bytes.constData() + skip, bytes.size() - skip);
+}
+
+bool holds8Bit(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
 }
 
 } // namespace kv

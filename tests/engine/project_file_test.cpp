@@ -421,6 +421,44 @@ TEST_F(ProjectFile, HeaderOnly)
     EXPECT_FALSE(p.LoadFromFile(path)) << "the full load needs the rest";
 }
 
+TEST_F(ProjectFile, HeaderWithDeferredThumbnail)
+{
+    // A list of many projects keeps the thumbnail's JPEG bytes and decodes them only
+    // when the row is drawn; the bytes are still checked as far as their header.
+    Offsets o{};
+    const QByteArray good = Golden().build(&o);
+    const QString path = write("head.kvp", good);
+    TProject p;
+    QByteArray jpeg;
+    ASSERT_TRUE(p.LoadHeader(path, jpeg));
+    EXPECT_EQ(p.Title, QString::fromUtf8("Lake at dawn \u00E9t\u00E9"));
+    EXPECT_TRUE(p.Thumbnail.isNull());
+    TProject full;
+    ASSERT_TRUE(full.LoadHeader(path));
+    EXPECT_EQ(DecodeJpeg(jpeg, "thumbnail"), full.Thumbnail);
+
+    kv::ScriptedUi ui;
+    kv::setUi(&ui);
+    struct Row {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+    };
+    const Row rows[] = {
+        {"no JPEG start", [&](QByteArray &b) { b[o.thumbSize + 4] = 'X'; }},
+        {"segment length past the end", [&](QByteArray &b) { b[o.thumbSize + 4 + 4] = char(0x7F); }},
+        {"cut before the frame header", [&](QByteArray &b) { set32(b, o.thumbSize, 3); }},
+    };
+    for (const Row &r : rows) {
+        QByteArray bytes = good;
+        r.damage(bytes);
+        const QString bad = write("bad.kvp", bytes);
+        EXPECT_FALSE(p.LoadHeader(bad, jpeg)) << r.name;
+        EXPECT_TRUE(jpeg.isEmpty()) << r.name;
+    }
+    kv::setUi(nullptr);
+    EXPECT_EQ(ui.shown.size(), std::size(rows));
+}
+
 TEST_F(ProjectFile, FailedHeaderLoadShowsTheFileAndTheReason)
 {
     kv::ScriptedUi ui;
@@ -718,6 +756,27 @@ TEST_F(ProjectFile, TextBeyondWindows1252SurvivesASaveAndLoad)
         EXPECT_EQ(q.GetSoundPath(SoundFileName(q.Sounds[0])), q.GetSoundPath(t.text));
         ASSERT_TRUE(q.LoadHeader(path));
         EXPECT_EQ(q.Title, t.text);
+    }
+}
+
+TEST_F(ProjectFile, TitlesAndSoundNamesAtTheEdgesOfThe8BitRuleReadBackExactly)
+{
+    const QString texts[] = {QStringLiteral("\uFEFFLake"), QStringLiteral("\uFEFF"),
+                             QStringLiteral("\u00EF\u00BB\u00BFLake"), QStringLiteral("Caf\u00C3\u00A9")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        TProject p;
+        fill(p);
+        p.Title = text;
+        p.Description = text + QStringLiteral("\r\n") + text;
+        SetSoundFileName(p.Sounds[0], text);
+        const QString path = sandbox.path("edge.kvp");
+        p.SaveToFile(path);
+        TProject q;
+        ASSERT_TRUE(q.LoadFromFile(path));
+        EXPECT_EQ(q.Title, text);
+        EXPECT_EQ(q.Description, p.Description);
+        EXPECT_EQ(SoundFileName(q.Sounds[0]), text);
     }
 }
 

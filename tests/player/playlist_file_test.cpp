@@ -73,3 +73,31 @@ TEST(PlaylistFile, EntriesRebuildTheCatalogInFileOrder)
     EXPECT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.first(), QStringLiteral("/pics/b.kvp=0"));
 }
+
+TEST(PlaylistFile, EdgeCharactersSurviveEverySaveThroughFileAndCatalog)
+{
+    // The first path of the list starts the file: a U+FEFF there used to be read back
+    // as a byte-order mark, and each save lost one more entry.
+    const QString firsts[] = {
+        QStringLiteral("\uFEFF/pics/lake.kvp"),
+        QStringLiteral("\uFEFF\uFEFF/pics/lake.kvp"),
+        QStringLiteral("\u00EF\u00BB\u00BF/pics/lake.kvp"),
+        QStringLiteral("/pics/\u00C3\u00A9t\u00E9.kvp"),
+        QStringLiteral("/pics/\u0081 \u00A0x.kvp"),
+    };
+    kvtest::Sandbox box;
+    const QString file = box.path(QStringLiteral("list.kpl"));
+    for (const QString &first : firsts) {
+        const std::string shown = first.toUtf8().toHex(' ').toStdString();
+        const QStringList entries{first + "=1", QStringLiteral("\uFEFF/pics/b.kvp=0"), "/pics/c.kvp="};
+        TConfig config;
+        QStringList lines = entries;
+        for (int save = 0; save < 3; ++save) {
+            SavePlaylistFile(file, lines);
+            RebuildCatalog(config, LoadPlaylistFile(file));
+            config.UpdateFile();
+            TConfig(config.FileName()).GetCatalog(lines);
+            EXPECT_EQ(lines, entries) << shown << " save " << save;
+        }
+    }
+}

@@ -138,7 +138,7 @@ TEST_F(SettingsWindow, ListsTheGoodProjectsSelectsTheRunRowAndCloseWritesNothing
     EXPECT_EQ(w->Rows.Entries(), (QStringList{a + "=1", gone + "=0", b + "=0", c + "="}));
     EXPECT_EQ(str(w->Rows[2].Title), "Lake B");
     EXPECT_EQ(str(w->Rows[3].Description), "third");
-    EXPECT_EQ(w->Rows[0].Thumbnail.size(), QSize(80, 60));
+    EXPECT_EQ(w->Rows[0].ThumbnailImage().size(), QSize(80, 60));
     EXPECT_TRUE(w->Rows[1].Missing);
     EXPECT_EQ(w->sgCatalogList->model()->rowCount(), 4);
     EXPECT_EQ(w->sgCatalogList->model()->index(2, 0).data().toString(), "FALSE");
@@ -756,9 +756,10 @@ public:
     {
         return m_inner.openFileNames(parent, caption, dir, filter);
     }
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         kv::Overwrite overwrite) override
     {
-        return m_inner.saveFileName(parent, caption, dir, filter);
+        return m_inner.saveFileName(parent, caption, dir, filter, overwrite);
     }
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override
     {

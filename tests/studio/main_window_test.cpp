@@ -112,6 +112,27 @@ TEST(RecentList, Table)
         EXPECT_EQ(WithRecentFile(c.list, c.path), c.expected) << c.name;
 }
 
+TEST(RecentList, EdgeCharactersInTheFirstPathSurviveEverySave)
+{
+    // recent.ini is a plain list: its first path starts the file, where a U+FEFF used
+    // to be read back as a byte-order mark.
+    kvtest::Sandbox box;
+    const QString file = box.path(QStringLiteral("recent.ini"));
+    const QString firsts[] = {QStringLiteral("\uFEFF/a.kvp"), QStringLiteral("\uFEFF\uFEFF/a.kvp"),
+                              QStringLiteral("\u00EF\u00BB\u00BF/a.kvp"), QStringLiteral("/\u00C3\u00A9.kvp")};
+    for (const QString &first : firsts) {
+        const QStringList list{first, QStringLiteral("/b.kvp")};
+        WriteRecentFiles(file, list);
+        const QByteArray bytes = kvtest::Sandbox::readFile(file);
+        EXPECT_EQ(ReadRecentFiles(file), list) << first.toUtf8().toHex(' ').toStdString();
+        WriteRecentFiles(file, ReadRecentFiles(file));
+        EXPECT_EQ(kvtest::Sandbox::readFile(file), bytes) << first.toUtf8().toHex(' ').toStdString();
+    }
+    // A list an editor saved with a byte-order mark reads as before.
+    box.writeFile(QStringLiteral("recent.ini"), "\xEF\xBB\xBF/a.kvp\r\n/b.kvp\r\n");
+    EXPECT_EQ(ReadRecentFiles(file), (QStringList{"/a.kvp", "/b.kvp"}));
+}
+
 TEST_F(StudioWindow, StartsOnTheWelcomePageWithProjectCommandsOff)
 {
     EXPECT_TRUE(studio->pnlWelcome->isVisibleTo(studio.get()));

@@ -64,6 +64,45 @@ TEST(TextCodec, OnlyWellFormedMultiByteUtf8ReadsAsUtf8)
     EXPECT_EQ(kv::from8Bit(fourBytes), QString::fromUcs4(U"\U0010FFFF"));
 }
 
+TEST(TextCodec, EveryTextReadsBackExactlyAsAStringAndAsAFile)
+{
+    const QString texts[] = {
+        QStringLiteral("\uFEFF/p/lake.kvp"),
+        QStringLiteral("\uFEFF"),
+        QStringLiteral("\uFEFF\uFEFFx"),
+        QStringLiteral("x\uFEFF"),
+        QStringLiteral("\u00EF\u00BB\u00BFx"), // the mark's bytes, as Windows-1252 text
+        QStringLiteral("\u00C3\u00A9"),         // Windows-1252 text whose bytes form UTF-8
+        QStringLiteral("/p/\u00C3\u00A9t\u00E9 \u00C2\u00A0"),
+        QStringLiteral("\u0081\u008D\u008F\u0090\u009D"),
+        QStringView(u"a\0b", 3).toString(),
+        QString::fromUtf8("wave \xf0\x9f\x8c\x8a"),
+    };
+    for (const QString &text : texts) {
+        const std::string shown = text.toUtf8().toHex(' ').toStdString();
+        EXPECT_TRUE(kv::holds8Bit(text)) << shown;
+        EXPECT_EQ(kv::from8Bit(kv::to8Bit(text)), text) << shown;
+        EXPECT_EQ(kv::from8BitFile(kv::to8BitFile(text)), text) << shown;
+        EXPECT_EQ(kv::from8BitFile(kv::to8BitFile(text + QStringLiteral("\r\n"))), text + QStringLiteral("\r\n")) << shown;
+    }
+    // Text that fits Windows-1252 and does not look like UTF-8 keeps its bytes, and a
+    // mark is written only before a text that starts with U+FEFF.
+    EXPECT_EQ(kv::to8BitFile(QStringLiteral("caf\u00e9")), QByteArray("caf\xe9"));
+    EXPECT_EQ(kv::to8BitFile(QStringLiteral("\uFEFFa")), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"));
+    EXPECT_EQ(kv::to8Bit(QStringLiteral("\uFEFFa")), QByteArray("\xEF\xBB\xBF" "a"));
+
+    // Files as editors and earlier versions wrote them read as before: one mark at the
+    // start of a file is no text, in front of UTF-8 or of Windows-1252 bytes.
+    EXPECT_EQ(kv::from8BitFile(QByteArray("\xEF\xBB\xBF[CONFIG]")), QStringLiteral("[CONFIG]"));
+    EXPECT_EQ(kv::from8BitFile(QByteArray("\xEF\xBB\xBF\xd0\x9c")), QStringLiteral("\u041c"));
+    EXPECT_EQ(kv::from8BitFile(QByteArray("\xEF\xBB\xBF" "caf\xe9")), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(kv::from8BitFile(QByteArray("caf\xe9")), QStringLiteral("caf\u00e9"));
+
+    EXPECT_FALSE(kv::holds8Bit(QStringView(u"a\xD800").toString()));
+    EXPECT_FALSE(kv::holds8Bit(QStringView(u"\xDC00" u"a").toString()));
+    EXPECT_FALSE(kv::holds8Bit(QStringView(u"\xD800\xD800\xDC00").toString()));
+}
+
 TEST(Numeric, RoundHalfEvenAndMulDiv)
 {
     const std::pair<double, int> rounds[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0},

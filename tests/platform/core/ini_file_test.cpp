@@ -267,3 +267,95 @@ TEST(IniFile, ExactKeysOnlyInTheSectionsAskedFor)
     ini.deleteKey("CATALOG", "/p/Lake.kvp");
     EXPECT_EQ(ini.readSection("catalog"), QStringList{"/p/lake.kvp"});
 }
+
+TEST(IniFile, EveryLineReadsBackAsWritten)
+{
+    // Texts at the edges of the 8-bit rule, as a leading line (the file's very first
+    // bytes), as a key and as a value; each must come back exactly after a save and a
+    // reload, and an untouched file must be written back byte for byte.
+    const QString edges[] = {
+        QStringLiteral("\uFEFF/p/lake.kvp"),       // read back as a byte-order mark before
+        QStringLiteral("\uFEFF\uFEFF/p/lake.kvp"),
+        QStringLiteral("\u00EF\u00BB\u00BF/p/lake.kvp"), // the mark's bytes in Windows-1252
+        QStringLiteral("/p/\u00C3\u00A9t\u00E9.kvp"),    // Windows-1252 text shaped like UTF-8
+        QStringLiteral("/p/\u00C3\u00A9.kvp"),
+        QStringLiteral("/p/a\uFEFFb.kvp"),
+        QStringLiteral("/p/\u0081\u008D\u00A0x.kvp"),
+        QString::fromUtf8("/p/wave \xf0\x9f\x8c\x8a.kvp"),
+    };
+    kvtest::Sandbox box;
+    const QString file = box.path("Kelvara.ini");
+    for (const QString &text : edges) {
+        const QString shown = QString::fromLatin1(text.toUtf8().toHex(' '));
+        IniFile ini;
+        ini.setFileName(file);
+        ini.parse(kv::to8BitFile(text + QStringLiteral("\r\n[CATALOG]\r\n")));
+        ini.setExactKeys("CATALOG");
+        ini.writeString("CATALOG", text, "1");
+        ini.writeString("CONFIG", "RUN", text);
+        ini.updateFile();
+        const QByteArray written = kvtest::Sandbox::readFile(file);
+
+        IniFile back(file);
+        back.setExactKeys("CATALOG");
+        EXPECT_EQ(back.readSection("CATALOG"), QStringList{text}) << shown.toStdString();
+        EXPECT_EQ(back.readString("CONFIG", "RUN", {}), text) << shown.toStdString();
+        EXPECT_EQ(back.serialize(), written) << shown.toStdString();
+        back.updateFile();
+        EXPECT_EQ(IniFile(file).serialize(), written) << shown.toStdString() << ": a second save changes nothing";
+    }
+}
+
+TEST(IniFile, RefusesKeysItWouldReadBackChanged)
+{
+    const QString keys[] = {
+        QStringLiteral("/p/lake.kvp "), QStringLiteral(" /p/lake.kvp"), QStringLiteral("/p/lake.kvp\t"),
+        QStringLiteral("/p/lake.kvp\u00A0"), QStringView(u"/p/\xD800.kvp").toString(), QStringView(u"/p/\xDC00").toString(),
+    };
+    for (const QString &key : keys) {
+        IniFile ini;
+        EXPECT_THROW(ini.writeString("CATALOG", key, "1"), kv::Error) << key.size();
+        EXPECT_TRUE(ini.readSection("CATALOG").isEmpty());
+    }
+    IniFile ini;
+    EXPECT_THROW(ini.writeString("CONFIG", "RUN", QStringView(u"/p/\xD800").toString()), kv::Error);
+    // A pair of surrogates is one character and stays.
+    ini.writeString("CATALOG", QString::fromUtf8("/p/\xf0\x9f\x8c\x8a"), "1");
+    EXPECT_EQ(parsed(ini.serialize()).readSection("CATALOG"), QStringList{QString::fromUtf8("/p/\xf0\x9f\x8c\x8a")});
+}
+
+TEST(IniFile, ManyKeysAddedDeletedAndRewrittenKeepOrderAndDuplicates)
+{
+    // Deletions leave marks that a later compaction removes; lookups, duplicates and
+    // the order must not notice either.
+    QByteArray text = "[CATALOG]\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "/p/" + QByteArray::number(i) + ".kvp=" + QByteArray::number(i % 2) + "\r\n";
+    text += "/p/7.kvp=again\r\n; note\r\n";
+    IniFile ini = parsed(text);
+    ini.setExactKeys("CATALOG");
+    EXPECT_EQ(ini.readString("CATALOG", "/p/7.kvp", {}), "1"); // the first of two
+    for (int i = 0; i < 1000; ++i)
+        if (i % 4 != 0)
+            ini.deleteKey("CATALOG", QStringLiteral("/p/%1.kvp").arg(i));
+    ini.writeString("CATALOG", "/p/3.kvp", "back");
+    ini.writeString("CATALOG", "/p/4.kvp", "x");
+    ini.deleteKey("CATALOG", "/p/8.kvp");
+    QStringList expected;
+    for (int i = 0; i < 1000; i += 4)
+        if (i != 8)
+            expected << QStringLiteral("/p/%1.kvp=%2").arg(i).arg(i == 4 ? QStringLiteral("x") : QStringLiteral("0"));
+    expected << "/p/3.kvp=back";
+    EXPECT_EQ(ini.readSectionValues("CATALOG"), expected);
+    EXPECT_FALSE(ini.valueExists("CATALOG", "/p/7.kvp")); // both of its lines went
+    EXPECT_TRUE(ini.serialize().endsWith("/p/996.kvp=0\r\n; note\r\n/p/3.kvp=back\r\n\r\n"));
+
+    // Sections are found by name after others were erased.
+    ini.writeString("A", "k", "1");
+    ini.writeString("b", "k", "2");
+    ini.eraseSection("catalog");
+    EXPECT_EQ(ini.readString("B", "K", {}), "2");
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "b"}));
+    ini.writeString("CATALOG", "/p/1.kvp", "");
+    EXPECT_EQ(ini.sections(), (QStringList{"A", "b", "CATALOG"}));
+}
