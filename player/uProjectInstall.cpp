@@ -7,6 +7,7 @@
 #include "platform/core/WindowClass.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectPackage.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,6 +188,7 @@ void TfmProjectInstall::Button3Click()
 int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
 {
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVScr"));
     QApplication::setApplicationDisplayName(kInstallerTitle);
     TfmProjectInstall w(packagePath);

@@ -11,6 +11,7 @@
 #include "platform/core/StillPreview.h"
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -152,6 +153,7 @@ int RunKVScr(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationDisplayName(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
 

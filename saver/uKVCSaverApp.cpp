@@ -12,6 +12,7 @@
 #include "saver/uSaverServices.h"
 #include "saver/uSaverSettings.h"
 #include "skins/uKVForms.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -111,6 +112,7 @@ int RunKVCSaver(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(kProgram);
     QApplication::setApplicationDisplayName(QStringLiteral(" "));
     SetSkinWindowProgram(programPath, args.value(0));

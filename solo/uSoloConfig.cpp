@@ -193,7 +193,7 @@ bool TfmCOnfig::FormShow()
         lblDesc->setPalette(pal);
     }
     imgPreview->Draw(Project->Picture);
-    tbSpeed->setValue(SpeedPosition(s.Speed));
+    tbSpeed->setValue(SoloSpeedPosition(s.Speed));
     QFile::remove(m_scratch->ProjectPath());
     return true;
 }

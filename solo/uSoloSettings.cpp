@@ -36,7 +36,7 @@ void WriteSoloSettings(const QString &path, const TSoloSettings &settings)
     ini.updateFile();
 }
 
-int SpeedPosition(int speed)
+int SoloSpeedPosition(int speed)
 {
     for (int i = 0; i < kSpeedCount; ++i)
         if (SpeedTable[size_t(i)] == speed)

@@ -23,4 +23,4 @@ TSoloSettings ReadSoloSettings(const QString &path);
 void WriteSoloSettings(const QString &path, const TSoloSettings &settings);
 
 // The position of 'speed' in SpeedTable, 0 when the table does not hold it.
-int SpeedPosition(int speed);
+int SoloSpeedPosition(int speed);

@@ -3,6 +3,7 @@
 #include "creator/workspace/FCreator.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
     QApplication::setApplicationDisplayName(QLatin1String(kCreatorTitle));
     TfmKVCreator creator;

@@ -109,9 +109,9 @@ TEST(SoloSettings, WritesAllFourKeysKeepingOtherContent)
 
 TEST(SoloSettings, SpeedPositionIsTheTableIndexOrZero)
 {
-    EXPECT_EQ(SpeedPosition(10), 0);
-    EXPECT_EQ(SpeedPosition(100), 10);
-    EXPECT_EQ(SpeedPosition(500), 20);
-    EXPECT_EQ(SpeedPosition(95), 0);
-    EXPECT_EQ(SpeedPosition(-100), 0);
+    EXPECT_EQ(SoloSpeedPosition(10), 0);
+    EXPECT_EQ(SoloSpeedPosition(100), 10);
+    EXPECT_EQ(SoloSpeedPosition(500), 20);
+    EXPECT_EQ(SoloSpeedPosition(95), 0);
+    EXPECT_EQ(SoloSpeedPosition(-100), 0);
 }
