@@ -190,7 +190,7 @@ int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
     QApplication app(argc, argv);
     kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVScr"));
-    QApplication::setApplicationDisplayName(kInstallerTitle);
+    kv::setProgramTitle(kInstallerTitle);
     TfmProjectInstall w(packagePath);
     if (!w.FormShow())
         return 1;

@@ -12,6 +12,7 @@
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
 #include "platform/core/UiFont.h"
+#include "platform/core/UiSeam.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -154,7 +155,7 @@ int RunKVScr(int argc, char **argv)
 
     QApplication app(argc, argv);
     kv::initUiFont();
-    QApplication::setApplicationDisplayName(kAppTitle);
+    kv::setProgramTitle(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
 
     int rc = 0;

@@ -114,7 +114,7 @@ int RunKVCSaver(int argc, char **argv)
     QApplication app(argc, argv);
     kv::initUiFont();
     QApplication::setApplicationName(kProgram);
-    QApplication::setApplicationDisplayName(QStringLiteral(" "));
+    kv::setProgramTitle(QStringLiteral(" "));
     SetSkinWindowProgram(programPath, args.value(0));
     SetSaverProgram(programPath, args.value(0));
 
@@ -127,7 +127,7 @@ int RunKVCSaver(int argc, char **argv)
     } catch (const kv::Error &e) {
         reportMissing(e.message());
         if (d.Mode == TSaverMode::Config)
-            kv::ui().message(nullptr, e.message(), QApplication::applicationDisplayName(), kv::MsgKind::Error);
+            kv::ui().message(nullptr, e.message(), kv::programTitle(), kv::MsgKind::Error);
         return 1;
     }
     CurrentDataFolder = folder->Path();

@@ -4,6 +4,7 @@
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/core/UiFont.h"
+#include "platform/core/UiSeam.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -19,7 +20,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
-    QApplication::setApplicationDisplayName(QLatin1String(kCreatorTitle));
+    kv::setProgramTitle(QLatin1String(kCreatorTitle));
     TfmKVCreator creator;
     creator.show();
     return QApplication::exec();

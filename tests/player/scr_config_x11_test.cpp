@@ -7,6 +7,7 @@
 
 #include "engine/uConfig.h"
 #include "platform/core/Folders.h"
+#include "platform/core/UiFont.h"
 #include "platform/core/UiSeam.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectInstall.h"
@@ -114,6 +115,26 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SettingsWindowX11, OpensAtASizeThatShowsAllItsContent)
+{
+    settings.setProcessChannelMode(QProcess::ForwardedChannels);
+    settings.start(kvtest::kvscrProgram(), {QStringLiteral("/c")});
+    ASSERT_TRUE(settings.waitForStarted(5000));
+    const QString window = waitForWindow(QStringLiteral("^Screensaver Settings$"));
+    ASSERT_FALSE(window.isEmpty());
+    QTest::qWait(300);
+    const QSize opened = kvtest::windowGeometry(window).size();
+    settings.kill();
+    settings.waitForFinished(5000);
+
+    // What the window needs, with the font the program sets.
+    ASSERT_TRUE(kv::initUiFont());
+    TfmScrConfig probe;
+    const QSize need = probe.sizeHint();
+    EXPECT_GE(opened.width(), need.width()) << opened.width() << "x" << opened.height();
+    EXPECT_GE(opened.height(), need.height()) << opened.width() << "x" << opened.height();
+}
 
 TEST_F(SettingsWindowX11, ShowsAnInstalledPackageAndEnterSavesTheGridsOrder)
 {

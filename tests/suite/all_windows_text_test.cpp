@@ -129,7 +129,9 @@ bool textRoom(const QWidget *w, Room &r, QString &text)
                 r.need = doc.size().toSize();
             }
         } else if (label->wordWrap()) {
-            r.need = fm.boundingRect(QRect(0, 0, r.area.width(), 100000), r.flags | Qt::TextWordWrap, text).size();
+            // Measured from the top: centred in a tall box the rounding adds a pixel.
+            const int flags = (r.flags & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextWordWrap;
+            r.need = fm.boundingRect(QRect(0, 0, r.area.width(), 100000), flags, text).size();
         } else {
             r.need = fm.size(label->buddy() ? Qt::TextShowMnemonic : 0, text);
         }
@@ -384,14 +386,13 @@ TEST_F(AllWindowsText, TheProgramsFontIsThePackagedTahoma)
 
 TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
 {
-    if (!qEnvironmentVariableIsSet("TMPX")) { ASSERT_TRUE(kv::initUiFont()); }
+    ASSERT_TRUE(kv::initUiFont());
     const QString soloCopy = [this] {
         std::vector<kvtest::SoloSound> none;
         QStringList written;
         const QString p = kvtest::writeSoloProject(box, QStringLiteral("p"), none, written, kvtest::ProjectShape{});
         return kvtest::writeSoloCopy(box, box.path(QStringLiteral("Lake.scr")), QStringList{p} + written);
     }();
-    const auto show = [](QWidget &w) { w.show(); };
     const std::vector<WindowCase> windows = {
         // KVScr
         {"Screensaver Settings", [] { return std::make_unique<TfmScrConfig>(); }, {}, {}},
@@ -432,7 +433,6 @@ TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
         {"Windows list", [] { return std::make_unique<TfmUIManager>(); }, {}, {}},
         {"Text editor", [] { return std::make_unique<TfmTextEditor>(); }, {}, {}},
     };
-    (void)show;
     for (const WindowCase &c : windows) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> w = c.make();
