@@ -465,8 +465,10 @@ void TfmStudio::buildLeftPanel()
     auto *zoomRow = new QHBoxLayout;
     for (QAction *a : {ZoomOut1, ActualSize1, ZoomIn1}) {
         auto *b = new QToolButton(nav);
+        // The button shows the action's icon text, which it takes again whenever the
+        // action changes; the menu keeps the full text.
+        a->setIconText(a == ZoomOut1 ? QStringLiteral("-") : a == ZoomIn1 ? QStringLiteral("+") : QStringLiteral("1:1"));
         b->setDefaultAction(a);
-        b->setText(a == ZoomOut1 ? QStringLiteral("-") : a == ZoomIn1 ? QStringLiteral("+") : QStringLiteral("1:1"));
         zoomRow->addWidget(b);
     }
     navCol->addLayout(zoomRow);

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -401,6 +402,16 @@ TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
         {"New Project", [] { return std::make_unique<TfmNewProject>(); }, {}, {}},
         // SylvarnStudio
         {"Studio", [] { return std::make_unique<TfmStudio>(); }, [](QWidget &w) { static_cast<TfmStudio &>(w).ShowMaximized(); }, {}},
+        // With a project open: the Effects panel and its pages.
+        {"Studio with a project",
+         [this] {
+             const QString file = box.path(QStringLiteral("pics/lake.kvp"));
+             QDir().mkpath(QFileInfo(file).absolutePath());
+             project.SaveToFile(file);
+             return std::make_unique<TfmStudio>(QStringList{file});
+         },
+         [](QWidget &w) { static_cast<TfmStudio &>(w).ShowMaximized(); },
+         {}},
         {"Sound", [this] { return std::make_unique<TfmAddEditSound>(nullptr, &sounds); }, {}, {}},
         {"Screensaver download", [] { return std::make_unique<TfmKVScrDownload>(); }, {}, {}},
         {"Build Video", [this] { return std::make_unique<TfmCreateAVI>(gen); }, {}, {}},
