@@ -467,7 +467,9 @@ void TfmStudio::buildLeftPanel()
         auto *b = new QToolButton(nav);
         // The button shows the action's icon text, which it takes again whenever the
         // action changes; the menu keeps the full text.
-        a->setIconText(a == ZoomOut1 ? QStringLiteral("-") : a == ZoomIn1 ? QStringLiteral("+") : QStringLiteral("1:1"));
+        a->setIconText(a == ZoomOut1  ? QStringLiteral("-")
+                       : a == ZoomIn1 ? QStringLiteral("+")
+                                      : QStringLiteral("1:1"));
         b->setDefaultAction(a);
         zoomRow->addWidget(b);
     }

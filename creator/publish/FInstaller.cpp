@@ -238,8 +238,9 @@ TfmBuildInstaller::TfmBuildInstaller(QWidget *parent) : QDialog(parent)
     const QString close = installed ? QString() : QStringLiteral(")");
     const QFontMetrics fm(lblEngine->font());
     const int room = lblEngine->width() - fm.horizontalAdvance(open + close) - 2;
-    lblEngine->setText((installed ? QStringLiteral("Installer compiler:") : QStringLiteral("No installer compiler is installed"))
-                       + u'\n' + open + fm.elidedText(compiler, Qt::ElideMiddle, room) + close);
+    const QString state =
+        installed ? QStringLiteral("Installer compiler:") : QStringLiteral("No installer compiler is installed");
+    lblEngine->setText(state + u'\n' + open + fm.elidedText(compiler, Qt::ElideMiddle, room) + close);
     lblEngine->setToolTip(compiler);
 
     Button1 = new QPushButton(QStringLiteral("Build"), this);

@@ -9,6 +9,7 @@
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FPreview.h"
 #include "creator/workspace/FTemplate.h"
+#include "designer/FTabManager.h"
 #include "designer/FTextEditor.h"
 #include "designer/uKVUIDesigner.h"
 #include "designer/uUIManager.h"
@@ -20,8 +21,11 @@
 #include "platform/media/FakeSound.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
+#include "player/uProjectInstall.h"
 #include "player/uScrConfig.h"
+#include "platform/vcl/VclControls.h"
 #include "saver/FSettingWindow.h"
+#include "skins/uAction.h"
 #include "solo/uSoloConfig.h"
 #include "studio/FAVIProgress.h"
 #include "studio/FAddEditSound.h"
@@ -56,6 +60,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -68,9 +73,13 @@
 namespace {
 
 // Widgets whose text is meant to be cut short, by window and object name.
+const char *const kRecentReason = "a recent project's name: a long one ends with an ellipsis";
 const std::map<std::pair<QString, QString>, const char *> kMayElide = {
-    {{QStringLiteral("Studio"), QStringLiteral("lblRecent")},
-     "a recent project's path, ended with an ellipsis when long"},
+    {{QStringLiteral("Studio"), QStringLiteral("RecentLink0")}, kRecentReason},
+    {{QStringLiteral("Studio"), QStringLiteral("RecentLink1")}, kRecentReason},
+    {{QStringLiteral("Studio"), QStringLiteral("RecentLink2")}, kRecentReason},
+    {{QStringLiteral("Studio"), QStringLiteral("RecentLink3")}, kRecentReason},
+    {{QStringLiteral("Studio"), QStringLiteral("RecentLink4")}, kRecentReason},
 };
 
 struct Room {
@@ -385,6 +394,43 @@ TEST_F(AllWindowsText, TheProgramsFontIsThePackagedTahoma)
     EXPECT_EQ(info.pixelSize(), 11);
 }
 
+// The check itself: a window with one fault of each kind is caught on each.
+TEST_F(AllWindowsText, TheCheckFindsCutCoveredAndHiddenTexts)
+{
+    ASSERT_TRUE(kv::initUiFont());
+    QWidget w;
+    w.resize(240, 120);
+    auto *cut = new QLabel(QStringLiteral("A text far too long for its label"), &w);
+    cut->setObjectName(QStringLiteral("cut"));
+    cut->setGeometry(4, 4, 60, 16);
+    auto *covered = new QLabel(QStringLiteral("Covered"), &w);
+    covered->setObjectName(QStringLiteral("covered"));
+    covered->setGeometry(4, 24, 80, 16);
+    auto *above = new QPushButton(QStringLiteral("Why?"), &w);
+    above->setGeometry(20, 22, 60, 22);
+    auto *outside = new QCheckBox(QStringLiteral("Past the edge"), &w);
+    outside->setObjectName(QStringLiteral("outside"));
+    outside->setGeometry(200, 50, 120, 20);
+    auto *bar = new QToolBar(&w);
+    bar->setGeometry(0, 80, 70, 30);
+    for (const char *text : {"Playlist", "Add", "Remove", "Wallpaper"})
+        bar->addAction(QString::fromLatin1(text));
+    auto *fits = new QLabel(QStringLiteral("Fits"), &w);
+    fits->setObjectName(QStringLiteral("fits"));
+    fits->setGeometry(120, 4, 80, 16);
+    w.show();
+    QCoreApplication::processEvents();
+
+    TextChecker checker{QStringLiteral("Faults")};
+    checker.check(&w);
+    const QString found = checker.faults().join(u'\n');
+    EXPECT_TRUE(found.contains(QStringLiteral("cut(QLabel)"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("covered(QLabel) \"Covered\" runs under"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("outside(QCheckBox)"))) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("hides entries"))) << found.toStdString();
+    EXPECT_FALSE(found.contains(QStringLiteral("fits"))) << found.toStdString();
+}
+
 TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
 {
     ASSERT_TRUE(kv::initUiFont());
@@ -394,14 +440,55 @@ TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
         const QString p = kvtest::writeSoloProject(box, QStringLiteral("p"), none, written, kvtest::ProjectShape{});
         return kvtest::writeSoloCopy(box, box.path(QStringLiteral("Lake.scr")), QStringList{p} + written);
     }();
+    // The skin window the tab manager edits.
+    std::unique_ptr<TfmKVFormParent> skin;
+    TActionList skinActions;
     const std::vector<WindowCase> windows = {
         // KVScr
-        {"Screensaver Settings", [] { return std::make_unique<TfmScrConfig>(); }, {}, {}},
+        // With two pictures in the list, one with a long description.
+        {"Screensaver Settings",
+         [this] {
+             QByteArray catalog = "[CATALOG]\r\n";
+             for (const char *name : {"lake", "falls"}) {
+                 TProject p;
+                 p.Picture = project.Picture;
+                 p.Mask = project.Mask;
+                 p.Loaded = true;
+                 p.Title = QString::fromLatin1(name).toUpper();
+                 p.Description = QStringLiteral("Morning light over still water, with the reeds moving in a "
+                                                "light wind and a heron at the far shore.");
+                 const QString file = box.path(QStringLiteral("pics/%1.kvp").arg(QString::fromLatin1(name)));
+                 QDir().mkpath(QFileInfo(file).absolutePath());
+                 p.SaveToFile(file);
+                 catalog += file.toUtf8() + "=1\r\n";
+             }
+             box.writeFile(QStringLiteral("Windows/Kelvara.ini"), catalog);
+             return std::make_unique<TfmScrConfig>();
+         },
+         [](QWidget &w) {
+             w.show();
+             QTest::qWait(500);
+         },
+         {}},
         {"KVScr About", [] { return std::make_unique<TfmAbout>(); }, {}, {}},
         {"Studio download", [] { return std::make_unique<TfmSylStudioDownload>(); }, {}, {}},
         {"New Project", [] { return std::make_unique<TfmNewProject>(); }, {}, {}},
+        {"Package installer",
+         [this] {
+             const QString file = box.path(QStringLiteral("pics/lake.kvp"));
+             QDir().mkpath(QFileInfo(file).absolutePath());
+             project.SaveToFile(file);
+             const QString package =
+                 box.writeFile(QStringLiteral("lake.kvi"), "lake.kvp\n" + kvtest::Sandbox::readFile(file));
+             return std::make_unique<TfmProjectInstall>(package);
+         },
+         {},
+         {}},
         // SylvarnStudio
-        {"Studio", [] { return std::make_unique<TfmStudio>(); }, [](QWidget &w) { static_cast<TfmStudio &>(w).ShowMaximized(); }, {}},
+        {"Studio",
+         [] { return std::make_unique<TfmStudio>(); },
+         [](QWidget &w) { static_cast<TfmStudio &>(w).ShowMaximized(); },
+         {}},
         // With a project open: the Effects panel and its pages.
         {"Studio with a project",
          [this] {
@@ -443,6 +530,23 @@ TEST_F(AllWindowsText, EveryTextFitsItsWidgetAtTheDefaultSize)
         {"Designer", [] { return std::make_unique<TfmKVUIDesigner>(QStringList{}); }, {}, {}},
         {"Windows list", [] { return std::make_unique<TfmUIManager>(); }, {}, {}},
         {"Text editor", [] { return std::make_unique<TfmTextEditor>(); }, {}, {}},
+        {"Tab manager",
+         [&skin, &skinActions] {
+             skin = std::make_unique<TfmKVFormParent>();
+             skin->setName(QStringLiteral("MainWindow"));
+             auto *pages = new TPageControl(skin.get());
+             pages->setOwner(skin.get());
+             pages->setName(QStringLiteral("PageControl1"));
+             for (const char *caption : {"General", "Display Properties"}) {
+                 auto *page = new TTabSheet;
+                 page->setOwner(skin.get());
+                 page->setCaption(QString::fromLatin1(caption));
+                 page->setPageControl(pages);
+             }
+             return std::make_unique<TfmTabManager>(pages, skin.get(), &skinActions);
+         },
+         {},
+         {}},
     };
     for (const WindowCase &c : windows) {
         SCOPED_TRACE(c.name);
