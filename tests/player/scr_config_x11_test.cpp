@@ -44,25 +44,7 @@ void pressEnterIn(const QString &window)
 // The settings window's area of the screen.
 QImage grabWindow(const QString &window)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    p.waitForFinished(5000);
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split(u'\n')) {
-        const QStringList kv = line.split(u'=');
-        if (kv.size() != 2)
-            continue;
-        const int v = kv[1].toInt();
-        if (kv[0] == "X")
-            x = v;
-        else if (kv[0] == "Y")
-            y = v;
-        else if (kv[0] == "WIDTH")
-            w = v;
-        else if (kv[0] == "HEIGHT")
-            h = v;
-    }
-    return kvtest::grabScreen().copy(x, y, w, h);
+    return kvtest::grabScreen().copy(kvtest::windowGeometry(window));
 }
 
 class SettingsWindowX11 : public ::testing::Test {
