@@ -1,6 +1,7 @@
 // GuiForge: the skin designer. Arguments: skin (or "nil"), creator project, window.
 #include "designer/uKVUIDesigner.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     kv::initMediaBackend();
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QString::fromLatin1(TfmKVUIDesigner::Title));
     auto *designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));
     designer->setAttribute(Qt::WA_DeleteOnClose);

@@ -52,7 +52,7 @@ void TProject::BuildExecutable(const QString &target, bool includeSounds)
             if (!kv::isWaveFile(path)) {
                 kv::ui().message(nullptr,
                                  QStringLiteral("Sound file \"%1\" not found. Sound effects aren't included.").arg(path),
-                                 QGuiApplication::applicationDisplayName(), kv::MsgKind::Information);
+                                 kv::programTitle(), kv::MsgKind::Information);
                 files = QStringList{projectCopy};
                 break;
             }

@@ -53,7 +53,7 @@ void error(QWidget *parent, const QString &text)
 
 void information(QWidget *parent, const QString &text)
 {
-    kv::ui().message(parent, text, QGuiApplication::applicationDisplayName(), kv::MsgKind::Information);
+    kv::ui().message(parent, text, kv::programTitle(), kv::MsgKind::Information);
 }
 
 // Only bitmaps and JPEG files by their extension: ".jpeg" is refused although the

@@ -6,6 +6,7 @@
 #include "platform/core/UiSeam.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectPackage.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -181,8 +182,9 @@ void TfmProjectInstall::Button3Click()
 int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
 {
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVScr"));
-    QApplication::setApplicationDisplayName(kInstallerTitle);
+    kv::setProgramTitle(kInstallerTitle);
     TfmProjectInstall w(packagePath);
     if (!w.FormShow())
         return 1;

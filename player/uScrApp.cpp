@@ -11,6 +11,8 @@
 #include "platform/core/StillPreview.h"
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
+#include "platform/core/UiFont.h"
+#include "platform/core/UiSeam.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -152,7 +154,8 @@ int RunKVScr(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(kAppTitle);
+    kv::initUiFont();
+    kv::setProgramTitle(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
 
     int rc = 0;

@@ -240,6 +240,12 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     auto *all = new QVBoxLayout(this);
     all->addLayout(top, 1);
     all->addLayout(buttons);
+    // Opens at the size that shows all of its content (as far as the screen allows),
+    // not at the bounded size Qt gives a window by itself.
+    QSize size = sizeHint();
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 
     // The package installer asks a running settings window to reload its list.
     try {

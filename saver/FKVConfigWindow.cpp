@@ -48,7 +48,7 @@ const QString kWallpaperQuestion =
 
 QString caption()
 {
-    return QGuiApplication::applicationDisplayName();
+    return kv::programTitle();
 }
 
 void message(QWidget *parent, const QString &text, kv::MsgKind kind = kv::MsgKind::Warning)
@@ -412,7 +412,7 @@ std::unique_ptr<TfmKVCOnfigWindow> BuildSkinWindow(TKVForms &skin, TKVCProject &
                                                    bool thumbnailMode)
 {
     if (TitleTakesProductName(SkinWindowProgramPath(), skinWindowFirstArgument()))
-        QGuiApplication::setApplicationDisplayName(project.Setting.ProductName);
+        kv::setProgramTitle(project.Setting.ProductName);
 
     const QString text = skin.FindForm(trimName(name)).PrepareFormText();
     RegisterConfigWindowClasses();

@@ -12,6 +12,7 @@
 #include "saver/uSaverServices.h"
 #include "saver/uSaverSettings.h"
 #include "skins/uKVForms.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -111,8 +112,9 @@ int RunKVCSaver(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(kProgram);
-    QApplication::setApplicationDisplayName(QStringLiteral(" "));
+    kv::setProgramTitle(QStringLiteral(" "));
     SetSkinWindowProgram(programPath, args.value(0));
     SetSaverProgram(programPath, args.value(0));
 
@@ -125,7 +127,7 @@ int RunKVCSaver(int argc, char **argv)
     } catch (const kv::Error &e) {
         reportMissing(e.message());
         if (d.Mode == TSaverMode::Config)
-            kv::ui().message(nullptr, e.message(), QApplication::applicationDisplayName(), kv::MsgKind::Error);
+            kv::ui().message(nullptr, e.message(), kv::programTitle(), kv::MsgKind::Error);
         return 1;
     }
     CurrentDataFolder = folder->Path();

@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb x11-utils xdotool imagemagick
   pulseaudio pulseaudio-utils
   libxcb1-dev libx11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wine
   sox lame ffmpeg
   unrtf
 )

@@ -11,6 +11,7 @@
 #include "solo/uSoloConfig.h"
 #include "solo/uSoloData.h"
 #include "solo/uSoloScr.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 #include <QFile>
@@ -181,6 +182,7 @@ int RunSoloScr(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    kv::initUiFont();
     // The title of the program's boxes; window titles stay as they are set.
     QApplication::setApplicationName(kSoloTitle);
 

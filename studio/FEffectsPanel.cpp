@@ -21,10 +21,25 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+
+namespace {
+
+// Tabs with half the usual space beside their texts.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -97,6 +112,10 @@ TEffectsPanel::TEffectsPanel(TfmStudio &studio, QWidget *parent) : QWidget(paren
         pages->addWidget(p);
     tabEffect = new QTabBar(this);
     tabEffect->setObjectName(QStringLiteral("tabEffect"));
+    // The panel is narrow: tabs with half the style's side space hold all three.
+    auto *compact = new TCompactTabStyle;
+    compact->setParent(tabEffect);
+    tabEffect->setStyle(compact);
     for (const char *t : {"Water", "Weather", "Sound"})
         tabEffect->addTab(QString::fromLatin1(t));
     on(tabEffect, &QTabBar::currentChanged, this, "Effects", [this](int i) { tabEffectTabSelected(i); });

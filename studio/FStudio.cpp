@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSlider>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -183,6 +184,7 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
     buildToolbar();
     buildLeftPanel();
     buildWelcome();
+    central->installEventFilter(this);
 
     pnlPenPreview = new QLabel(Worksheet);
     pnlPenPreview->setObjectName(QStringLiteral("pnlPenPreview"));
@@ -484,8 +486,12 @@ void TfmStudio::buildLeftPanel()
     auto *zoomRow = new QHBoxLayout;
     for (QAction *a : {ZoomOut1, ActualSize1, ZoomIn1}) {
         auto *b = new QToolButton(nav);
+        // The button shows the action's icon text, which it takes again whenever the
+        // action changes; the menu keeps the full text.
+        a->setIconText(a == ZoomOut1  ? QStringLiteral("-")
+                       : a == ZoomIn1 ? QStringLiteral("+")
+                                      : QStringLiteral("1:1"));
         b->setDefaultAction(a);
-        b->setText(a == ZoomOut1 ? QStringLiteral("-") : a == ZoomIn1 ? QStringLiteral("+") : QStringLiteral("1:1"));
         zoomRow->addWidget(b);
     }
     navCol->addLayout(zoomRow);
@@ -562,17 +568,37 @@ QList<QPair<QString, QString>> TfmStudio::SampleProjects()
             {QStringLiteral("Snowy lake"), QStringLiteral("Files/snowymountainlake.kvp")}};
 }
 
+void TfmStudio::ShowMaximized()
+{
+    if (const QScreen *s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+}
+
+// The welcome panel stands in the middle of the work area, below the menu and tool
+// bars, which it never covers.
 void TfmStudio::placeWelcome()
 {
     if (!pnlWelcome)
         return;
-    pnlWelcome->move((width() - pnlWelcome->width()) / 2, (height() - pnlWelcome->height() - 50) / 2);
+    const QRect area = centralWidget() ? centralWidget()->geometry() : rect();
+    const int x = area.left() + qMax(0, (area.width() - pnlWelcome->width()) / 2);
+    const int y = area.top() + qMax(0, (area.height() - pnlWelcome->height() - 50) / 2);
+    pnlWelcome->move(x, y);
 }
 
 void TfmStudio::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
     placeWelcome();
+}
+
+// The work area moves and resizes with the tool bars and the window.
+bool TfmStudio::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeWelcome();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------

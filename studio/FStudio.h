@@ -71,6 +71,10 @@ public:
     explicit TfmStudio(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TfmStudio() override;
 
+    // Opens the window maximised. Without a window manager nothing maximises it, so it
+    // first takes the whole available area of its screen.
+    void ShowMaximized();
+
     TProject Project;
     TWaveGenerator Generator;
     TWaveSettingManager Presets; // WaveSetting.ini in the studio's folder
@@ -191,6 +195,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
 

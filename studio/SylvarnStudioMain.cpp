@@ -1,6 +1,7 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
+#include "platform/core/UiFont.h"
 
 #include <QApplication>
 
@@ -8,8 +9,9 @@ int main(int argc, char **argv)
 {
     kv::initMediaBackend();
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));
     TfmStudio studio(QApplication::arguments().mid(1));
-    studio.showMaximized();
+    studio.ShowMaximized();
     return QApplication::exec();
 }

@@ -36,7 +36,7 @@ const QColor kPanelColor(232, 232, 232);
 
 QString caption()
 {
-    return QGuiApplication::applicationDisplayName();
+    return kv::programTitle();
 }
 
 bool isFile(const QString &path)

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,7 +56,7 @@ TfmBuildInstaller::TColorChooser &colorChooser()
 
 QString caption()
 {
-    return QGuiApplication::applicationDisplayName();
+    return kv::programTitle();
 }
 
 Vcl::TColor toTColor(const QColor &c)
@@ -229,11 +230,17 @@ TfmBuildInstaller::TfmBuildInstaller(QWidget *parent) : QDialog(parent)
     lblEngine = new QLabel(this);
     lblEngine->setEnabled(false);
     lblEngine->setGeometry(8, 304, 196, 26);
-    lblEngine->setWordWrap(true);
+    // Two lines: what is there, and the compiler's path shortened in the middle to the
+    // label's width (the tool tip holds it whole).
     const QString compiler = InstallerCompilerPath();
-    lblEngine->setText(InstallerCompilerInstalled()
-                           ? QStringLiteral("Installer compiler: %1").arg(compiler)
-                           : QStringLiteral("No installer compiler is installed (%1)").arg(compiler));
+    const bool installed = InstallerCompilerInstalled();
+    const QString open = installed ? QString() : QStringLiteral("(");
+    const QString close = installed ? QString() : QStringLiteral(")");
+    const QFontMetrics fm(lblEngine->font());
+    const int room = lblEngine->width() - fm.horizontalAdvance(open + close) - 2;
+    const QString state =
+        installed ? QStringLiteral("Installer compiler:") : QStringLiteral("No installer compiler is installed");
+    lblEngine->setText(state + u'\n' + open + fm.elidedText(compiler, Qt::ElideMiddle, room) + close);
     lblEngine->setToolTip(compiler);
 
     Button1 = new QPushButton(QStringLiteral("Build"), this);

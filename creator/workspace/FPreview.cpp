@@ -41,7 +41,7 @@ constexpr QRect kCloseSpot2(239, 393, 66, 19);
 
 QString caption()
 {
-    return QGuiApplication::applicationDisplayName();
+    return kv::programTitle();
 }
 
 void drawButton(QPainter &p, const QRect &r, const QString &text, bool enabled = true)

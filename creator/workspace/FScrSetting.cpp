@@ -45,7 +45,7 @@ constexpr int kFolderColumn = 1;
 
 QString caption()
 {
-    return QGuiApplication::applicationDisplayName();
+    return kv::programTitle();
 }
 
 // The first demo picture: a sun setting over the sea.

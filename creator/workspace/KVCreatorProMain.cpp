@@ -3,6 +3,8 @@
 #include "creator/workspace/FCreator.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/core/UiFont.h"
+#include "platform/core/UiSeam.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -16,8 +18,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
-    QApplication::setApplicationDisplayName(QLatin1String(kCreatorTitle));
+    kv::setProgramTitle(QLatin1String(kCreatorTitle));
     TfmKVCreator creator;
     creator.show();
     return QApplication::exec();

@@ -1,5 +1,7 @@
 #include "platform/core/UiSeam.h"
 
+#include <QCoreApplication>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -212,6 +214,25 @@ Ui &ui()
 void setUi(Ui *u)
 {
     g_ui = u;
+}
+
+namespace {
+QString &programTitleStore()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void setProgramTitle(const QString &title)
+{
+    programTitleStore() = title;
+}
+
+QString programTitle()
+{
+    const QString &title = programTitleStore();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 } // namespace kv

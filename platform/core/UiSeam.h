@@ -114,4 +114,11 @@ Ui &ui();
 // Installs 'u' (not owned); nullptr restores the real dialogs.
 void setUi(Ui *u);
 
+// The program's name as its message boxes show it in their titles. Qt's application
+// display name would serve, but on X11 Qt appends it to every window title; the
+// windows' titles are their own captions alone. Empty until set: programTitle() then
+// gives the application name.
+void setProgramTitle(const QString &title);
+QString programTitle();
+
 } // namespace kv

@@ -7,6 +7,7 @@
 
 #include "engine/uConfig.h"
 #include "platform/core/Folders.h"
+#include "platform/core/UiFont.h"
 #include "platform/core/UiSeam.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectInstall.h"
@@ -43,25 +44,7 @@ void pressEnterIn(const QString &window)
 // The settings window's area of the screen.
 QImage grabWindow(const QString &window)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    p.waitForFinished(5000);
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split(u'\n')) {
-        const QStringList kv = line.split(u'=');
-        if (kv.size() != 2)
-            continue;
-        const int v = kv[1].toInt();
-        if (kv[0] == "X")
-            x = v;
-        else if (kv[0] == "Y")
-            y = v;
-        else if (kv[0] == "WIDTH")
-            w = v;
-        else if (kv[0] == "HEIGHT")
-            h = v;
-    }
-    return kvtest::grabScreen().copy(x, y, w, h);
+    return kvtest::grabScreen().copy(kvtest::windowGeometry(window));
 }
 
 class SettingsWindowX11 : public ::testing::Test {
@@ -114,6 +97,26 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SettingsWindowX11, OpensAtASizeThatShowsAllItsContent)
+{
+    settings.setProcessChannelMode(QProcess::ForwardedChannels);
+    settings.start(kvtest::kvscrProgram(), {QStringLiteral("/c")});
+    ASSERT_TRUE(settings.waitForStarted(5000));
+    const QString window = waitForWindow(QStringLiteral("^Screensaver Settings$"));
+    ASSERT_FALSE(window.isEmpty());
+    QTest::qWait(300);
+    const QSize opened = kvtest::windowGeometry(window).size();
+    settings.kill();
+    settings.waitForFinished(5000);
+
+    // What the window needs, with the font the program sets.
+    ASSERT_TRUE(kv::initUiFont());
+    TfmScrConfig probe;
+    const QSize need = probe.sizeHint();
+    EXPECT_GE(opened.width(), need.width()) << opened.width() << "x" << opened.height();
+    EXPECT_GE(opened.height(), need.height()) << opened.width() << "x" << opened.height();
+}
 
 TEST_F(SettingsWindowX11, ShowsAnInstalledPackageAndEnterSavesTheGridsOrder)
 {

@@ -437,13 +437,13 @@ TEST(SkinWindowTitle, ProductNameUnderScrOrExactlySlashC)
 
 TEST_F(ConfigWindowTest, BuildingSetsTheTitleUnderScr)
 {
-    QGuiApplication::setApplicationDisplayName(" ");
+    kv::setProgramTitle(" ");
     BuildSkinWindow(skin, project, "MainWindow");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Captain's Sea");
-    QGuiApplication::setApplicationDisplayName(" ");
+    EXPECT_EQ(kv::programTitle(), "Captain's Sea");
+    kv::setProgramTitle(" ");
     SetSkinWindowProgram(box.writeFile("Sea.exe", "engine"), "/c");
     BuildSkinWindow(skin, project, "MainWindow");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), " ");
+    EXPECT_EQ(kv::programTitle(), " ");
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QToolBar>
+#include <QMenuBar>
 #include <array>
 #include <gtest/gtest.h>
 #include <vector>
@@ -145,9 +147,19 @@ TEST_F(StudioWindow, StartsOnTheWelcomePageWithProjectCommandsOff)
     EXPECT_EQ(studio->Worksheet->Tool, TfmWorksheet::ToolPen);
     EXPECT_EQ(studio->Worksheet->PenSize, 24);
     EXPECT_EQ(studio->Project.WaveParams[3].Ripple, 360);
-    // Centred: (width - panel width) / 2, (height - panel height - 50) / 2.
+    // Centred in the work area below the menu and tool bars: (width - panel width) / 2,
+    // (height - panel height - 50) / 2 of that area, never above it.
+    const QRect area = studio->centralWidget()->geometry();
     EXPECT_EQ(studio->pnlWelcome->pos(),
-              QPoint((900 - studio->pnlWelcome->width()) / 2, (700 - studio->pnlWelcome->height() - 50) / 2));
+              area.topLeft() + QPoint((area.width() - studio->pnlWelcome->width()) / 2,
+                                      qMax(0, (area.height() - studio->pnlWelcome->height() - 50) / 2)));
+    // A window too low for the panel still shows the menus and tool bar whole.
+    studio->resize(900, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(studio->pnlWelcome->y(), studio->centralWidget()->y());
+    for (QToolBar *bar : studio->findChildren<QToolBar *>())
+        EXPECT_FALSE(studio->pnlWelcome->geometry().intersects(bar->geometry()));
+    EXPECT_FALSE(studio->pnlWelcome->geometry().intersects(studio->menuBar()->geometry()));
 }
 
 TEST_F(StudioWindow, OpenShowsTheProjectUnmodifiedAndRemembersIt)

@@ -87,6 +87,10 @@ void startStudio(QProcess &studio, const QString &file, QString &window)
             return !window.isEmpty();
         },
         10000));
+    // Maximised without a window manager: the whole available screen.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_TRUE(waitFor([&] { return kvtest::windowGeometry(window).size() == screen; }, 5000))
+        << "opened at " << kvtest::windowGeometry(window).width() << "x" << kvtest::windowGeometry(window).height();
     xdotool({QStringLiteral("windowsize"), window, QStringLiteral("1000"), QStringLiteral("760")});
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -56,6 +57,29 @@ inline QStringList visibleWindows(const QString &pattern, qint64 pid = 0)
     args << QStringLiteral("--name") << pattern;
     const QString out = xdotool(args);
     return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// Where the X server has the window 'window' (an xdotool window id), as xdotool
+// reports it; an empty rectangle when it does not know the window.
+inline QRect windowGeometry(const QString &window)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    const QString out = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    for (const QString &line : out.split(u'\n')) {
+        const QStringList pair = line.split(u'=');
+        if (pair.size() != 2)
+            continue;
+        const int v = pair[1].toInt();
+        if (pair[0] == QLatin1String("X"))
+            x = v;
+        else if (pair[0] == QLatin1String("Y"))
+            y = v;
+        else if (pair[0] == QLatin1String("WIDTH"))
+            w = v;
+        else if (pair[0] == QLatin1String("HEIGHT"))
+            h = v;
+    }
+    return QRect(x, y, w, h);
 }
 
 } // namespace kvtest

@@ -595,7 +595,10 @@ TEST_F(InstallerDialog, BuildWritesTheScriptAndStartsTheCompiler)
     dlg.edtSetupFile->setText(setup);
     dlg.EdtEULA->setPlainText(QStringLiteral("licence"));
     typeStyledText(*dlg.edtReadme);
-    EXPECT_TRUE(dlg.lblEngine->text().contains(compiler));
+    // The label names the compiler, shortened to its width; the tool tip in full.
+    EXPECT_TRUE(dlg.lblEngine->text().startsWith(QStringLiteral("Installer compiler:\n")));
+    EXPECT_TRUE(dlg.lblEngine->text().endsWith(QStringLiteral("iscc.exe")));
+    EXPECT_EQ(dlg.lblEngine->toolTip(), compiler);
     EXPECT_FALSE(dlg.lblEngine->isEnabled());
 
     dlg.Button1->click();
