@@ -1,5 +1,6 @@
 // GuiForge: the skin designer. Arguments: skin (or "nil"), creator project, window.
 #include "designer/uKVUIDesigner.h"
+#include "platform/core/EndSignals.h"
 #include "platform/media/MediaBackend.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     kv::initMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfmKVUIDesigner::Title));
+    kv::installEndSignals();
     auto *designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));
     designer->setAttribute(Qt::WA_DeleteOnClose);
     designer->show();

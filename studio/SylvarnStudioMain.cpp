@@ -1,4 +1,5 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
+#include "platform/core/EndSignals.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     kv::initMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));
+    kv::installEndSignals();
     TfmStudio studio(QApplication::arguments().mid(1));
     studio.showMaximized();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 // KVCreatorPro: the wizard that packages pictures and a skin into a distributable
 // screensaver. It reads no command line and lets any number of copies run.
 #include "creator/workspace/FCreator.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
     QApplication::setApplicationDisplayName(QLatin1String(kCreatorTitle));
+    kv::installEndSignals();
     TfmKVCreator creator;
     creator.show();
     return QApplication::exec();
