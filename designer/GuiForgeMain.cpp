@@ -4,6 +4,7 @@
 #include "platform/media/MediaBackend.h"
 
 #include <QApplication>
+#include <QPointer>
 
 int main(int argc, char **argv)
 {
@@ -11,8 +12,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfmKVUIDesigner::Title));
     kv::installEndSignals();
-    auto *designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));
+    QPointer<TfmKVUIDesigner> designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));
     designer->setAttribute(Qt::WA_DeleteOnClose);
     designer->show();
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    // Ended by a signal, the window may have declined to close (it asks before
+    // closing, and the question goes unanswered): it still goes, and with it what
+    // it made (its socket in the temporary folder among them).
+    delete designer;
+    return rc;
 }
