@@ -1,6 +1,7 @@
 #include "player/uProjectInstall.h"
 
 #include "engine/uConfig.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/UiSeam.h"
@@ -185,6 +186,7 @@ int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
     kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVScr"));
     kv::setProgramTitle(kInstallerTitle);
+    kv::installEndSignals();
     TfmProjectInstall w(packagePath);
     if (!w.FormShow())
         return 1;

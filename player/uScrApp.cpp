@@ -1,5 +1,6 @@
 #include "player/uScrApp.h"
 
+#include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "player/uAbout.h"
@@ -58,6 +59,7 @@ int runPreview(const QString &windowArg, TInstanceLock *lock)
         picture = about.PreviewPicture();
     }
     TPreviewWait wait;
+    wait.KeepWaiting = [] { return !kv::endRequested(); };
     wait.WhenShown = [lock] { return !lock || lock->TryAcquire() != TInstanceLock::Result::HeldElsewhere; };
     switch (DrawStillPreview(id, picture, wait)) {
     case TPreviewResult::Drawn:
@@ -157,6 +159,7 @@ int RunKVScr(int argc, char **argv)
     kv::initUiFont();
     kv::setProgramTitle(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
+    kv::installEndSignals();
 
     int rc = 0;
     if (d.Mode == TScrMode::Preview)
@@ -165,7 +168,8 @@ int RunKVScr(int argc, char **argv)
         if (!kv::guarded("KVScr", [&] { rc = runShow(); }))
             rc = 1;
     }
-    if (d.SettingsAfter)
+    // A program asked to end leaves out the settings window that follows the show.
+    if (d.SettingsAfter && !kv::endRequested())
         rc = runSettingsWindow();
     return rc;
 }

@@ -2,6 +2,7 @@
 
 #include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
 #include "platform/core/StillPreview.h"
@@ -56,7 +57,9 @@ int runPreview(const QString &programPath, const QString &windowArg)
     const QImage picture = reader.read();
     if (picture.isNull())
         return 0;
-    switch (DrawStillPreview(id, picture)) {
+    TPreviewWait wait;
+    wait.KeepWaiting = [] { return !kv::endRequested(); };
+    switch (DrawStillPreview(id, picture, wait)) {
     case TPreviewResult::Drawn:
     case TPreviewResult::WindowGone:
     case TPreviewResult::Declined:
@@ -96,6 +99,8 @@ int RunKVCSaver(int argc, char **argv)
     case TSaverMode::Nothing:
         return 0;
     case TSaverMode::Preview: {
+        // No event loop runs here: an end signal only ends the wait for the window.
+        kv::installEndSignals();
         // Without an X display there is no window to draw into: the preview ends quietly.
         QString why;
         if (XDisplayUnreachable(argc, argv, why))
@@ -115,6 +120,7 @@ int RunKVCSaver(int argc, char **argv)
     kv::initUiFont();
     QApplication::setApplicationName(kProgram);
     kv::setProgramTitle(QStringLiteral(" "));
+    kv::installEndSignals();
     SetSkinWindowProgram(programPath, args.value(0));
     SetSaverProgram(programPath, args.value(0));
 

@@ -13,12 +13,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 TSaverDispatch DispatchSaverCommandLine(const QStringList &args)
 {
     TSaverDispatch d;
@@ -48,81 +42,6 @@ QString UnpackedFileName(const QString &line)
     if (name.isEmpty() || reserved.contains(name))
         return QString();
     return name;
-}
-
-// ---------------------------------------------------------------------------
-// The run's folder
-
-namespace {
-
-const QString kRunPrefix = QStringLiteral("run-");
-
-int lockExclusive(int fd)
-{
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
-}
-
-} // namespace
-
-void TSaverDataFolder::RemoveDeadRuns(const QString &workFolder)
-{
-    const QDir dir(workFolder);
-    const QStringList runs =
-        dir.entryList({kRunPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString &run : runs) {
-        const QString folder = dir.filePath(run);
-        // A run's lock file appears only once it is locked (it is renamed into
-        // place), so a folder without one is still being made and stays.
-        const QByteArray lock = QFile::encodeName(folder + u'/' + QString::fromLatin1(kRunLockName));
-        const int fd = ::open(lock.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (lockExclusive(fd) == 0)
-            QDir(folder).removeRecursively();
-        ::close(fd);
-    }
-}
-
-TSaverDataFolder::TSaverDataFolder(const QString &workFolder)
-{
-    const QString work = kv::includeTrailingSeparator(workFolder);
-    kv::ensureFolder(work);
-    RemoveDeadRuns(work);
-
-    QByteArray pattern = QFile::encodeName(work + kRunPrefix + QStringLiteral("XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        throw kv::Error(QStringLiteral("Cannot make a data folder in \"%1\"").arg(work));
-    m_path = QFile::decodeName(pattern) + u'/';
-
-    // Locked under a passing name, then renamed: whoever sees "run.lock" sees it held.
-    const QByteArray passing = QFile::encodeName(m_path + QStringLiteral(".run.lock.new"));
-    const QByteArray lock = QFile::encodeName(m_path + QString::fromLatin1(kRunLockName));
-    const int fd = ::open(passing.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 || lockExclusive(fd) != 0 || ::rename(passing.constData(), lock.constData()) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        QDir(m_path).removeRecursively();
-        throw kv::Error(QStringLiteral("Cannot lock the data folder \"%1\"").arg(m_path));
-    }
-    m_lockFd = fd;
-}
-
-TSaverDataFolder::~TSaverDataFolder()
-{
-    Remove();
-}
-
-void TSaverDataFolder::Remove()
-{
-    if (m_lockFd < 0)
-        return;
-    QDir(m_path).removeRecursively();
-    ::close(m_lockFd);
-    m_lockFd = -1;
 }
 
 // ---------------------------------------------------------------------------

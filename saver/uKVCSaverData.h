@@ -20,6 +20,8 @@
 //   entry names (or "run.lock") is skipped.
 // The bundle itself is not written: its entries are copied straight from the
 // program's file.
+#include "platform/core/RunFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,34 +55,26 @@ inline constexpr char kProjectEntryName[] = "KVC.res";
 inline constexpr char kFileNamesEntryName[] = "KVFilenames.res";
 inline constexpr char kBundleEntryName[] = "KVFiles.res";
 inline constexpr char kSkinEntryName[] = "KVGUI.kui";
-inline constexpr char kRunLockName[] = "run.lock";
+inline constexpr const char *kRunLockName = kv::RunFolder::LockName;
 
 // The name an entry of the bundle is unpacked under for one line of
 // "KVFilenames.res"; empty when the entry is skipped.
 QString UnpackedFileName(const QString &line);
 
-// One run's private data folder.
-class TSaverDataFolder {
+// One run's private data folder, "run-XXXXXX" in the work folder (kv::RunFolder).
+class TSaverDataFolder : public kv::RunFolder {
 public:
     // Removes the folders of runs that died, then makes and locks a fresh folder
     // inside 'workFolder' (made when missing). Throws kv::Error when it cannot.
-    explicit TSaverDataFolder(const QString &workFolder);
-    // Removes the folder with everything in it.
-    ~TSaverDataFolder();
-    TSaverDataFolder(const TSaverDataFolder &) = delete;
-    TSaverDataFolder &operator=(const TSaverDataFolder &) = delete;
+    explicit TSaverDataFolder(const QString &workFolder) : RunFolder(workFolder, QStringLiteral("run-")) {}
 
     // The folder, ending in '/'.
-    const QString &Path() const { return m_path; }
+    const QString &Path() const { return path(); }
     // Removes the folder now (once).
-    void Remove();
+    void Remove() { remove(); }
 
     // Removes every "run-*" folder in 'workFolder' whose lock nobody holds.
-    static void RemoveDeadRuns(const QString &workFolder);
-
-private:
-    QString m_path;
-    int m_lockFd = -1;
+    static void RemoveDeadRuns(const QString &workFolder) { removeDeadRuns(workFolder, QStringLiteral("run-")); }
 };
 
 // Unpacks the container behind 'programPath' into 'folder' (ending in '/') and loads

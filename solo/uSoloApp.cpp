@@ -1,6 +1,7 @@
 #include "solo/uSoloApp.h"
 
 #include "engine/uKVProject.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
 #include "platform/core/InstanceLock.h"
@@ -64,6 +65,7 @@ int runPreview(const QString &ownFile, const QString &windowArg, TInstanceLock *
         return 1;
     }
     TPreviewWait wait;
+    wait.KeepWaiting = [] { return !kv::endRequested(); };
     wait.WhenShown = [lock] { return !lock || lock->TryAcquire() != TInstanceLock::Result::HeldElsewhere; };
     switch (DrawStillPreview(id, picture, wait)) {
     case TPreviewResult::Drawn:
@@ -185,6 +187,7 @@ int RunSoloScr(int argc, char **argv)
     kv::initUiFont();
     // The title of the program's boxes; window titles stay as they are set.
     QApplication::setApplicationName(kSoloTitle);
+    kv::installEndSignals();
 
     if (d.Mode == TSoloMode::Preview)
         return runPreview(own, d.SecondArg, lock ? &*lock : nullptr);

@@ -5,20 +5,15 @@
 #include "engine/uKVProject.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
+#include "platform/core/RunFolder.h"
 
-TSoloScratch::TSoloScratch()
-{
-    m_dir = std::make_unique<QTemporaryDir>(GetTempDir() + QStringLiteral("solo-XXXXXX"));
-    if (!m_dir->isValid())
-        throw kv::Error(QStringLiteral("Cannot create a temporary folder in \"%1\": %2")
-                            .arg(GetTempDir(), m_dir->errorString()));
-}
+TSoloScratch::TSoloScratch() : m_dir(std::make_unique<kv::RunFolder>(GetTempDir(), QStringLiteral("solo-"))) {}
 
 TSoloScratch::~TSoloScratch() = default;
 
 QString TSoloScratch::Folder() const
 {
-    return m_dir ? m_dir->path() + u'/' : QString();
+    return m_dir ? m_dir->path() : QString();
 }
 
 QString TSoloScratch::ProjectPath() const

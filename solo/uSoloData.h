@@ -4,20 +4,25 @@
 // files of the project's used sound slots, in slot order.
 //
 // The entries are extracted into a folder of their own inside the private per-user
-// temporary folder (so that two copies never share a file), as "~KVTemp.KVP" and
-// "~KVSnd2.wav" to "~KVSnd9.wav"; the folder goes when its owner ends.
+// temporary folder, "solo-XXXXXX" (so that two copies never share a file), as
+// "~KVTemp.KVP" and "~KVSnd2.wav" to "~KVSnd9.wav"; the folder goes when its owner
+// ends, and the folder of a run that was killed goes at the next start
+// (kv::RunFolder).
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 class TProject;
+namespace kv {
+class RunFolder;
+}
 
 // At most the project and one sound per slot are read; further entries are not.
 inline constexpr int kSoloMaxEntries = 9;
 
 class TSoloScratch {
 public:
-    // Makes the folder; kv::Error when it cannot be made.
+    // Removes the folders of runs that were killed, then makes the folder;
+    // kv::Error when it cannot be made.
     TSoloScratch();
     ~TSoloScratch();
     TSoloScratch(const TSoloScratch &) = delete;
@@ -33,7 +38,7 @@ public:
     void Remove();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<kv::RunFolder> m_dir;
 };
 
 enum class TSoloExtract {

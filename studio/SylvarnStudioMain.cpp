@@ -1,4 +1,5 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
+#include "platform/core/EndSignals.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
 #include "platform/core/UiFont.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));
+    kv::installEndSignals();
     TfmStudio studio(QApplication::arguments().mid(1));
     studio.ShowMaximized();
     return QApplication::exec();

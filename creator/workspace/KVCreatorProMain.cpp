@@ -1,6 +1,7 @@
 // KVCreatorPro: the wizard that packages pictures and a skin into a distributable
 // screensaver. It reads no command line and lets any number of copies run.
 #include "creator/workspace/FCreator.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/core/UiFont.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv)
     kv::initUiFont();
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
     kv::setProgramTitle(QLatin1String(kCreatorTitle));
+    kv::installEndSignals();
     TfmKVCreator creator;
     creator.show();
     return QApplication::exec();

@@ -11,6 +11,7 @@
 #include "support/XDriving.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -418,4 +420,63 @@ TEST_F(KVScrX11, PreviewWaitsBoundedWithoutHoldingTheGuard)
     xcb_destroy_window(conn.c, never);
     xcb_destroy_window(conn.c, later);
     xcb_flush(conn.c);
+}
+
+namespace {
+
+// The files (sockets included) the private temporary folder holds besides the
+// single-instance guard's lock file, relative to it.
+QString leftInTheTempFolder()
+{
+    const QString root = kv::tempDir();
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = it.next().mid(root.size());
+        if (relative != QLatin1String("KVScreenSaverSemaphore.lock"))
+            found << relative;
+    }
+    return found.join(u' ');
+}
+
+} // namespace
+
+// A session that ends or a screen locker taking over sends SIGTERM, SIGHUP or
+// SIGINT: the show and the settings window end as a close would end them, leaving
+// nothing behind and the settings as they were.
+TEST_F(KVScrX11, EndSignalsEndTheShowAndTheSettingsWindowAsAClose)
+{
+    kv::ensureFolder(box.path("pics"));
+    // A transition every second, so a signal may well come in the middle of one.
+    writeSettings({kvtest::writeTestProject(box.path("pics/a.kvp")), kvtest::writeTestProject(box.path("pics/b.kvp"))},
+                  "RANDOM=0\r\nTRANSITION EFFECT=1\r\nDURATION=1\r\nMUSIC=0\r\nSOUND=0\r\n");
+    const QByteArray ini = kvtest::Sandbox::readFile(box.path("Windows/Kelvara.ini"));
+
+    for (const int sig : {SIGTERM, SIGINT}) {
+        QProcess show;
+        ASSERT_TRUE(startShowAndWaitForFirstFrame(show));
+        QTest::qWait(700);
+        ASSERT_EQ(::kill(pid_t(show.processId()), sig), 0);
+        // A transition under way (at most 6 s) finishes first.
+        ASSERT_TRUE(show.waitForFinished(8000)) << sig;
+        EXPECT_EQ(show.exitStatus(), QProcess::NormalExit) << sig;
+        EXPECT_EQ(show.exitCode(), 0) << sig;
+        EXPECT_EQ(leftInTheTempFolder().toStdString(), "") << sig;
+        stopShow(show);
+    }
+
+    QProcess settings;
+    settings.setProcessChannelMode(QProcess::ForwardedChannels);
+    settings.start(kvscr(), {QStringLiteral("/c")});
+    ASSERT_TRUE(settings.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return !kvtest::visibleWindows(QStringLiteral("^Screensaver Settings$")).isEmpty(); },
+                        10000));
+    // It answers to the other programs meanwhile, through a socket there.
+    EXPECT_FALSE(leftInTheTempFolder().isEmpty());
+    ASSERT_EQ(::kill(pid_t(settings.processId()), SIGHUP), 0);
+    ASSERT_TRUE(settings.waitForFinished(5000));
+    EXPECT_EQ(settings.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(settings.exitCode(), 0);
+    EXPECT_EQ(leftInTheTempFolder().toStdString(), "");
+    EXPECT_EQ(kvtest::Sandbox::readFile(box.path("Windows/Kelvara.ini")), ini) << "a signal is no OK";
 }

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -199,3 +200,45 @@ TEST_F(KVCSaverX11, SwitchesWithoutAWindow)
 }
 
 } // namespace
+
+// The engine runs its windows in loops of their own (no main event loop): an end
+// signal still ends each mode as a close would, and the run's folder goes. The
+// preview, which waits for its window without any event loop, ends its wait.
+TEST_F(KVCSaverX11, EndSignalsEndEveryModeAndCleanUp)
+{
+    QWidget neverShown;
+    neverShown.setAttribute(Qt::WA_NativeWindow);
+    const QString hidden = QString::number(neverShown.winId());
+    struct Case {
+        QStringList args;
+        const char *window; // shown once the mode runs; nullptr: wait for the run's folder
+        int signal;
+    };
+    const Case cases[] = {
+        {{"/s"}, nullptr, SIGTERM},
+        {{"/c"}, "Main of Blue Sea", SIGHUP},
+        {{"/p", hidden}, nullptr, SIGINT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(scr, c.args);
+        ASSERT_TRUE(run.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([&] { return runFolders().size() == 1; }, 10000));
+        if (c.window) {
+            ASSERT_TRUE(waitFor([&] { return !kvtest::visibleWindows(QString::fromLatin1(c.window)).isEmpty(); },
+                                15000));
+        }
+        QTest::qWait(500);
+        ASSERT_EQ(run.state(), QProcess::Running);
+        ASSERT_EQ(::kill(pid_t(run.processId()), c.signal), 0);
+        ASSERT_TRUE(run.waitForFinished(5000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(u' ').toStdString();
+        if (c.window) {
+            EXPECT_TRUE(waitFor([&] { return kvtest::visibleWindows(QString::fromLatin1(c.window)).isEmpty(); }, 5000));
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <xcb/xcb.h>
 
 namespace {
@@ -287,5 +288,65 @@ TEST_F(SoloScrAV, TheEngineItselfCarriesNoDataAndEndsAtOnce)
     ASSERT_TRUE(run.waitForFinished(5000));
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(run.readAllStandardError().contains("data file corrupted"));
+    EXPECT_TRUE(kvtest::allSoloScratch(box).isEmpty());
+}
+
+TEST_F(SoloScrAV, EndSignalsEndEveryModeAsAClose)
+{
+    struct Case {
+        const char *file;
+        QStringList args;
+        const char *window;
+        int signal;
+    };
+    const Case cases[] = {
+        {"Lake.scr", {QStringLiteral("/s")}, "Lake at noon", SIGTERM},  // the screensaver
+        {"Lake.exe", {QStringLiteral("/s")}, "Lake at noon", SIGHUP},   // the windowed program
+        {"Lake.scr", {}, "Configuration", SIGINT},                       // the settings dialog
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.args.join(u' ').toStdString() + " " + std::to_string(c.signal));
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(box.path(QString::fromLatin1(c.file)), c.args);
+        ASSERT_TRUE(run.waitForStarted(5000));
+        ASSERT_NE(windowNamed(QString::fromLatin1(c.window)), 0u);
+        ASSERT_EQ(kvtest::allSoloScratch(box).size(), 1);
+        ASSERT_EQ(::kill(pid_t(run.processId()), c.signal), 0);
+        ASSERT_TRUE(run.waitForFinished(5000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_TRUE(kvtest::allSoloScratch(box).isEmpty()) << kvtest::allSoloScratch(box).join(u' ').toStdString();
+        // Gone from the screen before the next case looks for its window.
+        EXPECT_TRUE(waitFor([&] { return kvtest::visibleWindows(QString::fromLatin1(c.window)).isEmpty(); }, 5000));
+    }
+    EXPECT_FALSE(QFileInfo::exists(box.path(QStringLiteral("Lake.ini")))) << "a signal is no OK";
+}
+
+TEST_F(SoloScrAV, TheScratchOfAKilledRunGoesAtTheNextStart)
+{
+    QProcess killed;
+    killed.start(box.path(QStringLiteral("Lake.scr")), {QStringLiteral("/s")});
+    ASSERT_TRUE(killed.waitForStarted(5000));
+    ASSERT_NE(windowNamed(QStringLiteral("Lake at noon")), 0u);
+    const QStringList left = kvtest::allSoloScratch(box);
+    ASSERT_EQ(left.size(), 1);
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(5000));
+    ASSERT_TRUE(QFileInfo::exists(left.first())) << "SIGKILL leaves the folder behind";
+    ASSERT_TRUE(waitFor([] { return kvtest::visibleWindows(QStringLiteral("Lake at noon")).isEmpty(); }, 5000));
+
+    QProcess next;
+    next.setProcessChannelMode(QProcess::ForwardedChannels);
+    next.start(box.path(QStringLiteral("Lake.scr")), {QStringLiteral("/s")});
+    ASSERT_TRUE(next.waitForStarted(5000));
+    ASSERT_NE(windowNamed(QStringLiteral("Lake at noon")), 0u);
+    const QStringList now = kvtest::allSoloScratch(box);
+    EXPECT_FALSE(QFileInfo::exists(left.first()));
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(now.first(), left.first());
+    next.terminate();
+    ASSERT_TRUE(next.waitForFinished(5000));
+    EXPECT_EQ(next.exitCode(), 0);
     EXPECT_TRUE(kvtest::allSoloScratch(box).isEmpty());
 }
