@@ -1,8 +1,9 @@
-// Writing videos: 600 frames (60 frames of a sample project's animation, resampled,
-// ten times over) at 320x240, 640x480 and 800x600, against ffmpeg encoding the same
+// Writing videos: 60 frames of a sample project's animation, resampled, many times
+// over (600 frames at 800x600, as many pixels at the smaller sizes) at 320x240,
+// 640x480 and 800x600, against ffmpeg encoding the same
 // frames from a raw file in the same run. ffmpeg's figures include starting the
 // program; its "startup_share" counter is the part of its time that a one-frame run
-// takes, which 600 frames keep under a tenth.
+// takes, which that many frames keep under a tenth.
 //   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
 //                          is its time over dd writing the same number of bytes with
 //                          one sync in the same run (goal: at most 1.1)
@@ -37,8 +38,12 @@
 namespace {
 
 constexpr int kFrames = 60;
-// Frames written per run: the sample's frames this many times over.
-constexpr int kRounds = 10;
+// Frames written per run: the sample's frames this many times over, more for the
+// smaller sizes (about 290 million pixels in all).
+int roundsFor(int w, int h)
+{
+    return std::max(10, 800 * 600 * 10 / (w * h));
+}
 
 using kvbench::scratch;
 
@@ -117,8 +122,9 @@ double filePsnr(const QString &file, const std::vector<QImage> &fs)
 
 void report(benchmark::State &state, const QString &file, const std::vector<QImage> &fs, bool withPsnr)
 {
-    state.SetItemsProcessed(state.iterations() * kFrames * kRounds);
-    state.counters["bytes_per_frame"] = double(QFileInfo(file).size()) / (kFrames * kRounds);
+    const int frameCount = kFrames * roundsFor(fs.front().width(), fs.front().height());
+    state.SetItemsProcessed(state.iterations() * frameCount);
+    state.counters["bytes_per_frame"] = double(QFileInfo(file).size()) / frameCount;
     if (withPsnr)
         state.counters["psnr_db"] = filePsnr(file, fs);
 }
@@ -153,7 +159,7 @@ QString rawInput(int w, int h, const std::vector<QImage> &fs)
     return raw;
 }
 
-// ffmpeg's arguments reading the raw frames into 'file': kRounds times over, or
+// ffmpeg's arguments reading the raw frames into 'file': roundsFor(w, h) times over, or
 // only the first frame.
 QStringList ffmpegArgs(int w, int h, const QString &raw, const QStringList &codecArgs, const QString &file,
                        bool allRounds = true)
@@ -162,7 +168,7 @@ QStringList ffmpegArgs(int w, int h, const QString &raw, const QStringList &code
     const qsizetype input = args.indexOf(QStringLiteral("-i"));
     if (allRounds) {
         args.insert(input, QStringLiteral("-stream_loop"));
-        args.insert(input + 1, QString::number(kRounds - 1));
+        args.insert(input + 1, QString::number(roundsFor(w, h) - 1));
     } else {
         args << QStringLiteral("-frames:v") << QStringLiteral("1");
     }
@@ -219,7 +225,7 @@ void ours(benchmark::State &state, uint32_t codec)
         f.compression = enc->compression();
         f.compressed = enc->compressed();
         writer.open(file, f);
-        for (int round = 0; round < kRounds; ++round)
+        for (int round = roundsFor(w, h); round > 0; --round)
             for (const QImage &img : fs) {
                 enc->encode(img, data);
                 writer.writeFrame(data);
@@ -238,7 +244,7 @@ void ours(benchmark::State &state, uint32_t codec)
     if (codec == kv::kFourccMjpg) {
         const double theirs = ffmpegMjpegBytesAt(state.counters["psnr_db"], w, h, fs);
         if (theirs > 0)
-            state.counters["size_vs_ffmpeg"] = double(QFileInfo(file).size()) / kRounds / theirs;
+            state.counters["size_vs_ffmpeg"] = double(QFileInfo(file).size()) / roundsFor(w, h) / theirs;
     }
 }
 
