@@ -1,5 +1,5 @@
 #pragma once
-// Writing animated GIF files on giflib.
+// Writing animated GIF files.
 //
 //   BuildGifPalette  an adaptive palette of at most 256 colours for a picture: its own
 //                    colours when it has that few, else median cut over its colours at
@@ -9,8 +9,9 @@
 //   GifWriter        the file: GIF89a, a global colour map, the NETSCAPE2.0 loop
 //                    extension before the first frame, a graphic control extension per
 //                    frame ("do not dispose"). Each frame is cropped to the rectangle
-//                    that differs from the picture shown before it, and a frame equal
-//                    to that picture lengthens the delay of the frame before instead
+//                    that differs from the picture shown before it, the pixels in it
+//                    that keep their picture are transparent, and a frame equal to
+//                    that picture lengthens the delay of the frame before instead
 //   GifAnimation     frames as pictures: the palette comes from the first frame (its
 //                    unused colours dropped), every frame is mapped and written as it
 //                    comes
@@ -25,13 +26,14 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-struct GifFileType;
-
 namespace kv {
+
+class GifLzw;
 
 // At most 'maxColors' (1..256) colours for 'image' (its alpha is ignored). The exact
 // colours when the picture has no more than that; otherwise the colours of a median
@@ -73,16 +75,22 @@ public:
     // colour map, and the looping extension with 'loopCount' (0: forever).
     void open(const QString &path, int width, int height, const std::vector<QRgb> &palette, int loopCount = 0);
     // The next frame: width x height palette indices, its delay in hundredths of a
-    // second and the index that shows the picture before (-1 for none).
+    // second and the index that shows the picture before (-1 for none). In the file
+    // the pixels that keep the picture shown are transparent: with 'transparentIndex'
+    // when one is given, else with an index none of the frame's changes takes (a
+    // padding entry of the map first); only when the changes take every index is
+    // the frame stored without transparency.
     void addFrame(const uint8_t *indices, int delayCs, int transparentIndex = -1);
     // Writes what is pending and the trailer, and replaces the target with the file.
     void commit();
     // Drops the unfinished file; the target stays as it was.
     void discard();
 
-    bool isOpen() const { return m_gif != nullptr; }
+    bool isOpen() const { return m_file != nullptr; }
     // Frames stored in the file so far (a merged frame counts once).
     int framesWritten() const { return m_written; }
+    // The palette indices a player shows after the frames added so far.
+    const std::vector<uint8_t> &shown() const { return m_canvas; }
 
 private:
     struct Pending {
@@ -93,17 +101,20 @@ private:
         int transparent = -1;
     };
     void writePending();
+    int unusedIndex(const std::array<bool, 256> &used) const;
     bool flushBuffer();
-    [[noreturn]] void fail(int gifError);
-    static int writeBytes(GifFileType *gif, const unsigned char *data, int length);
+    void flushIfFull();
+    [[noreturn]] void fail();
 
     std::unique_ptr<SaveFile> m_file;
     QByteArray m_buffer; // written to the file in large blocks
     QString m_reason;    // why the file could not be written
-    GifFileType *m_gif = nullptr;
+    std::unique_ptr<GifLzw> m_lzw;
     QString m_path;
     int m_width = 0;
     int m_height = 0;
+    int m_colors = 0; // of the palette given
+    int m_bits = 0;   // the global map holds 2^m_bits colours
     std::vector<uint8_t> m_canvas; // the picture shown after every frame so far
     Pending m_pending;
     bool m_first = true;
