@@ -19,12 +19,18 @@ struct ColorCount {
     uint32_t count;
 };
 
+// 'image' as 32-bit pixels (a shared copy when it has them).
+QImage asRgb32(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+               ? image
+               : image.convertToFormat(QImage::Format_RGB32);
+}
+
 // The distinct colours of an image with their pixel counts (radix-sorted).
 std::vector<ColorCount> histogram(const QImage &image)
 {
-    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    const QImage img = asRgb32(image);
     const size_t w = size_t(img.width()), h = size_t(img.height());
     std::vector<uint32_t> values(w * h), tmp(w * h);
     for (size_t y = 0; y < h; ++y) {
@@ -250,11 +256,27 @@ uint8_t GifColorMap::nearest(QRgb rgb)
     return index;
 }
 
+void GifColorMap::mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices)
+{
+    const QImage img = asRgb32(image), old = asRgb32(before);
+    const int w = img.width(), h = img.height();
+    if (old.size() != img.size() || indices.size() != size_t(w) * size_t(h)) {
+        map(img, indices);
+        return;
+    }
+    uint8_t *out = indices.data();
+    for (int y = 0; y < h; ++y, out += w) {
+        const auto *line = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
+        const auto *was = reinterpret_cast<const uint32_t *>(old.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (((line[x] ^ was[x]) & 0xFFFFFFu) != 0)
+                out[x] = nearest(line[x]);
+    }
+}
+
 void GifColorMap::map(const QImage &image, std::vector<uint8_t> &indices)
 {
-    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    const QImage img = asRgb32(image);
     const int w = img.width(), h = img.height();
     indices.resize(size_t(w) * size_t(h));
     uint8_t *out = indices.data();
@@ -660,8 +682,9 @@ void GifAnimation::addFrame(const QImage &frame, int delayCs, bool transparent)
         m_map = std::make_unique<GifColorMap>(std::move(kept));
         m_writer.open(m_path, m_width, m_height, m_map->palette(), 0);
     } else {
-        m_map->map(frame, m_indices);
+        m_map->mapChanges(frame, m_before, m_indices);
     }
+    m_before = frame;
     const int transparentIndex = transparent ? int(m_indices[size_t(m_height - 1) * size_t(m_width)]) : -1;
     m_writer.addFrame(m_indices.data(), delayCs, transparentIndex);
     ++m_frames;

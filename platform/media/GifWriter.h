@@ -50,6 +50,9 @@ public:
     uint8_t nearest(QRgb rgb);
     // Every pixel of 'image' (any format) as palette indices, row by row.
     void map(const QImage &image, std::vector<uint8_t> &indices);
+    // The same when 'indices' holds the mapping of 'before', a picture of the same
+    // size: only the pixels that differ from it are looked up.
+    void mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices);
 
 private:
     uint8_t search(uint32_t rgb) const;
@@ -141,7 +144,8 @@ private:
     int m_height;
     GifWriter m_writer;
     std::unique_ptr<GifColorMap> m_map;
-    std::vector<uint8_t> m_indices;
+    QImage m_before;                // the frame added last (RGB32)
+    std::vector<uint8_t> m_indices; // its palette indices
     int m_frames = 0;
 };
 
