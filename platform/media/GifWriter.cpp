@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <numeric>
+#include <cstdlib>
+#include <limits>
 
 namespace kv {
 
@@ -110,7 +110,6 @@ QRgb toRgb(const std::array<double, 3> &c)
     return qRgb(ch(c[0]), ch(c[1]), ch(c[2]));
 }
 
-constexpr int kCacheBits = 18;
 constexpr qsizetype kFlushBytes = 1 << 16;
 
 } // namespace
@@ -193,67 +192,75 @@ std::vector<QRgb> BuildGifPalette(const QImage &image, int maxColors, int refine
 // ---------------------------------------------------------------------------
 // Mapping
 
+namespace {
+
+constexpr int kCellBits = 5;              // per channel
+constexpr int kCellSide = 1 << (8 - kCellBits);
+constexpr uint16_t kEndOfList = 0xFFFF;
+
+} // namespace
+
 GifColorMap::GifColorMap(std::vector<QRgb> palette) : m_palette(std::move(palette))
 {
     if (m_palette.empty() || m_palette.size() > 256)
         throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
     for (QRgb &c : m_palette)
         c = 0xFF000000u | (c & 0xFFFFFFu);
-    m_byGreen.resize(m_palette.size());
-    std::iota(m_byGreen.begin(), m_byGreen.end(), uint8_t(0));
-    std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
-                     [this](uint8_t a, uint8_t b) { return qGreen(m_palette[a]) < qGreen(m_palette[b]); });
-    for (uint8_t i : m_byGreen)
-        m_greens.push_back(qGreen(m_palette[i]));
-    m_cacheKeys.assign(size_t(1) << kCacheBits, 0xFFFFFFFFu);
-    m_cacheValues.assign(size_t(1) << kCacheBits, 0);
+    m_cellStart.assign(size_t(1) << (3 * kCellBits), -1);
 }
 
-uint8_t GifColorMap::search(uint32_t rgb) const
+void GifColorMap::fillCell(uint32_t cell)
 {
-    const int g = int((rgb >> 8) & 0xFF);
-    const int n = int(m_byGreen.size());
-    int up = int(std::lower_bound(m_greens.begin(), m_greens.end(), g) - m_greens.begin());
-    int down = up - 1;
+    // A colour of the cell is no farther from its nearest palette colour than the
+    // cell's farthest corner is from the palette colour whose farthest corner is
+    // nearest; so a palette colour whose nearest point of the cell is farther than
+    // that is never nearest to a colour of the cell (nor tied with it).
+    const int lo[3] = {int((cell >> (2 * kCellBits)) & ((1u << kCellBits) - 1)) * kCellSide,
+                       int((cell >> kCellBits) & ((1u << kCellBits) - 1)) * kCellSide,
+                       int(cell & ((1u << kCellBits) - 1)) * kCellSide};
+    const size_t n = m_palette.size();
+    std::array<int, 256> nearestPoint{};
+    int bound = std::numeric_limits<int>::max();
+    for (size_t i = 0; i < n; ++i) {
+        const int c[3] = {qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i])};
+        int near = 0, far = 0;
+        for (int a = 0; a < 3; ++a) {
+            const int below = lo[a] - c[a], above = c[a] - (lo[a] + kCellSide - 1);
+            const int d = std::max({below, above, 0});
+            const int f = std::max(std::abs(c[a] - lo[a]), std::abs(c[a] - (lo[a] + kCellSide - 1)));
+            near += d * d;
+            far += f * f;
+        }
+        nearestPoint[i] = near;
+        bound = std::min(bound, far);
+    }
+    m_cellStart[cell] = int32_t(m_candidates.size());
+    for (size_t i = 0; i < n; ++i)
+        if (nearestPoint[i] <= bound)
+            m_candidates.push_back(uint16_t(i));
+    m_candidates.push_back(kEndOfList);
+}
+
+uint8_t GifColorMap::nearest(QRgb color)
+{
+    const uint32_t rgb = color & 0xFFFFFFu;
+    // The top bits of red, green and blue.
+    constexpr uint32_t mask = (1u << kCellBits) - 1;
+    const uint32_t cell = ((rgb >> (24 - 3 * kCellBits)) & (mask << (2 * kCellBits))) |
+                          ((rgb >> (16 - 2 * kCellBits)) & (mask << kCellBits)) | ((rgb >> (8 - kCellBits)) & mask);
+    if (m_cellStart[cell] < 0)
+        fillCell(cell);
+    const uint16_t *candidate = m_candidates.data() + m_cellStart[cell];
     int best = std::numeric_limits<int>::max();
     int bestIndex = 0;
-    const auto consider = [&](int pos) {
-        const int index = m_byGreen[size_t(pos)];
-        const int d = squaredDistance(rgb, m_palette[size_t(index)]);
-        if (d < best || (d == best && index < bestIndex)) {
+    for (; *candidate != kEndOfList; ++candidate) {
+        const int d = squaredDistance(rgb, m_palette[*candidate]);
+        if (d < best) { // in index order: a tie keeps the lower index
             best = d;
-            bestIndex = index;
-        }
-    };
-    while (up < n || down >= 0) {
-        if (up < n) {
-            const int dg = m_greens[size_t(up)] - g;
-            if (dg * dg > best)
-                up = n;
-            else
-                consider(up++);
-        }
-        if (down >= 0) {
-            const int dg = g - m_greens[size_t(down)];
-            if (dg * dg > best)
-                down = -1;
-            else
-                consider(down--);
+            bestIndex = *candidate;
         }
     }
     return uint8_t(bestIndex);
-}
-
-uint8_t GifColorMap::nearest(QRgb rgb)
-{
-    const uint32_t key = rgb & 0xFFFFFFu;
-    const size_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
-    if (m_cacheKeys[slot] == key)
-        return m_cacheValues[slot];
-    const uint8_t index = search(key);
-    m_cacheKeys[slot] = key;
-    m_cacheValues[slot] = index;
-    return index;
 }
 
 void GifColorMap::mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices)

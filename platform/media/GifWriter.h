@@ -4,8 +4,9 @@
 //   BuildGifPalette  an adaptive palette of at most 256 colours for a picture: its own
 //                    colours when it has that few, else median cut over its colours at
 //                    full precision, refined by a few k-means passes
-//   GifColorMap      nearest-colour mapping onto a palette (no diffusion), with a cache
-//                    of exact answers
+//   GifColorMap      nearest-colour mapping onto a palette (no diffusion): each cell
+//                    of a grid over the colour cube lists the palette colours that
+//                    can be nearest to its colours, so a look-up compares a few
 //   GifWriter        the file: GIF89a, a global colour map, the NETSCAPE2.0 loop
 //                    extension before the first frame, a graphic control extension per
 //                    frame ("do not dispose"). Each frame is cropped to the rectangle
@@ -55,15 +56,15 @@ public:
     void mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices);
 
 private:
-    uint8_t search(uint32_t rgb) const;
+    void fillCell(uint32_t cell);
 
     std::vector<QRgb> m_palette;
-    // The palette ordered by green, for a search that stops once the green distance
-    // alone is too far.
-    std::vector<uint8_t> m_byGreen;
-    std::vector<int> m_greens;
-    std::vector<uint32_t> m_cacheKeys; // 0xFFFFFFFF: empty
-    std::vector<uint8_t> m_cacheValues;
+    // The colour cube in cells of 8x8x8 colours, each with the palette colours that
+    // can be nearest to one of its colours (in index order), filled as colours of
+    // the cell come: m_cellStart[cell] is where its list begins in m_candidates
+    // (-1: not filled yet); the list ends with 0xFFFF.
+    std::vector<int32_t> m_cellStart;
+    std::vector<uint16_t> m_candidates;
 };
 
 class GifWriter {

@@ -83,25 +83,33 @@ TEST(GifPalette, ManyColoursKeepThePictureAndTheLimit)
 
 TEST(GifColorMap, NearestAgreesWithAnExhaustiveSearch)
 {
-    const auto palette = kv::BuildGifPalette(photo(64, 48), 37);
-    kv::GifColorMap map(palette);
-    uint32_t seed = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const QRgb c = qRgb(int(seed >> 8) & 0xFF, int(seed >> 16) & 0xFF, int(seed >> 24) & 0xFF);
-        int best = 0, bestD = 1 << 30;
-        for (size_t k = 0; k < palette.size(); ++k) {
-            const int dr = qRed(c) - qRed(palette[k]), dg = qGreen(c) - qGreen(palette[k]),
-                      db = qBlue(c) - qBlue(palette[k]);
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < bestD) {
-                bestD = d;
-                best = int(k);
+    for (const int colors : {37, 256}) {
+        SCOPED_TRACE(colors);
+        const auto palette = kv::BuildGifPalette(photo(64, 48), colors);
+        kv::GifColorMap map(palette);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const QRgb c = qRgb(int(seed >> 8) & 0xFF, int(seed >> 16) & 0xFF, int(seed >> 24) & 0xFF);
+            int best = 0, bestD = 1 << 30;
+            for (size_t k = 0; k < palette.size(); ++k) {
+                const int dr = qRed(c) - qRed(palette[k]), dg = qGreen(c) - qGreen(palette[k]),
+                          db = qBlue(c) - qBlue(palette[k]);
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < bestD) {
+                    bestD = d;
+                    best = int(k);
+                }
             }
+            ASSERT_EQ(map.nearest(c), best) << std::hex << c;
+            ASSERT_EQ(map.nearest(c), best) << "again: " << std::hex << c;
         }
-        ASSERT_EQ(map.nearest(c), best) << std::hex << c;
-        ASSERT_EQ(map.nearest(c), best) << "cached: " << std::hex << c;
     }
+    // Ties go to the lower index.
+    kv::GifColorMap ties({qRgb(9, 9, 9), qRgb(0, 0, 0), qRgb(2, 0, 0), qRgb(0, 0, 0)});
+    EXPECT_EQ(ties.nearest(qRgb(1, 0, 0)), 1);
+    EXPECT_EQ(ties.nearest(qRgb(0, 0, 0)), 1);
+    EXPECT_EQ(ties.nearest(qRgb(255, 255, 255)), 0);
 }
 
 class GifFile : public ::testing::Test {
