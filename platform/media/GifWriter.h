@@ -93,8 +93,6 @@ public:
     bool isOpen() const { return m_file != nullptr; }
     // Frames stored in the file so far (a merged frame counts once).
     int framesWritten() const { return m_written; }
-    // The palette indices a player shows after the frames added so far.
-    const std::vector<uint8_t> &shown() const { return m_canvas; }
 
 private:
     struct Pending {
@@ -145,7 +143,7 @@ private:
     int m_height;
     GifWriter m_writer;
     std::unique_ptr<GifColorMap> m_map;
-    QImage m_before;                // the frame added last (RGB32)
+    QImage m_before;                // the frame added last
     std::vector<uint8_t> m_indices; // its palette indices
     int m_frames = 0;
 };
