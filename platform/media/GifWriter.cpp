@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <gif_lib.h>
-#include <numeric>
+#include <cstdlib>
+#include <limits>
 
 namespace kv {
 
@@ -20,12 +19,18 @@ struct ColorCount {
     uint32_t count;
 };
 
+// 'image' as 32-bit pixels (a shared copy when it has them).
+QImage asRgb32(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+               ? image
+               : image.convertToFormat(QImage::Format_RGB32);
+}
+
 // The distinct colours of an image with their pixel counts (radix-sorted).
 std::vector<ColorCount> histogram(const QImage &image)
 {
-    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    const QImage img = asRgb32(image);
     const size_t w = size_t(img.width()), h = size_t(img.height());
     std::vector<uint32_t> values(w * h), tmp(w * h);
     for (size_t y = 0; y < h; ++y) {
@@ -105,7 +110,6 @@ QRgb toRgb(const std::array<double, 3> &c)
     return qRgb(ch(c[0]), ch(c[1]), ch(c[2]));
 }
 
-constexpr int kCacheBits = 18;
 constexpr qsizetype kFlushBytes = 1 << 16;
 
 } // namespace
@@ -188,74 +192,98 @@ std::vector<QRgb> BuildGifPalette(const QImage &image, int maxColors, int refine
 // ---------------------------------------------------------------------------
 // Mapping
 
+namespace {
+
+constexpr int kCellBits = 5;              // per channel
+constexpr int kCellSide = 1 << (8 - kCellBits);
+constexpr uint16_t kEndOfList = 0xFFFF;
+
+} // namespace
+
 GifColorMap::GifColorMap(std::vector<QRgb> palette) : m_palette(std::move(palette))
 {
     if (m_palette.empty() || m_palette.size() > 256)
         throw Error(QStringLiteral("A GIF palette holds 1 to 256 colours"));
     for (QRgb &c : m_palette)
         c = 0xFF000000u | (c & 0xFFFFFFu);
-    m_byGreen.resize(m_palette.size());
-    std::iota(m_byGreen.begin(), m_byGreen.end(), uint8_t(0));
-    std::stable_sort(m_byGreen.begin(), m_byGreen.end(),
-                     [this](uint8_t a, uint8_t b) { return qGreen(m_palette[a]) < qGreen(m_palette[b]); });
-    for (uint8_t i : m_byGreen)
-        m_greens.push_back(qGreen(m_palette[i]));
-    m_cacheKeys.assign(size_t(1) << kCacheBits, 0xFFFFFFFFu);
-    m_cacheValues.assign(size_t(1) << kCacheBits, 0);
+    m_cellStart.assign(size_t(1) << (3 * kCellBits), -1);
 }
 
-uint8_t GifColorMap::search(uint32_t rgb) const
+void GifColorMap::fillCell(uint32_t cell)
 {
-    const int g = int((rgb >> 8) & 0xFF);
-    const int n = int(m_byGreen.size());
-    int up = int(std::lower_bound(m_greens.begin(), m_greens.end(), g) - m_greens.begin());
-    int down = up - 1;
+    // A colour of the cell is no farther from its nearest palette colour than the
+    // cell's farthest corner is from the palette colour whose farthest corner is
+    // nearest; so a palette colour whose nearest point of the cell is farther than
+    // that is never nearest to a colour of the cell (nor tied with it).
+    const int lo[3] = {int((cell >> (2 * kCellBits)) & ((1u << kCellBits) - 1)) * kCellSide,
+                       int((cell >> kCellBits) & ((1u << kCellBits) - 1)) * kCellSide,
+                       int(cell & ((1u << kCellBits) - 1)) * kCellSide};
+    const size_t n = m_palette.size();
+    std::array<int, 256> nearestPoint{};
+    int bound = std::numeric_limits<int>::max();
+    for (size_t i = 0; i < n; ++i) {
+        const int c[3] = {qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i])};
+        int near = 0, far = 0;
+        for (int a = 0; a < 3; ++a) {
+            const int below = lo[a] - c[a], above = c[a] - (lo[a] + kCellSide - 1);
+            const int d = std::max({below, above, 0});
+            const int f = std::max(std::abs(c[a] - lo[a]), std::abs(c[a] - (lo[a] + kCellSide - 1)));
+            near += d * d;
+            far += f * f;
+        }
+        nearestPoint[i] = near;
+        bound = std::min(bound, far);
+    }
+    m_cellStart[cell] = int32_t(m_candidates.size());
+    for (size_t i = 0; i < n; ++i)
+        if (nearestPoint[i] <= bound)
+            m_candidates.push_back(uint16_t(i));
+    m_candidates.push_back(kEndOfList);
+}
+
+uint8_t GifColorMap::nearest(QRgb color)
+{
+    const uint32_t rgb = color & 0xFFFFFFu;
+    // The top bits of red, green and blue.
+    constexpr uint32_t mask = (1u << kCellBits) - 1;
+    const uint32_t cell = ((rgb >> (24 - 3 * kCellBits)) & (mask << (2 * kCellBits))) |
+                          ((rgb >> (16 - 2 * kCellBits)) & (mask << kCellBits)) | ((rgb >> (8 - kCellBits)) & mask);
+    if (m_cellStart[cell] < 0)
+        fillCell(cell);
+    const uint16_t *candidate = m_candidates.data() + m_cellStart[cell];
     int best = std::numeric_limits<int>::max();
     int bestIndex = 0;
-    const auto consider = [&](int pos) {
-        const int index = m_byGreen[size_t(pos)];
-        const int d = squaredDistance(rgb, m_palette[size_t(index)]);
-        if (d < best || (d == best && index < bestIndex)) {
+    for (; *candidate != kEndOfList; ++candidate) {
+        const int d = squaredDistance(rgb, m_palette[*candidate]);
+        if (d < best) { // in index order: a tie keeps the lower index
             best = d;
-            bestIndex = index;
-        }
-    };
-    while (up < n || down >= 0) {
-        if (up < n) {
-            const int dg = m_greens[size_t(up)] - g;
-            if (dg * dg > best)
-                up = n;
-            else
-                consider(up++);
-        }
-        if (down >= 0) {
-            const int dg = g - m_greens[size_t(down)];
-            if (dg * dg > best)
-                down = -1;
-            else
-                consider(down--);
+            bestIndex = *candidate;
         }
     }
     return uint8_t(bestIndex);
 }
 
-uint8_t GifColorMap::nearest(QRgb rgb)
+void GifColorMap::mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices)
 {
-    const uint32_t key = rgb & 0xFFFFFFu;
-    const size_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
-    if (m_cacheKeys[slot] == key)
-        return m_cacheValues[slot];
-    const uint8_t index = search(key);
-    m_cacheKeys[slot] = key;
-    m_cacheValues[slot] = index;
-    return index;
+    const QImage img = asRgb32(image), old = asRgb32(before);
+    const int w = img.width(), h = img.height();
+    if (old.size() != img.size() || indices.size() != size_t(w) * size_t(h)) {
+        map(img, indices);
+        return;
+    }
+    uint8_t *out = indices.data();
+    for (int y = 0; y < h; ++y, out += w) {
+        const auto *line = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
+        const auto *was = reinterpret_cast<const uint32_t *>(old.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (((line[x] ^ was[x]) & 0xFFFFFFu) != 0)
+                out[x] = nearest(line[x]);
+    }
 }
 
 void GifColorMap::map(const QImage &image, std::vector<uint8_t> &indices)
 {
-    const QImage img = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
+    const QImage img = asRgb32(image);
     const int w = img.width(), h = img.height();
     indices.resize(size_t(w) * size_t(h));
     uint8_t *out = indices.data();
@@ -277,20 +305,143 @@ void GifColorMap::map(const QImage &image, std::vector<uint8_t> &indices)
 // ---------------------------------------------------------------------------
 // The file
 
+namespace {
+
+// Codes of at most 12 bits: 4096 of them, the clear and end codes included.
+constexpr int kMaxCode = 4095;
+// The disposal method "do not dispose": the next frame is drawn over this one.
+constexpr int kDoNotDispose = 1;
+
+void putLe16(QByteArray &out, int v)
+{
+    out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+} // namespace
+
+// LZW as GIF decoders expect it: a clear code first, the code width growing as the
+// table fills, a clear code when it is full, the end code last, all packed LSB first
+// into sub-blocks of at most 255 bytes. The string table is a direct child table
+// (prefix code x symbol), so a look-up is one load; the entries set since the last
+// clear are remembered and reset one by one.
+class GifLzw {
+public:
+    void encode(const uint8_t *pixels, size_t count, int minCodeSize, QByteArray &out);
+
+private:
+    void put(int code);
+    void flushBits();
+
+    std::vector<uint16_t> m_child; // (code << minCodeSize) | symbol -> code, 0: none
+    std::vector<uint32_t> m_set;   // the slots of m_child set since the last clear
+    QByteArray *m_out = nullptr;
+    char m_block[256];
+    int m_blockLength = 0;
+    uint32_t m_bits = 0;
+    int m_bitCount = 0;
+    int m_codeBits = 0;
+    int m_nextCode = 0;
+    int m_limit = 0; // 1 << m_codeBits
+};
+
+void GifLzw::put(int code)
+{
+    m_bits |= uint32_t(code) << m_bitCount;
+    m_bitCount += m_codeBits;
+    while (m_bitCount >= 8) {
+        m_block[++m_blockLength] = char(m_bits & 0xFF);
+        m_bits >>= 8;
+        m_bitCount -= 8;
+        if (m_blockLength == 255) {
+            m_block[0] = char(255);
+            m_out->append(m_block, 256);
+            m_blockLength = 0;
+        }
+    }
+    // The next code assigned no longer fits: the codes after this one are wider.
+    if (m_nextCode >= m_limit && m_codeBits < 12) {
+        ++m_codeBits;
+        m_limit <<= 1;
+    }
+}
+
+void GifLzw::flushBits()
+{
+    while (m_bitCount > 0) {
+        m_block[++m_blockLength] = char(m_bits & 0xFF);
+        m_bits >>= 8;
+        m_bitCount = std::max(0, m_bitCount - 8);
+        if (m_blockLength == 255) {
+            m_block[0] = char(255);
+            m_out->append(m_block, 256);
+            m_blockLength = 0;
+        }
+    }
+    if (m_blockLength > 0) {
+        m_block[0] = char(m_blockLength);
+        m_out->append(m_block, m_blockLength + 1);
+        m_blockLength = 0;
+    }
+    m_out->append(char(0)); // the block terminator
+}
+
+void GifLzw::encode(const uint8_t *pixels, size_t count, int minCodeSize, QByteArray &out)
+{
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    const size_t table = size_t(kMaxCode + 1) << minCodeSize;
+    if (m_child.size() < table)
+        m_child.assign(table, 0);
+    for (uint32_t slot : m_set)
+        m_child[slot] = 0;
+    m_set.clear();
+    m_out = &out;
+    m_blockLength = 0;
+    m_bits = 0;
+    m_bitCount = 0;
+    const auto reset = [&] {
+        m_codeBits = minCodeSize + 1;
+        m_limit = 1 << m_codeBits;
+        m_nextCode = endCode + 1;
+    };
+    reset();
+    out.append(char(minCodeSize));
+    put(clearCode);
+    if (count > 0) {
+        const int symbolMask = clearCode - 1;
+        int current = pixels[0] & symbolMask;
+        for (size_t i = 1; i < count; ++i) {
+            const int symbol = pixels[i] & symbolMask;
+            const uint32_t slot = (uint32_t(current) << minCodeSize) | uint32_t(symbol);
+            const uint16_t child = m_child[slot];
+            if (child != 0) {
+                current = child;
+                continue;
+            }
+            put(current);
+            current = symbol;
+            if (m_nextCode >= kMaxCode) {
+                put(clearCode);
+                reset();
+                for (uint32_t s : m_set)
+                    m_child[s] = 0;
+                m_set.clear();
+            } else {
+                m_child[slot] = uint16_t(m_nextCode++);
+                m_set.push_back(slot);
+            }
+        }
+        put(current);
+    }
+    put(endCode);
+    flushBits();
+}
+
 GifWriter::GifWriter() = default;
 
 GifWriter::~GifWriter()
 {
     discard();
-}
-
-int GifWriter::writeBytes(GifFileType *gif, const unsigned char *data, int length)
-{
-    auto *self = static_cast<GifWriter *>(gif->UserData);
-    self->m_buffer.append(reinterpret_cast<const char *>(data), length);
-    if (self->m_buffer.size() >= kFlushBytes && !self->flushBuffer())
-        return 0;
-    return length;
 }
 
 bool GifWriter::flushBuffer()
@@ -313,9 +464,15 @@ bool GifWriter::flushBuffer()
     return ok;
 }
 
-void GifWriter::fail(int gifError)
+void GifWriter::flushIfFull()
 {
-    const QString reason = !m_reason.isEmpty() ? m_reason : QString::fromLatin1(GifErrorString(gifError));
+    if (m_buffer.size() >= kFlushBytes && !flushBuffer())
+        fail();
+}
+
+void GifWriter::fail()
+{
+    const QString reason = m_reason;
     discard();
     throw Error(reason);
 }
@@ -342,51 +499,60 @@ void GifWriter::open(const QString &path, int width, int height, const std::vect
     m_pending = Pending{};
     m_first = true;
     m_written = 0;
+    m_colors = int(palette.size());
+    m_bits = 1;
+    while ((1 << m_bits) < m_colors)
+        ++m_bits;
 
-    int error = 0;
-    m_gif = EGifOpen(this, &GifWriter::writeBytes, &error);
-    if (!m_gif)
-        fail(error);
-    EGifSetGifVersion(m_gif, true);
-
-    int bits = 1;
-    while ((1 << bits) < int(palette.size()))
-        ++bits;
-    ColorMapObject *map = GifMakeMapObject(1 << bits, nullptr);
-    if (!map)
-        fail(E_GIF_ERR_NOT_ENOUGH_MEM);
-    for (int i = 0; i < map->ColorCount; ++i) {
-        const QRgb c = size_t(i) < palette.size() ? palette[size_t(i)] : qRgb(0, 0, 0);
-        map->Colors[i] = GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    // Header, logical screen (a global map of 2^bits colours, 8 bits of colour
+    // resolution) and the map itself, padded with black.
+    m_buffer.append("GIF89a", 6);
+    putLe16(m_buffer, width);
+    putLe16(m_buffer, height);
+    m_buffer.append(char(0x80 | (7 << 4) | (m_bits - 1)));
+    m_buffer.append(char(0));  // background colour index
+    m_buffer.append(char(0));  // pixel aspect ratio: none given
+    for (int i = 0; i < (1 << m_bits); ++i) {
+        const QRgb c = i < m_colors ? palette[size_t(i)] : qRgb(0, 0, 0);
+        m_buffer.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
     }
-    const int put = EGifPutScreenDesc(m_gif, width, height, 8, 0, map);
-    GifFreeMapObject(map);
-    if (put != GIF_OK)
-        fail(m_gif->Error);
+    // The looping extension.
+    m_buffer.append("\x21\xFF\x0B" "NETSCAPE2.0" "\x03\x01", 16);
+    putLe16(m_buffer, loopCount & 0xFFFF);
+    m_buffer.append(char(0));
+    flushIfFull();
+}
 
-    const unsigned char loop[3] = {1, uint8_t(loopCount & 0xFF), uint8_t((loopCount >> 8) & 0xFF)};
-    if (EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(m_gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(m_gif, 3, loop) != GIF_OK ||
-        EGifPutExtensionTrailer(m_gif) != GIF_OK)
-        fail(m_gif->Error);
+int GifWriter::unusedIndex(const std::array<bool, 256> &used) const
+{
+    // A padding entry of the map first: it is never a colour of the picture.
+    const int mapSize = 1 << m_bits;
+    for (int i = m_colors; i < mapSize; ++i)
+        if (!used[size_t(i)])
+            return i;
+    for (int i = 0; i < m_colors; ++i)
+        if (!used[size_t(i)])
+            return i;
+    return -1;
 }
 
 void GifWriter::addFrame(const uint8_t *indices, int delayCs, int transparentIndex)
 {
-    if (!m_gif)
+    if (!m_file)
         throw Error(QStringLiteral("The GIF file is not open"));
     delayCs = std::clamp(delayCs, 0, 65535);
     const int w = m_width, h = m_height;
     if (m_first) {
         m_first = false;
-        for (size_t i = 0; i < m_canvas.size(); ++i)
-            m_canvas[i] = indices[i]; // a transparent pixel shows the background, index 0
+        for (size_t i = 0; i < m_canvas.size(); ++i) // a transparent pixel shows the background, index 0
+            m_canvas[i] = int(indices[i]) == transparentIndex ? 0 : indices[i];
         m_pending = Pending{true, QRect(0, 0, w, h), std::vector<uint8_t>(indices, indices + m_canvas.size()), delayCs,
                             transparentIndex};
         return;
     }
-    // The rectangle whose picture changes.
+    // The rectangle whose picture changes, and the indices its changes take.
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    std::array<bool, 256> used{};
     for (int y = 0; y < h; ++y) {
         const uint8_t *row = indices + size_t(y) * size_t(w);
         const uint8_t *shown = m_canvas.data() + size_t(y) * size_t(w);
@@ -396,6 +562,7 @@ void GifWriter::addFrame(const uint8_t *indices, int delayCs, int transparentInd
                 if (first < 0)
                     first = x;
                 last = x;
+                used[row[x]] = true;
             }
         }
         if (first >= 0) {
@@ -410,16 +577,23 @@ void GifWriter::addFrame(const uint8_t *indices, int delayCs, int transparentInd
         return;
     }
     writePending();
+    // Inside the rectangle every pixel that keeps its picture is transparent: long
+    // runs of one index, which LZW stores in few codes.
+    const int clear = transparentIndex >= 0 ? transparentIndex : unusedIndex(used);
     const QRect rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-    Pending next{true, rect, {}, delayCs, transparentIndex};
-    next.pixels.reserve(size_t(rect.width()) * size_t(rect.height()));
+    Pending next{true, rect, {}, delayCs, clear};
+    next.pixels.resize(size_t(rect.width()) * size_t(rect.height()));
+    uint8_t *out = next.pixels.data();
     for (int y = y0; y <= y1; ++y) {
         const uint8_t *row = indices + size_t(y) * size_t(w) + size_t(x0);
         uint8_t *shown = m_canvas.data() + size_t(y) * size_t(w) + size_t(x0);
-        next.pixels.insert(next.pixels.end(), row, row + rect.width());
-        for (int x = 0; x < rect.width(); ++x)
-            if (int(row[x]) != transparentIndex)
-                shown[x] = row[x];
+        for (int x = 0; x < rect.width(); ++x) {
+            const uint8_t v = row[x];
+            const bool keeps = v == shown[x] || int(v) == transparentIndex;
+            if (!keeps)
+                shown[x] = v;
+            *out++ = keeps && clear >= 0 ? uint8_t(clear) : shown[x];
+        }
     }
     m_pending = std::move(next);
 }
@@ -428,49 +602,44 @@ void GifWriter::writePending()
 {
     if (!m_pending.valid)
         return;
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = m_pending.delay;
-    gcb.TransparentColor = m_pending.transparent < 0 ? NO_TRANSPARENT_COLOR : m_pending.transparent;
-    GifByteType ext[4];
-    const size_t length = EGifGCBToExtension(&gcb, ext);
+    // Graphic control: "do not dispose", the delay and the transparent index.
+    const bool transparent = m_pending.transparent >= 0;
+    m_buffer.append("\x21\xF9\x04", 3);
+    m_buffer.append(char((kDoNotDispose << 2) | (transparent ? 1 : 0)));
+    putLe16(m_buffer, m_pending.delay);
+    m_buffer.append(char(transparent ? m_pending.transparent : 0));
+    m_buffer.append(char(0));
+    // The image: its rectangle, no local map, not interlaced, then the LZW data.
     const QRect &r = m_pending.rect;
-    if (EGifPutExtensionLeader(m_gif, GRAPHICS_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(m_gif, int(length), ext) != GIF_OK || EGifPutExtensionTrailer(m_gif) != GIF_OK ||
-        EGifPutImageDesc(m_gif, r.x(), r.y(), r.width(), r.height(), false, nullptr) != GIF_OK)
-        fail(m_gif->Error);
-    for (int y = 0; y < r.height(); ++y) {
-        if (EGifPutLine(m_gif, m_pending.pixels.data() + size_t(y) * size_t(r.width()), r.width()) != GIF_OK)
-            fail(m_gif->Error);
-    }
+    m_buffer.append(char(0x2C));
+    putLe16(m_buffer, r.x());
+    putLe16(m_buffer, r.y());
+    putLe16(m_buffer, r.width());
+    putLe16(m_buffer, r.height());
+    m_buffer.append(char(0));
+    if (!m_lzw)
+        m_lzw = std::make_unique<GifLzw>();
+    m_lzw->encode(m_pending.pixels.data(), m_pending.pixels.size(), std::max(2, m_bits), m_buffer);
     m_pending.valid = false;
     m_pending.pixels.clear();
     ++m_written;
+    flushIfFull();
 }
 
 void GifWriter::commit()
 {
-    if (!m_gif)
+    if (!m_file)
         throw Error(QStringLiteral("The GIF file is not open"));
     writePending();
-    int error = 0;
-    GifFileType *gif = m_gif;
-    m_gif = nullptr;
-    if (EGifCloseFile(gif, &error) != GIF_OK || !flushBuffer())
-        fail(error);
+    m_buffer.append(char(0x3B)); // the trailer
+    if (!flushBuffer())
+        fail();
     const std::unique_ptr<SaveFile> file = std::move(m_file);
     commitSave(*file); // flushed, checked and synced before it replaces the target
 }
 
 void GifWriter::discard()
 {
-    if (m_gif) {
-        int error = 0;
-        GifFileType *gif = m_gif;
-        m_gif = nullptr;
-        EGifCloseFile(gif, &error);
-    }
     if (m_file) {
         m_file->cancelWriting(); // the temporary file goes, the target stays
         m_file.reset();
@@ -520,8 +689,9 @@ void GifAnimation::addFrame(const QImage &frame, int delayCs, bool transparent)
         m_map = std::make_unique<GifColorMap>(std::move(kept));
         m_writer.open(m_path, m_width, m_height, m_map->palette(), 0);
     } else {
-        m_map->map(frame, m_indices);
+        m_map->mapChanges(frame, m_before, m_indices);
     }
+    m_before = frame;
     const int transparentIndex = transparent ? int(m_indices[size_t(m_height - 1) * size_t(m_width)]) : -1;
     m_writer.addFrame(m_indices.data(), delayCs, transparentIndex);
     ++m_frames;

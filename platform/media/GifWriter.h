@@ -1,16 +1,18 @@
 #pragma once
-// Writing animated GIF files on giflib.
+// Writing animated GIF files.
 //
 //   BuildGifPalette  an adaptive palette of at most 256 colours for a picture: its own
 //                    colours when it has that few, else median cut over its colours at
 //                    full precision, refined by a few k-means passes
-//   GifColorMap      nearest-colour mapping onto a palette (no diffusion), with a cache
-//                    of exact answers
+//   GifColorMap      nearest-colour mapping onto a palette (no diffusion): each cell
+//                    of a grid over the colour cube lists the palette colours that
+//                    can be nearest to its colours, so a look-up compares a few
 //   GifWriter        the file: GIF89a, a global colour map, the NETSCAPE2.0 loop
 //                    extension before the first frame, a graphic control extension per
 //                    frame ("do not dispose"). Each frame is cropped to the rectangle
-//                    that differs from the picture shown before it, and a frame equal
-//                    to that picture lengthens the delay of the frame before instead
+//                    that differs from the picture shown before it, the pixels in it
+//                    that keep their picture are transparent, and a frame equal to
+//                    that picture lengthens the delay of the frame before instead
 //   GifAnimation     frames as pictures: the palette comes from the first frame (its
 //                    unused colours dropped), every frame is mapped and written as it
 //                    comes
@@ -25,13 +27,14 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-struct GifFileType;
-
 namespace kv {
+
+class GifLzw;
 
 // At most 'maxColors' (1..256) colours for 'image' (its alpha is ignored). The exact
 // colours when the picture has no more than that; otherwise the colours of a median
@@ -48,17 +51,20 @@ public:
     uint8_t nearest(QRgb rgb);
     // Every pixel of 'image' (any format) as palette indices, row by row.
     void map(const QImage &image, std::vector<uint8_t> &indices);
+    // The same when 'indices' holds the mapping of 'before', a picture of the same
+    // size: only the pixels that differ from it are looked up.
+    void mapChanges(const QImage &image, const QImage &before, std::vector<uint8_t> &indices);
 
 private:
-    uint8_t search(uint32_t rgb) const;
+    void fillCell(uint32_t cell);
 
     std::vector<QRgb> m_palette;
-    // The palette ordered by green, for a search that stops once the green distance
-    // alone is too far.
-    std::vector<uint8_t> m_byGreen;
-    std::vector<int> m_greens;
-    std::vector<uint32_t> m_cacheKeys; // 0xFFFFFFFF: empty
-    std::vector<uint8_t> m_cacheValues;
+    // The colour cube in cells of 8x8x8 colours, each with the palette colours that
+    // can be nearest to one of its colours (in index order), filled as colours of
+    // the cell come: m_cellStart[cell] is where its list begins in m_candidates
+    // (-1: not filled yet); the list ends with 0xFFFF.
+    std::vector<int32_t> m_cellStart;
+    std::vector<uint16_t> m_candidates;
 };
 
 class GifWriter {
@@ -73,14 +79,18 @@ public:
     // colour map, and the looping extension with 'loopCount' (0: forever).
     void open(const QString &path, int width, int height, const std::vector<QRgb> &palette, int loopCount = 0);
     // The next frame: width x height palette indices, its delay in hundredths of a
-    // second and the index that shows the picture before (-1 for none).
+    // second and the index that shows the picture before (-1 for none). In the file
+    // the pixels that keep the picture shown are transparent: with 'transparentIndex'
+    // when one is given, else with an index none of the frame's changes takes (a
+    // padding entry of the map first); only when the changes take every index is
+    // the frame stored without transparency.
     void addFrame(const uint8_t *indices, int delayCs, int transparentIndex = -1);
     // Writes what is pending and the trailer, and replaces the target with the file.
     void commit();
     // Drops the unfinished file; the target stays as it was.
     void discard();
 
-    bool isOpen() const { return m_gif != nullptr; }
+    bool isOpen() const { return m_file != nullptr; }
     // Frames stored in the file so far (a merged frame counts once).
     int framesWritten() const { return m_written; }
 
@@ -93,17 +103,20 @@ private:
         int transparent = -1;
     };
     void writePending();
+    int unusedIndex(const std::array<bool, 256> &used) const;
     bool flushBuffer();
-    [[noreturn]] void fail(int gifError);
-    static int writeBytes(GifFileType *gif, const unsigned char *data, int length);
+    void flushIfFull();
+    [[noreturn]] void fail();
 
     std::unique_ptr<SaveFile> m_file;
     QByteArray m_buffer; // written to the file in large blocks
     QString m_reason;    // why the file could not be written
-    GifFileType *m_gif = nullptr;
+    std::unique_ptr<GifLzw> m_lzw;
     QString m_path;
     int m_width = 0;
     int m_height = 0;
+    int m_colors = 0; // of the palette given
+    int m_bits = 0;   // the global map holds 2^m_bits colours
     std::vector<uint8_t> m_canvas; // the picture shown after every frame so far
     Pending m_pending;
     bool m_first = true;
@@ -130,7 +143,8 @@ private:
     int m_height;
     GifWriter m_writer;
     std::unique_ptr<GifColorMap> m_map;
-    std::vector<uint8_t> m_indices;
+    QImage m_before;                // the frame added last
+    std::vector<uint8_t> m_indices; // its palette indices
     int m_frames = 0;
 };
 

@@ -289,7 +289,12 @@ TEST_F(CreateGifDialog, OneTurnOfTheWaterLoopsForever)
             EXPECT_EQ(gif.frames[i].delay, TfmCreateGIF::DelayCs(c.fps));
             EXPECT_EQ(gif.frames[i].disposal, DISPOSE_DO_NOT);
             if (!last) {
-                EXPECT_EQ(gif.frames[i].transparent, -1);
+                // Pixels that keep the picture are transparent, with a padding entry of
+                // the map (never one of the picture's 12 colours).
+                if (i == 0)
+                    EXPECT_EQ(gif.frames[i].transparent, -1);
+                else
+                    EXPECT_GE(gif.frames[i].transparent, 12);
                 EXPECT_EQ(gif.frames[i].shown, throughPalette(source[i], gif.globalMap));
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gif_lib.h>
 #include <vector>
@@ -18,7 +19,8 @@ struct GifFrameInfo {
     int delay = -1;       // hundredths; -1 without a control block
     int transparent = -1; // index, -1 for none
     int disposal = 0;
-    QImage shown; // the screen after this frame (RGB32)
+    std::vector<uint8_t> raster; // the frame's indices as stored, row by row
+    QImage shown;                // the screen after this frame (RGB32)
 };
 
 struct GifRead {
@@ -78,6 +80,7 @@ inline GifRead readGif(const QString &path)
             fr.transparent = gcb.TransparentColor;
             fr.disposal = gcb.DisposalMode;
         }
+        fr.raster.assign(img.RasterBits, img.RasterBits + size_t(fr.rect.width()) * size_t(fr.rect.height()));
         const ColorMapObject *map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
         for (int y = 0; y < fr.rect.height(); ++y)
             for (int x = 0; x < fr.rect.width(); ++x) {

@@ -83,25 +83,33 @@ TEST(GifPalette, ManyColoursKeepThePictureAndTheLimit)
 
 TEST(GifColorMap, NearestAgreesWithAnExhaustiveSearch)
 {
-    const auto palette = kv::BuildGifPalette(photo(64, 48), 37);
-    kv::GifColorMap map(palette);
-    uint32_t seed = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const QRgb c = qRgb(int(seed >> 8) & 0xFF, int(seed >> 16) & 0xFF, int(seed >> 24) & 0xFF);
-        int best = 0, bestD = 1 << 30;
-        for (size_t k = 0; k < palette.size(); ++k) {
-            const int dr = qRed(c) - qRed(palette[k]), dg = qGreen(c) - qGreen(palette[k]),
-                      db = qBlue(c) - qBlue(palette[k]);
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < bestD) {
-                bestD = d;
-                best = int(k);
+    for (const int colors : {37, 256}) {
+        SCOPED_TRACE(colors);
+        const auto palette = kv::BuildGifPalette(photo(64, 48), colors);
+        kv::GifColorMap map(palette);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 20000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const QRgb c = qRgb(int(seed >> 8) & 0xFF, int(seed >> 16) & 0xFF, int(seed >> 24) & 0xFF);
+            int best = 0, bestD = 1 << 30;
+            for (size_t k = 0; k < palette.size(); ++k) {
+                const int dr = qRed(c) - qRed(palette[k]), dg = qGreen(c) - qGreen(palette[k]),
+                          db = qBlue(c) - qBlue(palette[k]);
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < bestD) {
+                    bestD = d;
+                    best = int(k);
+                }
             }
+            ASSERT_EQ(map.nearest(c), best) << std::hex << c;
+            ASSERT_EQ(map.nearest(c), best) << "again: " << std::hex << c;
         }
-        ASSERT_EQ(map.nearest(c), best) << std::hex << c;
-        ASSERT_EQ(map.nearest(c), best) << "cached: " << std::hex << c;
     }
+    // Ties go to the lower index.
+    kv::GifColorMap ties({qRgb(9, 9, 9), qRgb(0, 0, 0), qRgb(2, 0, 0), qRgb(0, 0, 0)});
+    EXPECT_EQ(ties.nearest(qRgb(1, 0, 0)), 1);
+    EXPECT_EQ(ties.nearest(qRgb(0, 0, 0)), 1);
+    EXPECT_EQ(ties.nearest(qRgb(255, 255, 255)), 0);
 }
 
 class GifFile : public ::testing::Test {
@@ -143,7 +151,7 @@ TEST_F(GifFile, FramesAreCroppedMergedAndLoopForever)
     const struct {
         QRect rect;
         int delay, transparent;
-    } expected[] = {{{0, 0, w, h}, 17, -1}, {{3, 2, 3, 3}, 10, -1}, {{0, 0, w, 1}, 5, 0}};
+    } expected[] = {{{0, 0, w, h}, 17, -1}, {{3, 2, 3, 3}, 10, 0}, {{0, 0, w, 1}, 5, 0}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(gif.frames[i].rect, expected[i].rect);
@@ -151,6 +159,9 @@ TEST_F(GifFile, FramesAreCroppedMergedAndLoopForever)
         EXPECT_EQ(gif.frames[i].transparent, expected[i].transparent);
         EXPECT_EQ(gif.frames[i].disposal, DISPOSE_DO_NOT);
     }
+    // In the rectangle the pixels that stay red are transparent (black, the index
+    // no change takes).
+    EXPECT_EQ(gif.frames[1].raster, (std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 3}));
     // What a player shows: the corner keeps the frame before's red.
     const QImage &last = gif.frames[2].shown;
     EXPECT_EQ(last.pixel(7, 0), palette[2]);
@@ -161,6 +172,143 @@ TEST_F(GifFile, FramesAreCroppedMergedAndLoopForever)
     EXPECT_EQ(qt.imageCount(), 3);
     EXPECT_EQ(qt.loopCount(), -1); // Qt's word for forever
     EXPECT_EQ(kvtest::ffprobeFrameCount(path), 3);
+}
+
+TEST_F(GifFile, IndicesComeBackThroughGiflib)
+{
+    // Random indices fill the code table many times over (clear codes); one index
+    // makes ever longer strings; stripes something between. Palettes of 2 colours up
+    // to 256 take the narrowest and the widest codes.
+    struct Pattern {
+        const char *name;
+        uint8_t (*at)(int x, int y, uint32_t random);
+    };
+    const Pattern patterns[] = {
+        {"random", [](int, int, uint32_t r) { return uint8_t(r >> 13); }},
+        {"constant", [](int, int, uint32_t) { return uint8_t(255); }},
+        {"stripes", [](int x, int y, uint32_t r) { return uint8_t((x / 3 + y) + ((r >> 20) % 97 == 0 ? 7 : 0)); }},
+    };
+    for (const int colors : {2, 3, 16, 200, 256})
+        for (const Pattern &pattern : patterns)
+            for (const QSize size : {QSize(1, 1), QSize(37, 23), QSize(300, 200)}) {
+                SCOPED_TRACE(QStringLiteral("%1 colours, %2, %3x%4")
+                                 .arg(colors)
+                                 .arg(QLatin1String(pattern.name))
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .toStdString());
+                std::vector<QRgb> palette;
+                for (int i = 0; i < colors; ++i)
+                    palette.push_back(qRgb(i, 255 - i, (i * 7) & 0xFF));
+                std::vector<uint8_t> px;
+                uint32_t seed = 99;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        seed = seed * 1103515245u + 12345u;
+                        px.push_back(uint8_t(pattern.at(x, y, seed) % colors));
+                    }
+                const QString path = box.path(QStringLiteral("lzw.gif"));
+                kv::GifWriter writer;
+                writer.open(path, size.width(), size.height(), palette);
+                writer.addFrame(px.data(), 4);
+                writer.commit();
+                const auto gif = kvtest::readGif(path);
+                ASSERT_TRUE(gif.ok) << gif.error.toStdString();
+                ASSERT_EQ(gif.frames.size(), 1u);
+                EXPECT_EQ(gif.frames[0].raster, px);
+                if (colors == 256 && size.width() == 300) {
+                    QImageReader qt(path);
+                    const QImage image = qt.read();
+                    ASSERT_FALSE(image.isNull()) << qt.errorString().toStdString();
+                    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), gif.frames[0].shown);
+                }
+            }
+}
+
+TEST_F(GifFile, PixelsThatKeepThePictureAreTransparent)
+{
+    // Frames of 64x40 where a few pixels change each time: unchanged pixels are
+    // stored with the transparent index, changed pixels never take it, and a player
+    // shows every frame exactly. With 256 colours all taken by the changes there is
+    // no index left and the frame is stored without transparency.
+    struct Case {
+        const char *name;
+        int colors;
+        bool changesTakeEveryIndex;
+        int expectedTransparent; // -2: any index no change takes
+    };
+    const Case cases[] = {
+        {"a padding entry is free", 100, false, 100},
+        {"all 256 colours, a few taken", 256, false, -2},
+        {"all 256 colours taken", 256, true, -1},
+    };
+    const int w = 64, h = 40;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QRgb> palette;
+        for (int i = 0; i < c.colors; ++i)
+            palette.push_back(qRgb(i, (i * 5) & 0xFF, 255 - i));
+        uint32_t seed = 7;
+        const auto random = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        std::vector<std::vector<uint8_t>> frames(1, std::vector<uint8_t>(size_t(w * h)));
+        for (uint8_t &v : frames[0])
+            v = uint8_t(random() % uint32_t(c.colors));
+        for (int k = 1; k < 5; ++k) {
+            const std::vector<uint8_t> &before = frames.back();
+            std::vector<uint8_t> next = before;
+            for (int n = 0; n < 60; ++n)
+                next[random() % uint32_t(w * h)] = uint8_t(random() % uint32_t(c.colors));
+            if (c.changesTakeEveryIndex) { // a pixel of every index that had another
+                std::vector<bool> taken(size_t(w * h));
+                for (int i = 0; i < 256; ++i) {
+                    size_t at = size_t(i * 9 + k * 131) % taken.size();
+                    while (before[at] == i || taken[at])
+                        at = (at + 1) % taken.size();
+                    next[at] = uint8_t(i);
+                    taken[at] = true;
+                }
+            }
+            frames.push_back(next);
+        }
+        const QString path = box.path(QStringLiteral("t.gif"));
+        kv::GifWriter writer;
+        writer.open(path, w, h, palette);
+        for (const auto &f : frames)
+            writer.addFrame(f.data(), 5);
+        writer.commit();
+        const auto gif = kvtest::readGif(path);
+        ASSERT_TRUE(gif.ok) << gif.error.toStdString();
+        ASSERT_EQ(gif.frames.size(), frames.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE(k);
+            const kvtest::GifFrameInfo &fr = gif.frames[k];
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(fr.shown.pixel(x, y), palette[frames[k][size_t(y * w + x)]]) << x << "," << y;
+            if (k == 0) {
+                EXPECT_EQ(fr.transparent, -1);
+                continue;
+            }
+            if (c.expectedTransparent == -2)
+                EXPECT_GE(fr.transparent, 0);
+            else
+                EXPECT_EQ(fr.transparent, c.expectedTransparent);
+            for (int y = 0; y < fr.rect.height(); ++y)
+                for (int x = 0; x < fr.rect.width(); ++x) {
+                    const size_t i = size_t((fr.rect.y() + y) * w + fr.rect.x() + x);
+                    const bool kept = frames[k][i] == frames[k - 1][i];
+                    const int stored = fr.raster[size_t(y * fr.rect.width() + x)];
+                    if (!kept) {
+                        ASSERT_NE(stored, fr.transparent) << "a change takes the transparent index";
+                    } else if (fr.transparent >= 0) {
+                        ASSERT_EQ(stored, fr.transparent) << "an unchanged pixel is not transparent";
+                    }
+                }
+        }
+    }
 }
 
 TEST_F(GifFile, APaletteIsPaddedToAPowerOfTwo)
