@@ -214,4 +214,25 @@ inline void fillSea(TProject &p, bool snow, bool perspective = true, uint32_t ma
     }
 }
 
+// Saves a lake at dusk with 'picture': the water below 'waterTop' moving (amplitude
+// 6, frequency 12, speed 30), a title and a description, as the settings window's
+// benchmarks list them.
+inline void saveLake(const QString &path, const QImage &picture, int waterTop)
+{
+    TProject p;
+    p.Picture = picture;
+    p.Mask = QImage(picture.size(), QImage::Format_RGB32);
+    p.Mask.fill(0x00FFFFFF);
+    QPainter(&p.Mask).fillRect(0, waterTop, picture.width(), picture.height() - waterTop, QColor(0, 0, 255));
+    for (auto &w : p.WaveParams)
+        w.Ripple = 360;
+    p.WaveParams[0].Amplitude = 6;
+    p.WaveParams[0].Frequency = 12;
+    p.WaveParams[0].Speed = 30;
+    p.Title = QStringLiteral("Lake");
+    p.Description = QStringLiteral("A lake at dusk, with ripples on the water.");
+    p.Loaded = true;
+    p.SaveToFile(path);
+}
+
 } // namespace kvbench

@@ -27,20 +27,7 @@ QString g_root;
 // A 320x240 project with a title, a description and a thumbnail.
 void writeProject(const QString &path)
 {
-    TProject p;
-    p.Picture = kvbench::gradientPhoto(320, 240);
-    p.Mask = QImage(320, 240, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, 160, 320, 80, QColor(0, 0, 255));
-    for (auto &w : p.WaveParams)
-        w.Ripple = 360;
-    p.WaveParams[0].Amplitude = 6;
-    p.WaveParams[0].Frequency = 12;
-    p.WaveParams[0].Speed = 30;
-    p.Title = QStringLiteral("Lake");
-    p.Description = QStringLiteral("A lake at dusk, with ripples on the water.");
-    p.Loaded = true;
-    p.SaveToFile(path);
+    kvbench::saveLake(path, kvbench::gradientPhoto(320, 240), 160);
 }
 
 QString entryPath(int i)

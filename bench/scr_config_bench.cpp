@@ -22,29 +22,17 @@ QString g_root;
 // A 1920x1080 project with a picture that compresses like a photograph.
 void writeProject(const QString &path)
 {
-    TProject p;
-    p.Picture = QImage(1920, 1080, QImage::Format_RGB32);
+    QImage picture(1920, 1080, QImage::Format_RGB32);
     uint32_t seed = 12345;
     for (int y = 0; y < 1080; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(p.Picture.scanLine(y));
+        auto *row = reinterpret_cast<uint32_t *>(picture.scanLine(y));
         for (int x = 0; x < 1920; ++x) {
             seed = seed * 1103515245u + 12345u;
             const int n = int(seed >> 27);
             row[x] = qRgb((x / 8 + n) & 255, (y / 5 + n) & 255, ((x + y) / 11) & 255) & 0xFFFFFF;
         }
     }
-    p.Mask = QImage(1920, 1080, QImage::Format_RGB32);
-    p.Mask.fill(0x00FFFFFF);
-    QPainter(&p.Mask).fillRect(0, 700, 1920, 380, QColor(0, 0, 255));
-    for (auto &w : p.WaveParams)
-        w.Ripple = 360;
-    p.WaveParams[0].Amplitude = 6;
-    p.WaveParams[0].Frequency = 12;
-    p.WaveParams[0].Speed = 30;
-    p.Title = QStringLiteral("Lake");
-    p.Description = QStringLiteral("A lake at dusk, with ripples on the water.");
-    p.Loaded = true;
-    p.SaveToFile(path);
+    kvbench::saveLake(path, picture, 700);
 }
 
 void prepare(int count)
