@@ -5,6 +5,7 @@
 #include "engine/uKVProject.h"
 #include "tests/support/WaveFiles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -100,6 +101,18 @@ struct SuiteFolders {
         qputenv("KV_REGISTRY_FILE", QFile::encodeName(filePath("registry.ini")));
     }
 };
+
+// main() of a benchmark of windows on Qt's offscreen platform, with the suite's
+// folders in a temporary folder ('root' names it while the benchmarks run).
+inline int runWindowBenchmarks(int argc, char **argv, QString &root)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SuiteFolders folders;
+    folders.use();
+    root = folders.dir.path();
+    QApplication app(argc, argv);
+    return runBenchmarks(argc, argv);
+}
 
 // Writes 'bytes' to 'path', making its folder; false when that failed.
 inline bool writeFile(const QString &path, const QByteArray &bytes)

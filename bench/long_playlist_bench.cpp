@@ -138,10 +138,5 @@ BENCHMARK(BM_PlaylistFileLongPlaylist)->Arg(100000)->ArgName("entries")->Unit(be
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    kvbench::SuiteFolders folders;
-    folders.use();
-    g_root = folders.dir.path();
-    QApplication app(argc, argv);
-    return kvbench::runBenchmarks(argc, argv);
+    return kvbench::runWindowBenchmarks(argc, argv, g_root);
 }

@@ -74,10 +74,5 @@ BENCHMARK(BM_SettingsWindowOpens)->Arg(300)->ArgName("projects")->UseManualTime(
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    kvbench::SuiteFolders folders;
-    folders.use();
-    g_root = folders.dir.path();
-    QApplication app(argc, argv);
-    return kvbench::runBenchmarks(argc, argv);
+    return kvbench::runWindowBenchmarks(argc, argv, g_root);
 }
