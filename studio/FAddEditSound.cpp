@@ -148,7 +148,12 @@ TfmAddEditSound::TfmAddEditSound(QWidget *parent, kv::SoundDeviceFactory *factor
             [this] { kv::guarded("Sound file", [this] { checkTypedName(); }); });
 }
 
-TfmAddEditSound::~TfmAddEditSound() = default;
+TfmAddEditSound::~TfmAddEditSound()
+{
+    // Hiding the dialog as it goes takes the focus from the name field, which ends
+    // its editing: that must not reach this half-destroyed dialog.
+    cbFileName->lineEdit()->disconnect(this);
+}
 
 QString TfmAddEditSound::ResolveName(const QString &name)
 {
