@@ -1,5 +1,6 @@
 // GuiForge: the skin designer. Arguments: skin (or "nil"), creator project, window.
 #include "designer/uKVUIDesigner.h"
+#include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     kv::initMediaBackend();
+    kv::allowLargePictures();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(TfmKVUIDesigner::Title));
     auto *designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));

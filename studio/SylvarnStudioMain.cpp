@@ -1,4 +1,5 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
+#include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     kv::initMediaBackend();
+    kv::allowLargePictures();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));
     TfmStudio studio(QApplication::arguments().mid(1));
