@@ -153,10 +153,13 @@ private:
 
 // Reads one project file, full or header only. Every damage gives a kv::Error:
 // wrong magic ("Incorrect Project File!"), a file shorter than its items, counts
-// and lengths that do not fit in the bytes left, undecodable JPEG images, invalid
-// mask entries or a mask whose size differs from the picture's. A missing or cut
+// and lengths that do not fit in the bytes left or exceed their bounds (the
+// kMax... constants above, more mask entries than the mask has pixels, picture data
+// longer than its stated size allows; all refused before anything is read for
+// them), undecodable JPEG images, invalid mask entries or a mask whose size
+// differs from the picture's. A missing or cut
 // sound block is no error. A file that is not there or cannot be read, a picture
-// above kMaxPicturePixels and a lack of memory for it throw TLoadError instead.
+// or mask above kMaxPicturePixels and a lack of memory for it throw TLoadError instead.
 class TFileLoader {
 public:
     TFileLoader() = default;

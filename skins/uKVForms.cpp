@@ -195,12 +195,7 @@ void TKVForms::LoadFromFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw kv::Error(
             QStringLiteral("Cannot read the skin file \"%1\": %2").arg(path, file.errorString()));
-    QByteArray bytes;
-    try {
-        bytes = kv::readAllBounded(file, kv::kMaxTextFileBytes);
-    } catch (const kv::Error &e) {
-        throw kv::Error(QStringLiteral("Cannot read the skin file \"%1\": %2").arg(path, e.message()));
-    }
+    const QByteArray bytes = kv::readAllBounded(file, kv::kMaxTextFileBytes);
     const QStringList lines = kv::splitLines(kv::from8Bit(bytes));
 
     const auto damaged = [&](const QString &why) {
