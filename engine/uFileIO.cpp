@@ -114,13 +114,13 @@ void TMyStream::ReadToStream(QByteArray &stream, qint64 count)
 
 QString TMyStream::ReadString()
 {
-    const int32_t n = ReadCount(1, "text length");
+    const int32_t n = ReadCount(1, "text length", kMaxProjectTextBytes);
     QByteArray bytes;
     ReadToStream(bytes, n);
     return kv::from8Bit(bytes);
 }
 
-int32_t TMyStream::ReadCount(qint64 itemSize, const char *what)
+int32_t TMyStream::ReadCount(qint64 itemSize, const char *what, int32_t maxCount)
 {
     const qint64 at = Position();
     const int32_t count = ReadInteger();
@@ -129,7 +129,33 @@ int32_t TMyStream::ReadCount(qint64 itemSize, const char *what)
                             .arg(QString::fromLatin1(what))
                             .arg(count)
                             .arg(at));
+    if (count > maxCount)
+        throw kv::Error(QStringLiteral("Damaged file: invalid %1 %2 at offset %3 (at most %4)")
+                            .arg(QString::fromLatin1(what))
+                            .arg(count)
+                            .arg(at)
+                            .arg(maxCount));
     return count;
+}
+
+void TMyStream::Skip(qint64 count)
+{
+    if (count < 0 || count > Remaining())
+        throw readPastEnd(m_name);
+    if (count == 0)
+        return;
+    if (!m_device->isSequential()) {
+        if (!m_device->seek(m_device->pos() + count))
+            throw TLoadError(TLoadResult::Unreadable,
+                             QStringLiteral("Cannot read \"%1\": %2").arg(m_name, m_device->errorString()));
+        return;
+    }
+    char block[4096];
+    while (count > 0) {
+        const qint64 n = std::min<qint64>(count, qint64(sizeof block));
+        ReadBuffer(block, n);
+        count -= n;
+    }
 }
 
 void TMyStream::WriteBuffer(const void *buffer, qint64 count)
@@ -159,9 +185,20 @@ void TMyStream::WriteMagic(const QByteArray &magic)
     WriteBuffer(magic.constData(), magic.size());
 }
 
+QByteArray ProjectTextBytes(const QString &text)
+{
+    QByteArray bytes = kv::to8Bit(text);
+    if (bytes.size() > kMaxProjectTextBytes)
+        throw kv::Error(QStringLiteral("The text \"%1...\" is too long to be stored: %2 bytes, at most %3")
+                            .arg(text.left(40))
+                            .arg(bytes.size())
+                            .arg(kMaxProjectTextBytes));
+    return bytes;
+}
+
 void TMyStream::WriteString(const QString &text)
 {
-    const QByteArray bytes = kv::to8Bit(text);
+    const QByteArray bytes = ProjectTextBytes(text);
     WriteInteger(static_cast<int32_t>(bytes.size()));
     WriteBuffer(bytes.constData(), bytes.size());
 }
@@ -240,30 +277,6 @@ QByteArray EncodeJpeg(const QImage &image, int quality)
     return bytes;
 }
 
-namespace {
-
-// Qt's image readers refuse images above a process-wide allocation limit (128 MB
-// by default, less than a 6000 x 6000 picture needs). While a project image is
-// decoded the limit is raised to what the largest allowed picture takes; the
-// picture's size has been checked against that bound before.
-class AllocationLimitForPictures {
-public:
-    AllocationLimitForPictures() : m_saved(QImageReader::allocationLimit())
-    {
-        constexpr qint64 needMb = (kMaxPicturePixels * 4) / (1024 * 1024) + 2;
-        if (m_saved != 0 && m_saved < needMb)
-            QImageReader::setAllocationLimit(int(needMb));
-    }
-    ~AllocationLimitForPictures() { QImageReader::setAllocationLimit(m_saved); }
-    AllocationLimitForPictures(const AllocationLimitForPictures &) = delete;
-    AllocationLimitForPictures &operator=(const AllocationLimitForPictures &) = delete;
-
-private:
-    int m_saved;
-};
-
-} // namespace
-
 QImage DecodeJpeg(const QByteArray &bytes, const char *what)
 {
     const QString name = QString::fromLatin1(what);
@@ -292,11 +305,10 @@ QImage DecodeJpeg(const QByteArray &bytes, const char *what)
                                                            .arg(size.width())
                                                            .arg(size.height()));
     }
-    {
-        AllocationLimitForPictures limit;
-        if (!reader.read(&image) || image.isNull())
-            throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2").arg(name, reader.errorString()));
-    }
+    // Qt's allocation limit takes a picture of kMaxPicturePixels: every program raises
+    // it at its start (kv::allowLargePictures).
+    if (!reader.read(&image) || image.isNull())
+        throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2").arg(name, reader.errorString()));
     if (image.format() == QImage::Format_RGB32)
         return image;
     QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -469,6 +481,59 @@ QSize jpegFrameSize(const QByteArray &bytes, const char *what)
 
 } // namespace
 
+// The mask entries: their count may exceed neither the number of pixels the first
+// two entries (width and height) state, since every run covers at least one, nor
+// what a picture may hold.
+void TFileLoader::readMaskEntries(TMyStream &in)
+{
+    const qint64 at = in.Position();
+    const int32_t entries = in.ReadCount(4, "mask entry count");
+    m_maskEntries.assign(static_cast<size_t>(std::min<int32_t>(entries, 2)), 0);
+    for (int32_t &e : m_maskEntries)
+        e = in.ReadInteger();
+    if (entries < 2)
+        return; // a mask without a size fails its check
+    const int32_t w = m_maskEntries[0];
+    const int32_t h = m_maskEntries[1];
+    const int64_t pixels = w >= 1 && h >= 1 ? int64_t{w} * h : 0;
+    if (pixels > 0) {
+        const QString tooLarge = PictureSizeProblem(w, h);
+        if (!tooLarge.isEmpty())
+            throw TLoadError(TLoadResult::TooLarge, QStringLiteral("The mask cannot be read: %1").arg(tooLarge));
+    }
+    if (entries - 2 > pixels)
+        throw kv::Error(QStringLiteral("Damaged file: invalid mask entry count %1 at offset %2 for a mask of %3 x %4")
+                            .arg(entries)
+                            .arg(at)
+                            .arg(w)
+                            .arg(h));
+    m_maskEntries.resize(static_cast<size_t>(entries));
+    in.ReadBuffer(m_maskEntries.data() + 2, qint64(entries - 2) * 4);
+}
+
+// The picture's JPEG data. The header comes first: the size it states must be one a
+// project may hold, and the data no longer than such a picture's, before the rest is read.
+QSize TFileLoader::readPictureJpeg(TMyStream &in)
+{
+    const qint64 at = in.Position();
+    const int32_t bytes = in.ReadCount(1, "picture size", kMaxPictureBytes);
+    in.ReadToStream(m_pictureJpeg, std::min(bytes, kMaxJpegHeaderBytes));
+    const QSize size = jpegSize(m_pictureJpeg, "picture");
+    const qint64 most = qint64(size.width()) * size.height() * 4 + kMaxJpegHeaderBytes;
+    if (bytes > most)
+        throw kv::Error(QStringLiteral("Damaged file: invalid picture size %1 at offset %2 for a picture of %3 x %4")
+                            .arg(bytes)
+                            .arg(at)
+                            .arg(size.width())
+                            .arg(size.height()));
+    const qsizetype head = m_pictureJpeg.size();
+    if (bytes > head) {
+        m_pictureJpeg.resize(bytes);
+        in.ReadBuffer(m_pictureJpeg.data() + head, bytes - head);
+    }
+    return size;
+}
+
 void TFileLoader::read(TMyStream &in, ReadMode mode)
 {
     const bool headerOnly = mode == ReadMode::Header;
@@ -477,7 +542,7 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
     Title = in.ReadString();
     Description = in.ReadString();
 
-    in.ReadToStream(m_thumbnailJpeg, in.ReadCount(1, "thumbnail size"));
+    in.ReadToStream(m_thumbnailJpeg, in.ReadCount(1, "thumbnail size", kMaxThumbnailBytes));
     if (mode == ReadMode::HeaderDeferringThumbnail) {
         m_thumbnail = QImage();
         const QSize size = jpegFrameSize(m_thumbnailJpeg, "thumbnail");
@@ -493,27 +558,18 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
     // Area records: at most four are kept; further ones (never written) are skipped.
     const int32_t areas = in.ReadCount(sizeof(TWaveParam), "area count");
     m_waveParams = {};
-    for (int32_t i = 0; i < areas; ++i) {
-        TWaveParam rec;
-        in.ReadBuffer(&rec, sizeof rec);
-        if (i < kAreaCount)
-            m_waveParams[i] = rec;
-    }
+    for (int32_t i = 0; i < std::min<int32_t>(areas, kAreaCount); ++i)
+        in.ReadBuffer(&m_waveParams[i], sizeof(TWaveParam));
+    if (areas > kAreaCount)
+        in.Skip(qint64(areas - kAreaCount) * qint64(sizeof(TWaveParam)));
 
-    const int32_t entries = in.ReadCount(4, "mask entry count");
-    m_maskEntries.assign(static_cast<size_t>(entries), 0);
-    for (int32_t &e : m_maskEntries)
-        e = in.ReadInteger();
+    readMaskEntries(in);
 
-    in.ReadToStream(m_pictureJpeg, in.ReadCount(1, "picture size"));
-    QSize pictureSize;
-    if (mode == ReadMode::Records) {
-        pictureSize = jpegSize(m_pictureJpeg, "picture");
+    const QSize pictureSize = readPictureJpeg(in);
+    if (mode == ReadMode::Records)
         m_picture = QImage();
-    } else {
+    else
         m_picture = DecodeJpeg(m_pictureJpeg, "picture");
-        pictureSize = m_picture.size();
-    }
 
     const QString maskProblem = CheckMaskRuns(m_maskEntries);
     if (!maskProblem.isEmpty())

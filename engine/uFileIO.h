@@ -33,6 +33,26 @@ inline constexpr int kThumbnailHeight = 60;
 inline constexpr int kPictureJpegQuality = 90;
 inline constexpr int kThumbnailJpegQuality = 50;
 
+// Bounds on what the fields of a project file may claim, far above anything a
+// writer of the format produces; the reader refuses a larger claim before it
+// allocates or reads anything for it, however large the file.
+// A title, a description or the legacy sound name, in bytes (the writer refuses longer).
+inline constexpr int32_t kMaxProjectTextBytes = 1 << 20;
+// The thumbnail, an 80 x 60 JPEG image of a few kilobytes.
+inline constexpr int32_t kMaxThumbnailBytes = 1 << 20;
+// The bytes of a JPEG image ahead of its image data (markers, tables, metadata):
+// the picture's size must be stated within them.
+inline constexpr int32_t kMaxJpegHeaderBytes = 1 << 20;
+// The picture: its JPEG data beyond the header may take at most 4 bytes a pixel, as
+// much as the decoded 32-bit bitmap (a picture stored at quality 90 takes about one
+// byte a pixel even when it is pure noise), so reading a picture never costs more
+// than a picture of kMaxPicturePixels does.
+inline constexpr int32_t kMaxPictureBytes = int32_t(kMaxPicturePixels * 4 + kMaxJpegHeaderBytes);
+
+// The 8-bit bytes a project file stores for a text; throws kv::Error for a text of
+// more than kMaxProjectTextBytes, which the reader would refuse.
+QByteArray ProjectTextBytes(const QString &text);
+
 // A byte stream over a file or an open device. Every failure throws kv::Error
 // carrying the reason.
 class TMyStream {
@@ -51,11 +71,13 @@ public:
     QByteArray ReadMagic(int count);
     // Replaces 'stream' with the next 'count' bytes (checked against the bytes left).
     void ReadToStream(QByteArray &stream, qint64 count);
-    // A 32-bit byte count and that many bytes of 8-bit text.
+    // A 32-bit byte count, at most kMaxProjectTextBytes, and that many bytes of 8-bit text.
     QString ReadString();
-    // A count of items of 'itemSize' bytes that must fit in the bytes left; 'what'
-    // names the item in the error message.
-    int32_t ReadCount(qint64 itemSize, const char *what);
+    // A count of items of 'itemSize' bytes that must fit in the bytes left and be at
+    // most 'maxCount'; 'what' names the item in the error message.
+    int32_t ReadCount(qint64 itemSize, const char *what, int32_t maxCount = INT32_MAX);
+    // Moves past 'count' bytes without keeping them.
+    void Skip(qint64 count);
     // Reads up to 'count' bytes; returns how many were read (no error at the end).
     qint64 ReadAvailable(void *buffer, qint64 count);
 
@@ -63,6 +85,7 @@ public:
     void WriteInteger(int32_t value);
     void WriteStream(const QByteArray &stream, qint64 count);
     void WriteMagic(const QByteArray &magic);
+    // Throws kv::Error, writing nothing, for a text ProjectTextBytes refuses.
     void WriteString(const QString &text);
 
     qint64 Position() const;
@@ -130,10 +153,13 @@ private:
 
 // Reads one project file, full or header only. Every damage gives a kv::Error:
 // wrong magic ("Incorrect Project File!"), a file shorter than its items, counts
-// and lengths that do not fit in the bytes left, undecodable JPEG images, invalid
-// mask entries or a mask whose size differs from the picture's. A missing or cut
+// and lengths that do not fit in the bytes left or exceed their bounds (the
+// kMax... constants above, more mask entries than the mask has pixels, picture data
+// longer than its stated size allows; all refused before anything is read for
+// them), undecodable JPEG images, invalid mask entries or a mask whose size
+// differs from the picture's. A missing or cut
 // sound block is no error. A file that is not there or cannot be read, a picture
-// above kMaxPicturePixels and a lack of memory for it throw TLoadError instead.
+// or mask above kMaxPicturePixels and a lack of memory for it throw TLoadError instead.
 class TFileLoader {
 public:
     TFileLoader() = default;
@@ -172,6 +198,8 @@ public:
 private:
     enum class ReadMode { Full, Header, HeaderDeferringThumbnail, Records };
     void read(TMyStream &in, ReadMode mode);
+    void readMaskEntries(TMyStream &in);
+    QSize readPictureJpeg(TMyStream &in);
 
     std::vector<int32_t> m_maskEntries;
     QByteArray m_pictureJpeg;

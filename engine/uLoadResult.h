@@ -3,6 +3,7 @@
 // that a caller can treat a file that is gone or broken differently from a picture
 // this machine cannot take right now.
 #include "platform/core/Error.h"
+#include "platform/core/PictureLimits.h" // kMaxPicturePixels, kMaxPictureSide
 
 #include <QString>
 
@@ -52,10 +53,3 @@ struct TLoadOutcome {
     QString message;
     bool ok() const { return result == TLoadResult::Ok; }
 };
-
-// The largest picture a project may hold, in pixels: the writer refuses larger ones
-// and the reader rejects them before allocating anything for them. A 32-bit bitmap
-// of this size takes 400 MB.
-inline constexpr qint64 kMaxPicturePixels = 100'000'000;
-// The longest side a JPEG image can have.
-inline constexpr int kMaxPictureSide = 65500;

@@ -462,7 +462,8 @@ QByteArray ContainerBytes(const QList<QByteArray> &entries)
     return bytes;
 }
 
-std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries)
+std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries,
+                                                      qint64 maxEntrySize)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -470,6 +471,12 @@ std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsize
     const std::optional<QList<ContainerEntry>> located = locateEntries(file, maxEntries, FileWindow{});
     if (!located)
         return std::nullopt;
+    for (qsizetype k = 0; k < located->size(); ++k)
+        if (located->at(k).size > maxEntrySize)
+            throw kv::Error(damagedMessage(path, QStringLiteral("entry %1 claims %2 bytes, more than the %3 it may hold")
+                                                     .arg(k + 1)
+                                                     .arg(located->at(k).size)
+                                                     .arg(maxEntrySize)));
     QList<QByteArray> entries;
     entries.reserve(located->size());
     for (const ContainerEntry &e : *located) {

@@ -12,6 +12,8 @@
 // The marker is kept in its plain form and shifted only at run time, so no program
 // of the suite holds the shifted bytes and an engine searching its own file finds
 // only the container appended to it.
+#include "platform/core/BoundedRead.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -108,5 +110,8 @@ void WriteContainerEntries(const QString &target, const QList<QByteArray> &entri
 QByteArray ContainerBytes(const QList<QByteArray> &entries);
 // The first 'maxEntries' entries (fewer when the container holds fewer) of the first
 // container in the file; nullopt when the file holds no container or cannot be
-// opened. Throws kv::Error when the container is damaged as ExtractFiles tells.
-std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries);
+// opened. Throws kv::Error when the container is damaged as ExtractFiles tells, or
+// when one of those entries claims more than 'maxEntrySize' bytes (checked for all
+// of them before any is read).
+std::optional<QList<QByteArray>> ReadContainerEntries(const QString &path, qsizetype maxEntries,
+                                                      qint64 maxEntrySize = kv::kMaxTextFileBytes);

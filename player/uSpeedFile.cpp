@@ -1,5 +1,6 @@
 #include "player/uSpeedFile.h"
 
+#include "engine/uFileIO.h"
 #include "platform/core/AtomicSave.h"
 #include "platform/core/Error.h"
 #include "platform/core/TextCodec.h"
@@ -66,7 +67,7 @@ QByteArray readProjectFile(const QString &path)
 
 void appendText(QByteArray &out, const QString &text)
 {
-    const QByteArray bytes = kv::to8Bit(text);
+    const QByteArray bytes = ProjectTextBytes(text);
     char count[4];
     qToLittleEndian<int32_t>(int32_t(bytes.size()), count);
     out.append(count, 4);

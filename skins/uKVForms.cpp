@@ -1,6 +1,7 @@
 #include "skins/uKVForms.h"
 
 #include "platform/core/AtomicSave.h"
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Error.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/TextCodec.h"
@@ -194,10 +195,7 @@ void TKVForms::LoadFromFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw kv::Error(
             QStringLiteral("Cannot read the skin file \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw kv::Error(
-            QStringLiteral("Cannot read the skin file \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = kv::readAllBounded(file, kv::kMaxTextFileBytes);
     const QStringList lines = kv::splitLines(kv::from8BitFile(bytes));
 
     const auto damaged = [&](const QString &why) {
@@ -303,7 +301,14 @@ void TKVForms::SaveToFile(const QString &path)
     if (open && OnAfterSave)
         OnAfterSave(*open);
 
-    kv::saveFileAtomically(path, kv::to8BitFile(out));
+    const QByteArray bytes = kv::to8BitFile(out);
+    // What the reader would refuse is not written.
+    if (bytes.size() > kv::kMaxTextFileBytes)
+        throw kv::Error(QStringLiteral("The skin is too large to be stored in \"%1\": %2 bytes, at most %3")
+                            .arg(path)
+                            .arg(bytes.size())
+                            .arg(kv::kMaxTextFileBytes));
+    kv::saveFileAtomically(path, bytes);
 }
 
 void TKVForms::CloseWindow()

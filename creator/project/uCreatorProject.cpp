@@ -4,6 +4,7 @@
 #include "engine/uConfig.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/AtomicSave.h"
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"
 #include "platform/core/IniFile.h"
@@ -41,10 +42,7 @@ QByteArray readTextFile(const QString &path)
     if (info.isDir() || !f.open(QIODevice::ReadOnly))
         throw kv::Error(QStringLiteral("Cannot read \"%1\": %2")
                             .arg(path, info.isDir() ? QStringLiteral("it is a folder.") : f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw kv::Error(QStringLiteral("Cannot read \"%1\": %2").arg(path, f.errorString()));
-    return bytes;
+    return kv::readAllBounded(f, kv::kMaxTextFileBytes);
 }
 
 QString decode(const QByteArray &bytes)

@@ -1,5 +1,6 @@
 #include "platform/vcl/RichText.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Error.h"
 #include "platform/core/FilePaths.h"
 #include "platform/core/TextCodec.h"
@@ -563,7 +564,7 @@ void LoadRichTextFile(const QString &path, QTextDocument &doc)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw kv::Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    QByteArray bytes = f.readAll();
+    const QByteArray bytes = kv::readAllBounded(f, kv::kMaxTextFileBytes);
     const bool plain = kv::extractFileExt(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0 ||
                        !bytes.startsWith("{\\rtf");
     if (!plain) {

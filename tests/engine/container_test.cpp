@@ -4,6 +4,7 @@
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 #include "support/WriteRefusal.h"
 
 #include <QCoreApplication>
@@ -582,6 +583,46 @@ TEST_F(ContainerTest, EntriesHeldInMemoryWithoutContainerOrDamaged)
     QDir().mkpath(box.path(QStringLiteral("taken.res")));
     EXPECT_THROW(WriteContainerEntries(box.path(QStringLiteral("taken.res")), {"a"}), kv::Error);
     EXPECT_TRUE(QFileInfo(box.path(QStringLiteral("taken.res"))).isDir());
+}
+
+// Entries read into memory are bound: every entry asked for is checked against the
+// bound before any is read, so an entry that a huge (here sparse) file can hold costs
+// nothing when no entry of its kind is ever that large.
+TEST_F(ContainerTest, EntriesHeldInMemoryAreBoundedBeforeTheyAreRead)
+{
+    const QByteArray m = shiftedMarker();
+    const QByteArray two = m + le32(2) + le32(3) + "abc" + le32(5) + "defgh";
+    struct Row {
+        const char *name;
+        QByteArray head;
+        qint64 size; // of the file, beyond the head sparse; -1: the head alone
+        qsizetype maxEntries;
+        qint64 maxEntrySize;
+        const char *message; // nullptr: read
+    };
+    const Row rows[] = {
+        {"an entry of nearly 2 GiB under the default bound", m + le32(1) + le32(INT32_MAX - 64), qint64(1) << 31, 3,
+         kv::kMaxTextFileBytes, "entry 1 claims 2147483583 bytes, more than the 134217728"},
+        {"the second entry above the bound", two, -1, 3, 4, "entry 2 claims 5 bytes"},
+        {"the first entry at the bound, the second not asked for", two, -1, 1, 3, nullptr},
+        {"both entries at the bound", two, -1, 3, 5, nullptr},
+    };
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = box.path(QStringLiteral("bounded.res"));
+        if (!kvtest::writeSparseFile(path, r.head, r.size < 0 ? r.head.size() : r.size))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of " << r.size << " bytes";
+        try {
+            const auto entries = ReadContainerEntries(path, r.maxEntries, r.maxEntrySize);
+            EXPECT_EQ(r.message, nullptr) << "read";
+            EXPECT_EQ(entries, (QList<QByteArray>{"abc", "defgh"}.mid(0, r.maxEntries)));
+        } catch (const kv::Error &e) {
+            ASSERT_NE(r.message, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(r.message))) << e.message().toStdString();
+        }
+    }
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(100) << 20);
 }
 
 TEST(FileNameStemTest, Cases)

@@ -8,6 +8,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 #include "support/TextSamples.h"
 #include "support/WriteRefusal.h"
 
@@ -583,6 +584,106 @@ TEST_F(ProjectFile, DamagedFilesFailCleanly)
         }
         EXPECT_TRUE(p.Picture.isNull());
         EXPECT_EQ(p.TryLoadFromFile(write("damaged.kvp", bytes)).result, TLoadResult::Damaged);
+    }
+}
+
+// A length or count that the file is large enough to hold, but that no project of
+// the format ever holds, is refused before anything is read or allocated for it: a
+// file of 2 GiB (sparse: it takes no room) whose title claims nearly all of it costs
+// neither its size in memory nor the time to read it.
+TEST_F(ProjectFile, OversizedFieldsOfAHugeFileAreRefusedBeforeTheyAreRead)
+{
+    Offsets o{};
+    const QByteArray good = Golden().build(&o);
+    constexpr qint64 kTwoGiB = qint64(1) << 31;
+    struct Row {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+        qsizetype keep; // bytes of the damaged file kept before the zeros; -1: all
+        qint64 size;    // the size of the file
+        TLoadResult result;
+        const char *message;
+    };
+    const int32_t overText = kMaxProjectTextBytes + 1;
+    const Row rows[] = {
+        {"title of 2^31 - 1 bytes", [&](QByteArray &b) { set32(b, o.title, INT32_MAX); }, -1,
+         o.title + 4 + qint64(INT32_MAX), TLoadResult::Damaged, "invalid text length 2147483647"},
+        {"description one byte above the bound", [&](QByteArray &b) { set32(b, o.description, overText); }, -1,
+         o.description + 4 + overText, TLoadResult::Damaged, "text length"},
+        {"thumbnail of nearly 2 GiB", [&](QByteArray &b) { set32(b, o.thumbSize, INT32_MAX - 64); }, -1, kTwoGiB,
+         TLoadResult::Damaged, "thumbnail size"},
+        {"area count of 60 million, skipped", [&](QByteArray &b) { set32(b, o.areaCount, 60'000'000); }, o.areas,
+         kTwoGiB, TLoadResult::Damaged, ""},
+        {"more mask entries than the mask has pixels", [&](QByteArray &b) { set32(b, o.maskCount, 500'000'000); },
+         -1, kTwoGiB, TLoadResult::Damaged, "mask entry count 500000000"},
+        {"mask of more than 100 megapixels",
+         [&](QByteArray &b) {
+             set32(b, o.maskCount, 400'000'000);
+             set32(b, o.maskEntries, 20000);
+             set32(b, o.maskEntries + 4, 20000);
+         },
+         -1, kTwoGiB, TLoadResult::TooLarge, "20000 x 20000"},
+        {"picture of nearly 2 GiB", [&](QByteArray &b) { set32(b, o.pictureSize, INT32_MAX - 64); }, -1, kTwoGiB,
+         TLoadResult::Damaged, "picture size"},
+        {"picture longer than its stated size allows",
+         [&](QByteArray &b) { set32(b, o.pictureSize, 16 * 8 * 4 + kMaxJpegHeaderBytes + 1); }, -1, kTwoGiB,
+         TLoadResult::Damaged, "for a picture of 16 x 8"},
+        {"picture of 300 MB of zeros", [&](QByteArray &b) { set32(b, o.pictureSize, 300'000'000); },
+         o.pictureSize + 4, kTwoGiB, TLoadResult::Damaged, "picture cannot be decoded"},
+        {"legacy sound name one byte above the bound", [&](QByteArray &b) { set32(b, o.legacy, overText); }, -1,
+         kTwoGiB, TLoadResult::Damaged, "text length"},
+    };
+    const QString path = sandbox.path("huge.kvp");
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QByteArray bytes = good;
+        r.damage(bytes);
+        if (!kvtest::writeSparseFile(path, r.keep < 0 ? bytes : bytes.left(r.keep), r.size))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of " << r.size << " bytes";
+        TProject p;
+        const TLoadOutcome outcome = p.TryLoadFromFile(path);
+        EXPECT_EQ(LoadResultName(outcome.result), std::string(LoadResultName(r.result)));
+        EXPECT_TRUE(outcome.message.contains(QLatin1String(r.message))) << outcome.message.toStdString();
+        EXPECT_FALSE(p.Loaded);
+        EXPECT_THROW(ReadUsedSoundNames(path), kv::Error);
+        // Nothing near the claimed size was ever held (a sparse file reads as zeros, so
+        // reading it would have touched every byte).
+        EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(200) << 20);
+    }
+    // The header alone (the settings window's list, the creator's pictures page)
+    // refuses the oversized title as well.
+    QByteArray bytes = good;
+    set32(bytes, o.title, INT32_MAX);
+    ASSERT_TRUE(kvtest::writeSparseFile(path, bytes, kTwoGiB + o.title + 4));
+    TFileLoader loader;
+    EXPECT_THROW(loader.LoadHeader(path), kv::Error);
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(200) << 20);
+}
+
+// The texts a project stores are bound as the reader bounds them: a save that the
+// reader would refuse fails and leaves the file as it was.
+TEST_F(ProjectFile, TextsBeyondTheBoundAreNotSaved)
+{
+    TProject p;
+    p.Picture = QImage(16, 8, QImage::Format_RGB32);
+    p.Picture.fill(0xFF336699u);
+    p.Mask = QImage(16, 8, QImage::Format_RGB32);
+    p.Mask.fill(0u);
+    const QString path = sandbox.path("texts.kvp");
+    p.Title = QString(kMaxProjectTextBytes, u'a');
+    p.SaveToFile(path);
+    const QByteArray saved = kvtest::Sandbox::readFile(path);
+    TProject back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(back.Title.size(), kMaxProjectTextBytes);
+    for (QString TProject::*field : {&TProject::Title, &TProject::Description, &TProject::LegacySound}) {
+        TProject q;
+        q.Picture = p.Picture;
+        q.Mask = p.Mask;
+        q.*field = QString(kMaxProjectTextBytes + 1, u'a');
+        EXPECT_THROW(q.SaveToFile(path), kv::Error);
+        EXPECT_EQ(kvtest::Sandbox::readFile(path), saved);
     }
 }
 

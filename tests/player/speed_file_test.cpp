@@ -1,6 +1,7 @@
 // The S key stores the four area speeds and nothing else.
 #include "player/uSpeedFile.h"
 
+#include "engine/uFileIO.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"
 
@@ -141,6 +142,13 @@ TEST(ProjectTexts, RefusesWhatIsNoProjectAndLeavesTheFile)
         EXPECT_THROW(WriteProjectTexts(path, "t", "d"), kv::Error) << c.name;
         EXPECT_EQ(kvtest::Sandbox::readFile(path), c.content) << c.name;
     }
+    // A text the project reader would refuse is not written.
+    const QByteArray good = projectBytes(4, {1, 2, 3, 4});
+    const QString path = box.writeFile("good.kvp", good);
+    const QString tooLong(kMaxProjectTextBytes + 1, u'x');
+    EXPECT_THROW(WriteProjectTexts(path, tooLong, "d"), kv::Error);
+    EXPECT_THROW(WriteProjectTexts(path, "t", tooLong), kv::Error);
+    EXPECT_EQ(kvtest::Sandbox::readFile(path), good);
     // A folder where the file should be: the write fails for root too.
     QDir().mkpath(box.path("dir.kvp"));
     EXPECT_THROW(WriteProjectTexts(box.path("dir.kvp"), "t", "d"), kv::Error);

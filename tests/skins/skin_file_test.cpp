@@ -1,9 +1,11 @@
 #include "skins/uKVForms.h"
 
+#include "platform/core/BoundedRead.h"
 #include "platform/core/Error.h"
 #include "platform/core/TextCodec.h"
 #include "support/FailedSave.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 #include "support/TextSamples.h"
 
 #include <QFile>
@@ -490,6 +492,30 @@ TEST(SkinFile, DamagedFilesKeepTheWindowsReadBefore)
     skin.AddForm(kSubText, "");
     EXPECT_THROW(skin.LoadFromFile(box.path("missing.kui")), kv::Error);
     EXPECT_EQ(skin.GetCount(), 0);
+}
+
+// A skin file is read whole, so its size is bound: a file larger than any skin
+// (here a sparse one whose counts would all fit it) is refused before it is read.
+TEST(SkinFile, FilesLargerThanAnySkinAreRefusedBeforeTheyAreRead)
+{
+    kvtest::Sandbox box;
+    const QString path = box.path("huge.kui");
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const qint64 size : {kv::kMaxTextFileBytes + 1, qint64(1) << 31}) {
+        if (!kvtest::writeSparseFile(path, crlf("1\n2000000000\nobject First: TfmForm\n"), size))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of " << size << " bytes";
+        TKVForms skin;
+        skin.AddForm(kSubText, "");
+        try {
+            skin.LoadFromFile(path);
+            ADD_FAILURE() << size << ": no error";
+        } catch (const kv::Error &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::number(kv::kMaxTextFileBytes))) << e.what();
+        }
+        EXPECT_EQ(skin.GetCount(), 0);
+    }
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(100) << 20);
 }
 
 TEST(SkinFile, TextLinesHoldingLineBreaksStayCounted)

@@ -8,6 +8,7 @@
 #include "platform/core/UiSeam.h"
 #include "player/uNewProject.h"
 #include "studio/FStudio.h"
+#include "support/BigPictures.h"
 #include "support/Sandbox.h"
 
 #include <QCheckBox>
@@ -144,6 +145,58 @@ TEST_F(ProjectDialogs, ADroppedPictureBecomesANewProjectKeepingTheEffects)
     EXPECT_EQ(saved.Title, QStringLiteral("Meadow"));
     EXPECT_EQ(saved.WaveParams[1].Amplitude, 11);
     EXPECT_EQ(catalog().size(), 1) << "the ticked playlist box adds the project on saving";
+}
+
+// A picture of 48 megapixels, beyond Qt's own default image allocation limit but
+// within what a project may hold, is taken by New (the dialog's picture button), by
+// Properties (dropped on the dialog) and when dropped on the studio.
+TEST_F(ProjectDialogs, PicturesOf48MegapixelsAreTakenEverywhere)
+{
+    QDir().mkpath(box.path(QStringLiteral("pics")));
+    const QString big = kvtest::writeBigJpeg(box.path(QStringLiteral("pics/big.jpg")));
+    ASSERT_FALSE(big.isEmpty());
+    const QSize size(kvtest::kBigPictureWidth, kvtest::kBigPictureHeight);
+    const auto expectBigProject = [&](const char *how) {
+        EXPECT_EQ(messages().join(u'|').toStdString(), "") << how;
+        EXPECT_EQ(studio->Project.Picture.size(), size) << how;
+        EXPECT_EQ(studio->Project.Mask.size(), size) << how;
+        EXPECT_TRUE(studio->ProjectShown()) << how;
+    };
+    // OK once the dialog shows the picture; else Cancel (OK would keep it open).
+    const auto confirm = [&](TfmNewProject &dlg) {
+        EXPECT_EQ(dlg.ShownPicture().size(), size);
+        (dlg.ShownPicture().size() == size ? dlg.Button1 : dlg.btnCancel)->click();
+    };
+
+    WhenModal<TfmNewProject> fromNew([&](TfmNewProject &dlg) {
+        ui.files.push_back({big});
+        dlg.btnLoadImage->click();
+        confirm(dlg);
+    });
+    studio->New1Click();
+    ASSERT_TRUE(fromNew.seen);
+    expectBigProject("New");
+
+    WhenModal<TfmNewProject> properties([&](TfmNewProject &dlg) {
+        dlg.DropImageFile({big});
+        EXPECT_TRUE(dlg.PictureReplaced);
+        dlg.txtTitle->setText(QStringLiteral("Big"));
+        confirm(dlg);
+    });
+    studio->Properties1Click();
+    ASSERT_TRUE(properties.seen);
+    expectBigProject("Properties");
+    EXPECT_EQ(studio->Project.Title, QStringLiteral("Big"));
+
+    studio->Modified = false;
+    WhenModal<TfmNewProject> fromDrop([&](TfmNewProject &dlg) {
+        dlg.txtTitle->setText(QStringLiteral("Dropped"));
+        confirm(dlg);
+    });
+    studio->DropFiles({big});
+    ASSERT_TRUE(fromDrop.seen);
+    expectBigProject("drop");
+    EXPECT_EQ(studio->Project.Title, QStringLiteral("Dropped"));
 }
 
 TEST_F(ProjectDialogs, CancelAndAnUnreadablePictureChangeNothing)

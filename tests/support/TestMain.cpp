@@ -1,5 +1,8 @@
 // Test entry point: a QApplication on the offscreen platform unless the test runs
-// under the private X server that tests/support/with-servers.sh started.
+// under the private X server that tests/support/with-servers.sh started, with the
+// image readers set up as every program's start-up sets them.
+#include "platform/core/PictureLimits.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@ int main(int argc, char **argv)
 #endif
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    kv::allowLargePictures();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

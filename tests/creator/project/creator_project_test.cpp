@@ -5,6 +5,7 @@
 #include "platform/core/Error.h"
 #include "support/FailedSave.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 #include "support/TextSamples.h"
 
 #include <QCoreApplication>
@@ -333,6 +334,49 @@ TEST_F(CreatorProjectTest, FilesThatAreNoProjectLeaveItUntouched)
         }
         expectSameProject(p, before, c.what);
     }
+}
+
+// Lengths that a huge (here sparse) file can hold but no project part ever needs are
+// refused before anything is read: the project stays as it was.
+TEST_F(CreatorProjectTest, HugeFilesAreRefusedBeforeTheyAreRead)
+{
+    const QByteArray m = container({}).left(13);
+    const QByteArray list = "[FileListHeader]\r\nHeader=1\r\n";
+    struct Case {
+        const char *what;
+        QByteArray head;
+        qint64 size;
+        std::function<void(TKVCProject &, const QString &)> load;
+    };
+    const auto whole = [](TKVCProject &p, const QString &path) { p.LoadFromFile(path); };
+    const std::vector<Case> cases{
+        {"a list entry of nearly 2 GiB", m + le32(3) + le32(INT32_MAX - 64), qint64(1) << 31, whole},
+        {"a skin entry of 200 MB", m + le32(3) + le32(int32_t(list.size())) + list + le32(0) + le32(200'000'000),
+         300'000'000, whole},
+        {"a plain list file of 2 GiB", list, qint64(1) << 31,
+         [](TKVCProject &p, const QString &path) { p.FileList.LoadFromFile(path); }},
+        {"a plain settings file of 2 GiB", "[General]\r\n", qint64(1) << 31,
+         [](TKVCProject &p, const QString &path) { p.Setting.LoadFromFile(path); }},
+    };
+    const QString path = file("huge.kvc");
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!kvtest::writeSparseFile(path, c.head, c.size))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of " << c.size << " bytes";
+        TKVCProject p;
+        fillNonDefault(p);
+        TKVCProject before;
+        before.Assign(p);
+        try {
+            c.load(p, path);
+            ADD_FAILURE() << "no error";
+        } catch (const kv::Error &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+        }
+        expectSameProject(p, before, c.what);
+    }
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(100) << 20);
 }
 
 TEST_F(CreatorProjectTest, TextsWithControlCharactersAreRefused)

@@ -13,6 +13,7 @@
 #include "platform/vcl/RichText.h"
 #include "support/FailedSave.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QTimer>
+#include <QtEndian>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -311,6 +313,48 @@ TEST(InstallerSettings, ThreeEntriesWithTheKeysInOrder)
                          "Uninstall=1\r\nUninstallText=Uninstall Sunset\r\n\r\n"));
     EXPECT_EQ((*entries)[1], s.Eula);
     EXPECT_EQ((*entries)[2], s.Readme);
+}
+
+// Entry sizes that a huge (here sparse) file can hold but no settings file ever
+// needs are refused before anything is read: the file counts as damaged and the
+// defaults stay.
+TEST(InstallerSettings, OversizedEntriesAreRefusedBeforeTheyAreRead)
+{
+    kvtest::Sandbox box;
+    TInstallerSettings defaults;
+    defaults.Values.ProgName = QStringLiteral("Default");
+    defaults.Readme = "{\\rtf1 default readme}";
+    TInstallerValues stored;
+    stored.ProgName = QStringLiteral("Stored");
+    const QByteArray ini = InstallerSettingsIni(stored);
+    const QByteArray m = ContainerMarker();
+    const auto le32 = [](int32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    struct Row {
+        const char *name;
+        QByteArray head;
+        qint64 size;
+    };
+    const Row rows[] = {
+        {"an ini entry of nearly 2 GiB", m + le32(3) + le32(INT32_MAX - 64), qint64(1) << 31},
+        {"a readme of 200 MB", m + le32(3) + le32(int32_t(ini.size())) + ini + le32(0) + le32(200'000'000),
+         300'000'000},
+    };
+    const QString path = box.path(QStringLiteral("huge.ws1"));
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!kvtest::writeSparseFile(path, r.head, r.size))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of " << r.size << " bytes";
+        const TInstallerSettingsRead read = ReadInstallerSettingsFile(path, defaults);
+        EXPECT_FALSE(read.Complete);
+        EXPECT_EQ(read.Settings.Values.ProgName, QStringLiteral("Default"));
+        EXPECT_EQ(read.Settings.Readme, defaults.Readme);
+    }
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(100) << 20);
 }
 
 // ---------------------------------------------------------------- the dialog

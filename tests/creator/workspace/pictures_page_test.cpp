@@ -4,14 +4,20 @@
 #include "creator/project/uCreatorProject.h"
 #include "creator/workspace/FFileList.h"
 #include "platform/core/UiSeam.h"
+#include "saver/FKVScrSvr.h"
 #include "saver/SaverFixtures.h"
 #include "saver/uKVThumbnail2.h"
+#include "support/BigPictures.h"
 #include "support/FileDrops.h"
 #include "support/Sandbox.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using kvtest::encoded;
@@ -229,6 +235,43 @@ TEST_F(PicturesPage, LoadSkipsMissingFilesAndDropKeepsOrder)
     drop({z, box.path(QStringLiteral("ignored.png")), b, a});
     EXPECT_EQ(page->Paths(), (QStringList{c, a, z, b, a}));
     expectInStep("after drop");
+}
+
+// A picture of 48 megapixels, beyond Qt's own default image allocation limit but
+// within what a project may hold, is listed with its thumbnails and shown by the
+// preview (the packaged screensaver's show, which reads the whole picture).
+TEST_F(PicturesPage, PicturesOf48MegapixelsAreListedAndPreviewed)
+{
+    const QString big = kvtest::writeBigJpeg(box.path(QStringLiteral("big.jpg")));
+    ASSERT_FALSE(big.isEmpty());
+    drop({big});
+    EXPECT_TRUE(ui.shown.empty());
+    ASSERT_EQ(page->Paths(), QStringList{big});
+    expectInStep("after the drop");
+    // The red top-left quarter and the blue rest.
+    EXPECT_TRUE(kvtest::near(page->LargeThumb().last().pixel(10, 10), qRgb(200, 0, 0), 40));
+    EXPECT_TRUE(kvtest::near(page->LargeThumb().last().pixel(70, 50), qRgb(0, 0, 200), 40));
+
+    // The show is ended by a key once it drew a frame, or after 20 seconds.
+    QString seen;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *show = qobject_cast<TKVfmScrSvr *>(top); show && show->isVisible()) {
+                if (show->FramesShown() == 0 && since.elapsed() < 20'000)
+                    return;
+                seen = show->CurrentFile + "|" + QString::number(show->FramesShown() > 0);
+                poll.stop();
+                QTest::keyClick(show, Qt::Key_A);
+            }
+    });
+    poll.start();
+    page->ImgThumbClick();
+    EXPECT_EQ(seen.toStdString(), (big + "|1").toStdString());
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text.toStdString();
 }
 
 TEST_F(PicturesPage, PreviewRunsOnACopyThroughItsSeam)

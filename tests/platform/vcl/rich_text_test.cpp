@@ -4,6 +4,7 @@
 #include "platform/vcl/RichText.h"
 #include "platform/core/Error.h"
 #include "support/Sandbox.h"
+#include "support/SparseFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -268,6 +269,29 @@ TEST(RichText, TextFilesOpenAsPlainText)
     Vcl::LoadRichTextFile(box.writeFile(QStringLiteral("plain.rtf"), "\xef\xbb\xbf\xc5\x81\xc3\xb3" "d\xc5\xba"), doc);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("\u0141\u00f3d\u017a"));
     EXPECT_THROW(Vcl::LoadRichTextFile(box.path(QStringLiteral("missing.rtf")), doc), kv::Error);
+}
+
+// A text file is read whole, so its size is bound: one larger than any licence or
+// readme (here a sparse one) is refused before it is read and the editor keeps its text.
+TEST(RichText, FilesLargerThanAnyTextAreRefusedBeforeTheyAreRead)
+{
+    kvtest::Sandbox box;
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("kept"));
+    const qint64 peakBefore = kvtest::peakMemory();
+    for (const char *name : {"huge.rtf", "huge.txt"}) {
+        const QString path = box.path(QString::fromLatin1(name));
+        if (!kvtest::writeSparseFile(path, "{\\rtf1 a", qint64(1) << 31))
+            GTEST_SKIP() << "this file system cannot hold a sparse file of 2 GiB";
+        try {
+            Vcl::LoadRichTextFile(path, doc);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const kv::Error &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+        }
+        EXPECT_EQ(doc.toPlainText(), QStringLiteral("kept"));
+    }
+    EXPECT_LT(kvtest::peakMemory() - peakBefore, qint64(100) << 20);
 }
 
 } // namespace
