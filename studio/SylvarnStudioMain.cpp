@@ -1,4 +1,5 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
+#include "platform/core/FirstPaint.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    kv::reportFirstPaint();
     kv::initMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));

@@ -1,6 +1,7 @@
 // KVCreatorPro: the wizard that packages pictures and a skin into a distributable
 // screensaver. It reads no command line and lets any number of copies run.
 #include "creator/workspace/FCreator.h"
+#include "platform/core/FirstPaint.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    kv::reportFirstPaint();
     kv::initMediaBackend();
     QString why;
     if (XDisplayUnreachable(argc, argv, why)) {
