@@ -686,8 +686,9 @@ TEST_F(PlayerWindow, PlayersAreMadeOnlyForSomethingToPlay)
         ASSERT_TRUE(w.Start()) << r.what;
         EXPECT_EQ(w.Effects != nullptr, r.effects) << r.what;
         EXPECT_EQ(music != nullptr, r.musicPlayer) << r.what;
-        if (w.Effects)
+        if (w.Effects) {
             EXPECT_EQ(w.Effects->Volume, 30) << r.what << ": the volume set before the players were made";
+        }
         w.close();
     }
 }

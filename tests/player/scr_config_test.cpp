@@ -756,9 +756,10 @@ public:
     {
         return m_inner.openFileNames(parent, caption, dir, filter);
     }
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                         kv::Overwrite overwrite) override
     {
-        return m_inner.saveFileName(parent, caption, dir, filter);
+        return m_inner.saveFileName(parent, caption, dir, filter, overwrite);
     }
     QString folderName(QWidget *parent, const QString &title, const QString &dir) override
     {
