@@ -1,6 +1,7 @@
 // GuiForge: the skin designer. Arguments: skin (or "nil"), creator project, window.
 #include "designer/uKVUIDesigner.h"
 #include "platform/core/EndSignals.h"
+#include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/core/UiFont.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    kv::reportFirstPaint();
     kv::initMediaBackend();
     kv::allowLargePictures();
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/TextCodec.h"
+#include "platform/media/JpegDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -280,30 +281,43 @@ QByteArray EncodeJpeg(const QImage &image, int quality)
 QImage DecodeJpeg(const QByteArray &bytes, const char *what)
 {
     const QString name = QString::fromLatin1(what);
+    // The header tells the size: refuse what is too large before allocating for it,
+    // then allocate the bitmap the reader fills, so that a lack of memory is told
+    // apart from a damaged image.
+    const auto checkedBitmap = [&name](QSize size, QImage::Format format) {
+        const QString problem = PictureSizeProblem(size.width(), size.height());
+        if (!problem.isEmpty())
+            throw TLoadError(TLoadResult::TooLarge, QStringLiteral("The %1 cannot be read: %2").arg(name, problem));
+        QImage image(size, format);
+        if (image.isNull())
+            throw TLoadError(TLoadResult::OutOfMemory, QStringLiteral("Not enough memory for the %1 of %2 x %3 pixels")
+                                                           .arg(name)
+                                                           .arg(size.width())
+                                                           .arg(size.height()));
+        return image;
+    };
+    // The plain pictures straight through libjpeg; the rest (and any damage)
+    // through Qt's reader, which tells what is wrong.
+    {
+        kv::JpegDecoder decoder(bytes);
+        QSize size;
+        if (decoder.readHeader(size)) {
+            QImage image = checkedBitmap(size, QImage::Format_RGB32);
+            if (decoder.readInto(image))
+                return image;
+        }
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "JPEG");
     reader.setDecideFormatFromContent(false);
 
-    // The header tells the size: refuse what is too large before allocating for it,
-    // then allocate the bitmap the reader fills, so that a lack of memory is told
-    // apart from a damaged image.
     const QSize size = reader.size();
     QImage image;
     if (size.isValid()) {
-        const QString problem = PictureSizeProblem(size.width(), size.height());
-        if (!problem.isEmpty())
-            throw TLoadError(TLoadResult::TooLarge, QStringLiteral("The %1 cannot be read: %2").arg(name, problem));
-        QImage::Format format = reader.imageFormat();
-        if (format == QImage::Format_Invalid)
-            format = QImage::Format_RGB32;
-        image = QImage(size, format);
-        if (image.isNull())
-            throw TLoadError(TLoadResult::OutOfMemory, QStringLiteral("Not enough memory for the %1 of %2 x %3 pixels")
-                                                           .arg(name)
-                                                           .arg(size.width())
-                                                           .arg(size.height()));
+        const QImage::Format format = reader.imageFormat();
+        image = checkedBitmap(size, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format);
     }
     // Qt's allocation limit takes a picture of kMaxPicturePixels: every program raises
     // it at its start (kv::allowLargePictures).

@@ -37,6 +37,22 @@ void ResizeProject(bool keepAspect, TProject &project, int W, int H)
     W = target.width();
     H = target.height();
 
+    // At its size already the picture needs no resampling (which would copy it
+    // pixel for pixel), nor the mask, and the wave settings scale by 1: only the
+    // formats a resize gives are kept.
+    if (W == w && H == h) {
+        QImage picture = project.Picture.convertToFormat(QImage::Format_RGB32);
+        QImage mask = project.Mask.isNull() || project.Mask.format() == QImage::Format_RGB32 ||
+                              project.Mask.format() == QImage::Format_ARGB32
+                          ? project.Mask
+                          : project.Mask.convertToFormat(QImage::Format_RGB32);
+        if (picture.isNull() || (mask.isNull() && !project.Mask.isNull()))
+            throw kv::Error(QStringLiteral("Not enough memory for a picture of %1 x %2").arg(W).arg(H));
+        project.Picture = std::move(picture);
+        project.Mask = std::move(mask);
+        return;
+    }
+
     // Everything is computed aside first; the project changes only once both new
     // bitmaps exist, so a failure leaves it as it was.
     QImage picture(W, H, QImage::Format_RGB32);

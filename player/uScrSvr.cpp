@@ -145,7 +145,6 @@ bool TfmScrSvr::FormShow()
     TransitionList.clear();
     Playlist.clear();
     Busy = false;
-    createPlayers();
     HelpOn = false;
     SkipRequested = false;
     Mouse.Reset();

@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConfig;
 class TMusicList;
@@ -162,7 +163,10 @@ private:
     QImage composeScreen(const QImage &bitmap) const;
     // Puts a screen-sized image on the screen as it is.
     void presentScreen(const QImage &screen);
+    // The music player, made by StartMusic.
     void createPlayers();
+    // The sound-effect players, made when the first sounds load.
+    TSoundEffect &effects();
     void dropFromCatalog(const QString &path);
     // A picture that stays in [CATALOG] but cannot play now: logged, left out of
     // this run's playlist.
@@ -195,6 +199,8 @@ private:
     QSize m_shownSize;
     bool m_shownScaled = false;
     bool m_fullNext = true;
+    // The sound volume set before the sound-effect players were made.
+    std::optional<int> m_soundVolume;
     bool m_black = false;
 };
 

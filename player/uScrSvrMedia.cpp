@@ -20,10 +20,20 @@ std::function<std::unique_ptr<kv::MusicDevice>()> TfmScrSvr::MakeMusicPlayer = [
     return std::make_unique<kv::MusicPlayer>();
 };
 
+// The players are made when first needed: a show without sounds or music starts
+// without setting up the audio output and the media libraries behind it.
+TSoundEffect &TfmScrSvr::effects()
+{
+    if (!Effects) {
+        Effects = MakeEffects();
+        if (m_soundVolume)
+            Effects->SetVolume(*m_soundVolume);
+    }
+    return *Effects;
+}
+
 void TfmScrSvr::createPlayers()
 {
-    if (!Effects)
-        Effects = MakeEffects();
     if (!MediaPlayer)
         MediaPlayer = MakeMusicPlayer();
     if (!Music)
@@ -89,14 +99,17 @@ void TfmScrSvr::SkipMusic()
 
 void TfmScrSvr::SetSoundVolume(int volume)
 {
-    createPlayers();
-    Effects->SetVolume(volume);
+    m_soundVolume = volume;
+    if (Effects)
+        Effects->SetVolume(volume);
 }
 
 void TfmScrSvr::LoadSounds()
 {
-    if (Effects && Project)
-        Sounds.LoadSounds(*Effects, *Project);
+    // A picture without sounds needs no players (those of an earlier picture are
+    // cleared all the same).
+    if (Project && (Effects || Project->GetSoundCount() > 0))
+        Sounds.LoadSounds(effects(), *Project);
 }
 
 void TfmScrSvr::ScheduleSounds()

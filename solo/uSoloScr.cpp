@@ -67,8 +67,6 @@ QString TfmSoloScr::ScratchFolder() const
 bool TfmSoloScr::FormShow(QString &why)
 {
     Randomize();
-    if (!Effects)
-        Effects = MakeEffects();
     Settings = ReadSoloSettings(SoloSettingsPath(m_ownFile));
     try {
         m_scratch = std::make_unique<TSoloScratch>();
@@ -264,8 +262,13 @@ void TfmSoloScr::paintEvent(QPaintEvent *event)
 
 void TfmSoloScr::StartSounds()
 {
-    if (Effects && Project)
-        Sounds.LoadSounds(*Effects, *Project);
+    // The players are made for the first sounds: a project without sounds starts
+    // without setting up the audio output and the media libraries behind it.
+    if (!Project || (!Effects && Project->GetSoundCount() == 0))
+        return;
+    if (!Effects)
+        Effects = MakeEffects();
+    Sounds.LoadSounds(*Effects, *Project);
 }
 
 void TfmSoloScr::ScheduleSounds()

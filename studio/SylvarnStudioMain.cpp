@@ -1,5 +1,6 @@
 // SylvarnStudio: paint the water areas of a living picture, undo, save.
 #include "platform/core/EndSignals.h"
+#include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    kv::reportFirstPaint();
     kv::initMediaBackend();
     kv::allowLargePictures();
     QApplication app(argc, argv);

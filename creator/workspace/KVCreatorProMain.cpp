@@ -2,6 +2,7 @@
 // screensaver. It reads no command line and lets any number of copies run.
 #include "creator/workspace/FCreator.h"
 #include "platform/core/EndSignals.h"
+#include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    kv::reportFirstPaint();
     kv::initMediaBackend();
     kv::allowLargePictures();
     QString why;

@@ -201,3 +201,35 @@ TEST(ResampleBitmap, SameSizeZeroSizeAndFormat)
 }
 
 } // namespace
+
+TEST(ResizeProject, SameSizeGivesWhatResamplingGives)
+{
+    // At its own size a project is not resampled; the result must still be the
+    // one a resampling gives, whatever the formats of its bitmaps.
+    const QImage::Format pictureFormats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+                                             QImage::Format_Grayscale8};
+    const QImage::Format maskFormats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888};
+    for (const QImage::Format pf : pictureFormats)
+        for (const QImage::Format mf : maskFormats) {
+            SCOPED_TRACE(testing::Message() << "picture format " << pf << ", mask format " << mf);
+            QImage picture(9, 5, QImage::Format_ARGB32);
+            QImage mask(9, 5, QImage::Format_ARGB32);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 9; ++x) {
+                    picture.setPixel(x, y, qRgba(x * 28, y * 50, (x * y * 7) & 0xFF, 40 + x * 20));
+                    mask.setPixel(x, y, (x + y) % 3 ? 0xFF0000FFu : 0x00FFFFFFu);
+                }
+            TProject p;
+            makeProject(p, 9, 5);
+            p.Picture = picture.convertToFormat(pf);
+            p.Mask = mask.convertToFormat(mf);
+            QImage resampled(9, 5, QImage::Format_RGB32);
+            ResampleBitmap(p.Picture, resampled);
+            const QImage stretched = StretchNearest(p.Mask, 9, 5);
+            ResizeProject(true, p, 9, 5);
+            EXPECT_EQ(p.Picture, resampled);
+            EXPECT_EQ(p.Picture.format(), resampled.format());
+            EXPECT_EQ(p.Mask, stretched);
+            EXPECT_EQ(p.Mask.format(), stretched.format());
+        }
+}

@@ -654,6 +654,45 @@ TEST_F(PlayerWindow, PictureChangesRunATransitionWithInputIgnored)
     w.close();
 }
 
+TEST_F(PlayerWindow, PlayersAreMadeOnlyForSomethingToPlay)
+{
+    // A show that plays nothing starts without the audio output and the media
+    // libraries behind it.
+    box.writeFile("Program Files/Quorvel/Common/Sounds/water.wav", "RIFF");
+    struct Row {
+        const char *what;
+        bool pictureSound;
+        QString sound, musicSetting;
+        bool effects, musicPlayer;
+    };
+    const Row rows[] = {
+        {"a picture without sounds", false, "SOUND=1", "MUSIC=0", false, false},
+        {"sounds switched off", true, "SOUND=0", "MUSIC=0", false, false},
+        {"a picture with a sound", true, "SOUND=1", "MUSIC=0", true, false},
+        {"music", false, "SOUND=0", "MUSIC=1", false, true},
+    };
+    for (const Row &r : rows) {
+        TProject p;
+        kvtest::fillTestProject(p, {});
+        if (r.pictureSound) {
+            SetSoundFileName(p.Sounds[0], "water.wav");
+            p.Sounds[0].Mode = 0;
+        }
+        kv::ensureFolder(box.path("pics"));
+        p.SaveToFile(box.path("pics/s.kvp"));
+        settings({box.path("pics/s.kvp")}, kPlain + QStringList{r.sound, r.musicSetting, "SoundVolume=30"});
+        music = nullptr;
+        TfmScrSvr w;
+        ASSERT_TRUE(w.Start()) << r.what;
+        EXPECT_EQ(w.Effects != nullptr, r.effects) << r.what;
+        EXPECT_EQ(music != nullptr, r.musicPlayer) << r.what;
+        if (w.Effects) {
+            EXPECT_EQ(w.Effects->Volume, 30) << r.what << ": the volume set before the players were made";
+        }
+        w.close();
+    }
+}
+
 TEST_F(PlayerWindow, SoundsFollowTheirScheduleAndTheMKey)
 {
     box.writeFile("Program Files/Quorvel/Common/Sounds/water.wav", "RIFF");

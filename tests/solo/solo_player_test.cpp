@@ -215,6 +215,31 @@ TEST_F(SoloPlayerTest, SoundOffExtractsButPlaysNothing)
     EXPECT_TRUE(factory.plays().isEmpty());
 }
 
+TEST_F(SoloPlayerTest, SoundPlayersAreMadeOnlyForSoundsToPlay)
+{
+    // A show that plays nothing starts without the audio output and the media
+    // libraries behind it.
+    struct Row {
+        const char *what;
+        std::vector<kvtest::SoloSound> sounds;
+        QByteArray config;
+        bool players;
+    };
+    const Row rows[] = {
+        {"a project without sounds", {}, "Sound=1\r\n", false},
+        {"sounds switched off", {{0, 0, 0, 300}}, "Sound=0\r\n", false},
+        {"a project with a sound", {{0, 0, 0, 300}}, "Sound=1\r\n", true},
+    };
+    for (const Row &r : rows) {
+        const QString copy = exportCopy(QStringLiteral("Lake.scr"), {}, r.sounds);
+        writeSettings(r.config);
+        TfmSoloScr w(copy, false);
+        QString why;
+        ASSERT_TRUE(w.FormShow(why)) << r.what << ": " << why.toStdString();
+        EXPECT_EQ(w.Effects != nullptr, r.players) << r.what;
+    }
+}
+
 TEST_F(SoloPlayerTest, ZeroIntervalPlaysOnceASecond)
 {
     const QString copy = exportCopy(QStringLiteral("Lake.scr"), {}, {{2, 0, 0, 300}});

@@ -1,0 +1,27 @@
+// The yardstick of startup_x11_bench: a bare Qt window and nothing else, shown
+// "full-screen", "maximized" or at "<width>x<height>" (the first argument; 800x600
+// without one). With KV_REPORT_PAINT=1 it writes "first paint" once it is painted,
+// through the same report as the suite's programs.
+#include "platform/core/FirstPaint.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    kv::reportFirstPaint();
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("800x600");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Bare window"));
+    if (mode == QLatin1String("full-screen")) {
+        window.showFullScreen();
+    } else if (mode == QLatin1String("maximized")) {
+        window.showMaximized();
+    } else {
+        const QStringList size = mode.split(QLatin1Char('x'));
+        window.resize(size.value(0).toInt(), size.value(1).toInt());
+        window.show();
+    }
+    return QApplication::exec();
+}
