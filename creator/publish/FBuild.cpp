@@ -319,7 +319,7 @@ void TfmBuild::btnInstallClick()
 void TfmBuild::btnBuild1Click()
 {
     if (!isFile(txtFileName->text())) {
-        kv::ui().message(this, QStringLiteral("Screensaver File not found.\rYou need to build the screensaver first!"),
+        kv::ui().message(this, QStringLiteral("Screensaver File not found.\r\nYou need to build the screensaver first!"),
                          caption(), kv::MsgKind::Information);
         return;
     }

@@ -604,7 +604,7 @@ TEST_F(BuildPage, InstallerButton)
     page.txtFileName->setText(box.path("Sunset.scr"));
     page.btnBuild1->click();
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Screensaver File not found.\rYou need to build the screensaver first!"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Screensaver File not found.\r\nYou need to build the screensaver first!"));
     // Once the file is there, the installer dialog opens.
     box.writeFile("Sunset.scr", "built");
     bool opened = false;
