@@ -100,6 +100,43 @@ Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
+QString JoinMusicFiles(const QStringList &names)
+{
+    QString text;
+    for (QString name : names) {
+        if (name.isEmpty())
+            continue;
+        text += name.replace(u';', QLatin1String(";;")) + u';';
+    }
+    return text;
+}
+
+QStringList SplitMusicFiles(const QString &text)
+{
+    QStringList names;
+    QString name;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u';') {
+            name += text[i++];
+            continue;
+        }
+        qsizetype run = 0;
+        while (i < text.size() && text[i] == u';') {
+            ++run;
+            ++i;
+        }
+        name += QString(run / 2, u';');
+        if (run % 2 == 1) {
+            if (!name.isEmpty())
+                names << name;
+            name.clear();
+        }
+    }
+    if (!name.isEmpty())
+        names << name;
+    return names;
+}
+
 QString CreatorDir()
 {
     const QString &dir = creatorDirOverride();

@@ -261,7 +261,7 @@ TSaverData GatherSaverData(const TKVCProject &project, const TSoundFolders &fold
         pictureFlags << (i < enabled.size() ? enabled[i] : QStringLiteral("FALSE"));
     }
     QStringList musicFiles, musicNames, musicWarnings;
-    for (const QString &item : copy.Setting.MusicFile.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &item : SplitMusicFiles(copy.Setting.MusicFile)) {
         if (!isFile(item)) {
             musicWarnings << warning(kMusicMissing, item);
             continue;
@@ -330,10 +330,7 @@ TSaverData GatherSaverData(const TKVCProject &project, const TSoundFolders &fold
 
     copy.FileList.Files = pictureNames;
     copy.FileList.Enabled = pictureFlags;
-    QString music;
-    for (const QString &n : musicNames)
-        music += n + u';';
-    copy.Setting.MusicFile = music;
+    copy.Setting.MusicFile = JoinMusicFiles(musicNames);
     copy.Setting.PreviewFile = withPreview ? QLatin1String(kPreviewShippedName) : QString();
     data.ProjectCopy = ContainerBytes(copy.SaveToEntries());
     step(progress);

@@ -220,7 +220,10 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
 
     const QString musicA = box.writeFile("music/a.mp3", "ID3 music a");
     const QString musicB = box.writeFile("music/b.wav", "RIFF music b");
-    project.Setting.MusicFile = musicA + ";" + box.path("music/missing.wma") + ";" + musicB;
+    // A ";" in a name is stored doubled: one file, not two.
+    const QString musicC = box.writeFile("music/Track 1; Live.mp3", "ID3 live");
+    project.Setting.MusicFile =
+        JoinMusicFiles({musicA, box.path("music/missing.wma"), musicB, musicC});
     project.Setting.PreviewFile = box.writeFile("pics/preview.bmp", imageBytes(picture(640, 480, qRgb(200, 40, 40)), "BMP"));
     const QString brokenIcon = box.writeFile("creator/images/broken.ico", "not an icon");
 
@@ -250,16 +253,16 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     ASSERT_EQ(entries.size(), 4);
 
     const QStringList names = {"KVImage0.JPG", "KVImage1.kvp", "KVImage2.Kvp", "Bird1.wav", "Creator.wav",
-                               "KVMusic0.mp3", "KVMusic1.wav", "KVPreview.jpg"};
+                               "KVMusic0.mp3", "KVMusic1.wav", "KVMusic2.mp3", "KVPreview.jpg"};
     EXPECT_EQ(entries[1], (names.join("\r\n") + "\r\n").toUtf8());
 
     const QList<QByteArray> bundle = containerAt(entries[2], 0);
     ASSERT_EQ(bundle.size(), names.size());
     const QList<QByteArray> sources = {readAll(sea), readAll(a), readAll(b), bird, creatorSound,
-                                       readAll(musicA), readAll(musicB)};
+                                       readAll(musicA), readAll(musicB), readAll(musicC)};
     for (qsizetype i = 0; i < sources.size(); ++i)
         EXPECT_EQ(bundle[i], sources[i]) << names[i].toStdString();
-    QByteArray previewBytes = bundle[7];
+    QByteArray previewBytes = bundle[8];
     QBuffer previewData(&previewBytes);
     previewData.open(QIODevice::ReadOnly);
     QImageReader preview(&previewData);
@@ -273,7 +276,7 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     ASSERT_TRUE(copy.LoadFromFile(copyPath));
     EXPECT_EQ(copy.FileList.Files, (QStringList{"KVImage0.JPG", "KVImage1.kvp", "KVImage2.Kvp"}));
     EXPECT_EQ(copy.FileList.Enabled, (QStringList{"FALSE", "TRUE", "TRUE"}));
-    EXPECT_EQ(copy.Setting.MusicFile, QStringLiteral("KVMusic0.mp3;KVMusic1.wav;"));
+    EXPECT_EQ(copy.Setting.MusicFile, QStringLiteral("KVMusic0.mp3;KVMusic1.wav;KVMusic2.mp3;"));
     EXPECT_EQ(copy.Setting.PreviewFile, QStringLiteral("KVPreview.jpg"));
     EXPECT_EQ(copy.UI.UIFile, QStringLiteral("Blue.kui"));
     TKVCSetting expected = project.Setting;
@@ -305,8 +308,10 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     EXPECT_EQ(readAll(shown.FileList.Files[0]), readAll(sea));
     EXPECT_EQ(readAll(shown.FileList.Files[1]), readAll(a));
     EXPECT_EQ(readAll(shown.FileList.Files[2]), readAll(b));
-    for (const QString &music : shown.Setting.MusicFile.split(';', Qt::SkipEmptyParts))
+    ASSERT_EQ(SplitMusicFiles(shown.Setting.MusicFile).size(), 3);
+    for (const QString &music : SplitMusicFiles(shown.Setting.MusicFile))
         EXPECT_TRUE(QFileInfo(w + music).isFile()) << music.toStdString();
+    EXPECT_EQ(readAll(w + "KVMusic2.mp3"), readAll(musicC));
     EXPECT_EQ(readAll(w + "KVMusic1.wav"), readAll(musicB));
     EXPECT_EQ(QImageReader(shown.Setting.PreviewFile).size(), QSize(152, 112));
     EXPECT_EQ(readAll(shown.UI.UIFile), readAll(creator + "GUI/Blue.kui"));
