@@ -164,3 +164,11 @@ public:
     // damaged.
     bool LoadFromFile(const QString &path);
 };
+
+// Why the file at 'path' is not a creator project; empty when it is one. A creator
+// project is a container written fresh (its marker at offset 0) of exactly three
+// entries whose first holds the picture list's section ([FileListHeader] or
+// [FileList]) and whose third holds [UI]. So other containers of the suite (an
+// installer settings file .ws1, a built screensaver) are told apart. Throws
+// kv::Error when the file cannot be read or its container is damaged.
+QString CreatorProjectProblem(const QString &path);
