@@ -75,6 +75,7 @@ const QString kSoundClash =
 const QString kMusicMissing = QStringLiteral("Music : File '%s' not found.");
 const QString kPreviewMissing = QStringLiteral("Settings-Preview : File '%s' not found.");
 const QString kIconUnusable = QStringLiteral("Icon : File '%s' cannot be used.");
+const QString kWarningsUnwritten = QStringLiteral("Warnings : File '%s' cannot be written: %s");
 
 kv::Error cannotRead(const QString &path, const QString &why)
 {
@@ -362,9 +363,15 @@ QStringList WriteSaverData(QProgressBar *progress, const TKVCProject &project, c
     const TSaverData data = GatherSaverData(project, DefaultSoundFolders(), progress);
     writeScreensaver(templatePath, outputPath, data, skinPath, progress);
 
-    const QStringList warnings = earlierWarnings + data.Warnings;
-    if (!warnings.isEmpty())
-        kv::saveFileAtomically(WarningsFilePath(), kv::to8Bit(warnings.join(kCRLF) + kCRLF));
+    QStringList warnings = earlierWarnings + data.Warnings;
+    if (!warnings.isEmpty()) {
+        try {
+            kv::saveFileAtomically(WarningsFilePath(), kv::to8Bit(warnings.join(kCRLF) + kCRLF));
+        } catch (const kv::Error &e) {
+            // The screensaver is written; only the list of what it left out is not.
+            warnings << warning(kWarningsUnwritten, WarningsFilePath(), e.message());
+        }
+    }
     return warnings;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/TextLines.h"
 #include "platform/core/UiSeam.h"
+#include "skins/uKVForms.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -110,7 +111,7 @@ protected:
         writeTemplate();
 
         project.UI.UIFile = QStringLiteral("Blue.kui");
-        box.writeFile("creator/GUI/Blue.kui", "object MainWindow: TKVForm\r\nend\r\n");
+        writeSkin(creator + "GUI/Blue.kui", {kMainWindowText});
         project.Setting.ProductName = QStringLiteral("Sunset Bay");
         project.Setting.Publisher = QStringLiteral("Harbour Pictures");
         project.Setting.Duration = 45;
@@ -121,6 +122,19 @@ protected:
         SetCreatorDir(QString());
         kv::SetUrlOpener({});
         kv::setUi(nullptr);
+    }
+
+    static constexpr char kMainWindowText[] =
+        "object MainWindow: TfmForm\r\n  BorderStyle = bsNone\r\n  ClientHeight = 120\r\n"
+        "  ClientWidth = 160\r\nend\r\n";
+    // A skin file of these windows, written by the skin model.
+    static void writeSkin(const QString &path, const QStringList &windowTexts)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        TKVForms skin;
+        for (const QString &text : windowTexts)
+            skin.AddForm(text, QStringLiteral("0\r\n"));
+        skin.SaveToFile(path);
     }
 
     // Writes a file at an absolute path (folders made as needed).
@@ -556,6 +570,79 @@ TEST_F(BuildPage, ChecksBeforeAnythingIsWritten)
         EXPECT_FALSE(QFileInfo::exists(box.path("Sunset.scr")));
         EXPECT_EQ(readAll(WarningsFilePath()), QByteArray("kept\r\n"));
     }
+}
+
+TEST_F(BuildPage, WhatTheScreensaverWouldRefuseIsNotBuilt)
+{
+    const QString output = box.path("out/Sunset.scr");
+    QDir().mkpath(box.path("out"));
+    box.writeFile("out/Sunset.scr", "the earlier build");
+    box.writeFile("creator/Warnings.txt", "kept\r\n");
+    page.txtFileName->setText(output);
+    const QString skins = creator + "GUI/";
+    struct Row {
+        const char *name;
+        std::function<void()> make; // writes skins + "Bad.kui"
+        const char *reason;         // a part of the reason shown
+    };
+    const Row rows[] = {
+        {"a damaged skin file", [&] { put(skins + "Bad.kui", "3\r\nobject MainWindow"); }, "is damaged"},
+        {"an empty skin file", [&] { put(skins + "Bad.kui", ""); }, "is damaged"},
+        {"no MainWindow", [&] { writeSkin(skins + "Bad.kui", {QString(kMainWindowText).replace("MainWindow", "Other")}); },
+         "no window \"MainWindow\""},
+        {"an unknown class",
+         [&] {
+             writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TfmForm\r\n  object X: TNoSuchControl\r\n"
+                                                          "  end\r\nend\r\n")});
+         },
+         "TNoSuchControl"},
+        {"a window of another class",
+         [&] { writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TLabel\r\nend\r\n")}); },
+         "not a configuration window"},
+    };
+    project.UI.UIFile = QStringLiteral("Bad.kui");
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        r.make();
+        ui.shown.clear();
+        page.JetButton1->click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("Sunset.scr cannot be built: "))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8(r.reason))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error);
+        EXPECT_EQ(readAll(output), QByteArray("the earlier build"));
+        EXPECT_EQ(readAll(WarningsFilePath()), QByteArray("kept\r\n"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // A text the project file cannot hold is refused the same way.
+    project.UI.UIFile = QStringLiteral("Blue.kui");
+    project.Setting.ProductName = QStringLiteral("Sun\nset");
+    ui.shown.clear();
+    page.JetButton1->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("Sunset.scr cannot be built: ")));
+    EXPECT_EQ(readAll(output), QByteArray("the earlier build"));
+}
+
+TEST_F(BuildPage, AWarningsFileThatCannotBeWrittenIsAWarning)
+{
+    addPicture(box.path("pics/gone.jpg"), true);
+    const QString output = box.path("out/Sunset.scr");
+    QDir().mkpath(box.path("out"));
+    page.txtFileName->setText(output);
+    // A folder where Warnings.txt belongs: no one, root included, can write it.
+    QDir().mkpath(WarningsFilePath());
+    bool warningsShown = true;
+    EXPECT_EQ(pressBuild(page, &warningsShown),
+              QStringLiteral("File Sunset.scr succesfully created with 2 warnings.\r\nWarnings.txt could not be written."));
+    EXPECT_FALSE(warningsShown);
+    EXPECT_TRUE(readAll(output).startsWith(templateBytes));
+
+    const QStringList warnings =
+        BuildSaver(nullptr, output, QString(), project, creator + QStringLiteral("GUI/Blue.kui"));
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].startsWith("Warnings : File '" + WarningsFilePath() + "' cannot be written: "))
+        << warnings[1].toStdString();
 }
 
 TEST_F(BuildPage, BuildWritesTheFileAndTellsTheOutcome)
