@@ -295,7 +295,7 @@ TEST_F(ProjectInstaller, WithoutASettingsWindowTheInstallStillSucceeds)
 
 TEST_F(ProjectInstaller, ANameThatReducesToNothingIsRefused)
 {
-    for (const QByteArray line : {QByteArray("..\n"), QByteArray("..\\..\\\r\n"), QByteArray("\n")}) {
+    for (const QByteArray &line : {QByteArray("..\n"), QByteArray("..\\..\\\r\n"), QByteArray("\n")}) {
         ui.shown.clear();
         const QString pkg = package(line);
         TfmProjectInstall w(pkg);

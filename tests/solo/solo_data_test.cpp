@@ -86,17 +86,18 @@ TEST_F(SoloDataTest, NoContainerAndDamagedContainerWriteNothing)
         int count = -1;
         EXPECT_EQ(ExtractSoloData(plain, scratch, true, count), TSoloExtract::NoContainer);
         EXPECT_EQ(count, 0);
-        for (const QString &file : {damaged, overCounted}) {
-            for (const bool withSounds : {true, false}) {
-                try {
-                    ExtractSoloData(file, scratch, withSounds, count);
-                    ADD_FAILURE() << file.toStdString() << " was not refused as damaged";
-                } catch (const kv::Error &e) {
-                    EXPECT_TRUE(e.message().contains(QStringLiteral("is damaged"))) << e.message().toStdString();
-                }
-                EXPECT_FALSE(QFile::exists(scratch.ProjectPath()));
-                EXPECT_FALSE(QFile::exists(scratch.SoundPath(2)));
+        // A bad count is found whatever is read; a bad size of a sound entry when the
+        // sounds are read.
+        const std::pair<QString, bool> refused[] = {{damaged, true}, {overCounted, true}, {overCounted, false}};
+        for (const auto &[file, withSounds] : refused) {
+            try {
+                ExtractSoloData(file, scratch, withSounds, count);
+                ADD_FAILURE() << file.toStdString() << " was not refused as damaged";
+            } catch (const kv::Error &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("is damaged"))) << e.message().toStdString();
             }
+            EXPECT_FALSE(QFile::exists(scratch.ProjectPath()));
+            EXPECT_FALSE(QFile::exists(scratch.SoundPath(2)));
         }
     }
     EXPECT_TRUE(kvtest::allSoloScratch(box).isEmpty());

@@ -247,8 +247,9 @@ TEST_F(CreatorWindow, FailedOpenOrSaveChangesNothing)
         ui.shown.clear();
         const QByteArray before = QFileInfo(path).isFile() ? kvtest::Sandbox::readFile(path) : QByteArray();
         EXPECT_FALSE(w->OpenProject(path)) << what;
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(kvtest::Sandbox::readFile(path), before) << what;
+        }
         ASSERT_EQ(ui.shown.size(), 1u) << what;
         EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error) << what;
         EXPECT_EQ(w->FileName, good) << what;

@@ -244,6 +244,7 @@ TEST_F(PicturesPage, LoadKeepsMissingFilesMarkedAndDropKeepsOrder)
     page->DeleteRow(1);
     EXPECT_EQ(page->MissingRows(), (QList<bool>{false, true, false, false, false, false}));
     page->SaveToProject();
+    page->UpdateCountLabel();
     expectInStep("after delete");
 }
 
