@@ -596,11 +596,21 @@ TEST_F(BuildPage, WhatTheScreensaverWouldRefuseIsNotBuilt)
                                                           "  end\r\nend\r\n")});
          },
          "TNoSuchControl"},
-        {"a window of another class",
-         [&] { writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TLabel\r\nend\r\n")}); },
-         "not a configuration window"},
+        {"a bad property value",
+         [&] {
+             writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TfmForm\r\n  ClientWidth = 'wide'\r\n"
+                                                          "end\r\n")});
+         },
+         "ClientWidth"},
     };
     project.UI.UIFile = QStringLiteral("Bad.kui");
+    // A build that went ahead would wait in its result window: close it.
+    QTimer unblock;
+    QObject::connect(&unblock, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    unblock.start(50);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         r.make();
