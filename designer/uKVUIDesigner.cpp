@@ -427,7 +427,10 @@ bool TfmKVUIDesigner::SaveAsClick()
     auto caption = qScopeGuard([this] { UpdateCaption(); });
     if (!m_manager || !Forms)
         return false;
-    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), FileName, kFilter);
+    // A new skin starts in the skin folder beside the designer, where the creator
+    // lists its skins.
+    const QString start = FileName.isEmpty() ? DesignerDir() + QStringLiteral("GUI/") : FileName;
+    QString path = kv::ui().saveFileName(this, QStringLiteral("Save As"), start, kFilter);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())

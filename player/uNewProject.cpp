@@ -431,7 +431,7 @@ void TfmNewProject::Button1Click()
         }
         if (QFileInfo::exists(name)) {
             const kv::Answer a = kv::ui().ask(
-                this, QStringLiteral("File %1 already exists.\rDo you want to overwrite ?").arg(name),
+                this, QStringLiteral("File %1 already exists.\r\nDo you want to overwrite ?").arg(name),
                 QStringLiteral("Confirm"), true);
             if (a != kv::Answer::Yes) {
                 txtFileName->setFocus();

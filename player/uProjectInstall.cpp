@@ -92,7 +92,11 @@ bool TfmProjectInstall::FormShow()
     kv::guarded("TfmProjectInstall.FormShow", [&] {
         try {
             const TProjectPackage p = ReadProjectPackage(m_package);
-            txtFileName->setText(ProposedProjectName(p.NameLine));
+            const QString proposed = ProposedProjectName(p.NameLine);
+            if (proposed.isEmpty())
+                throw kv::Error(QStringLiteral("\"%1\" is not a project package: its name line \"%2\" names no file.")
+                                    .arg(m_package, p.NameLine));
+            txtFileName->setText(proposed);
             txtFolder->setText(SamplesFolder());
             m_accepted = true;
         } catch (const kv::Error &e) {

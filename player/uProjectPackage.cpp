@@ -64,7 +64,8 @@ QString ProposedProjectName(const QString &nameLine)
 {
     const QString bare = kv::safeFileName(nameLine);
     const qsizetype dot = bare.lastIndexOf(u'.');
-    return (dot < 0 ? QString() : bare.left(dot)) + QStringLiteral(".kvp");
+    const QString stem = dot < 0 ? bare : bare.left(dot);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".kvp");
 }
 
 void CopyPackageBody(const QString &packagePath, const QString &target,

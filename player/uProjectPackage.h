@@ -28,8 +28,9 @@ struct TProjectPackage {
 TProjectPackage ReadProjectPackage(const QString &packagePath);
 
 // The file name a name line proposes: the line as a bare file name (kv::safeFileName)
-// up to, not including, its last "." followed by ".kvp"; a name without "." gives
-// ".kvp" alone.
+// up to, not including, its last "." (the whole name when it has none) followed by
+// ".kvp". Empty when nothing of the name remains ("", "..", "..\..\"): such a
+// package proposes no file and is refused.
 QString ProposedProjectName(const QString &nameLine);
 
 // Copies the package's body to 'target' in blocks of kPackageCopyBlock bytes. The

@@ -408,12 +408,12 @@ void RegisterConfigWindowClasses()
     RegisterRuntimeSkinClasses();
 }
 
-std::unique_ptr<TfmKVCOnfigWindow> BuildSkinWindow(TKVForms &skin, TKVCProject &project, const QString &name,
-                                                   bool thumbnailMode)
-{
-    if (TitleTakesProductName(SkinWindowProgramPath(), skinWindowFirstArgument()))
-        kv::setProgramTitle(project.Setting.ProductName);
+namespace {
 
+// The named window of the skin built from its text, nothing else done yet.
+std::unique_ptr<TfmKVCOnfigWindow> buildConfigWindow(const TKVForms &skin, const TKVCProject &project,
+                                                     const QString &name)
+{
     const QString text = skin.FindForm(trimName(name)).PrepareFormText();
     RegisterConfigWindowClasses();
     std::unique_ptr<TControl> built = TextToComponent(ReplaceWindowPlaceholders(text, project));
@@ -421,7 +421,23 @@ std::unique_ptr<TfmKVCOnfigWindow> BuildSkinWindow(TKVForms &skin, TKVCProject &
     if (!window)
         throw kv::Error(QStringLiteral("The window \"%1\" is not a configuration window").arg(trimName(name)));
     built.release();
-    std::unique_ptr<TfmKVCOnfigWindow> result(window);
+    return std::unique_ptr<TfmKVCOnfigWindow>(window);
+}
+
+} // namespace
+
+void CheckSkinWindow(const TKVForms &skin, const TKVCProject &project, const QString &name)
+{
+    buildConfigWindow(skin, project, name);
+}
+
+std::unique_ptr<TfmKVCOnfigWindow> BuildSkinWindow(TKVForms &skin, TKVCProject &project, const QString &name,
+                                                   bool thumbnailMode)
+{
+    if (TitleTakesProductName(SkinWindowProgramPath(), skinWindowFirstArgument()))
+        kv::setProgramTitle(project.Setting.ProductName);
+
+    std::unique_ptr<TfmKVCOnfigWindow> result = buildConfigWindow(skin, project, name);
 
     CurrentSkin = &skin;
     CurrentProject = &project;

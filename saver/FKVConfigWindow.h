@@ -119,6 +119,11 @@ private:
 // text that does not build.
 std::unique_ptr<TfmKVCOnfigWindow> BuildSkinWindow(TKVForms &skin, TKVCProject &project, const QString &name,
                                                    bool thumbnailMode = false);
+// Throws kv::Error, with the reason, where BuildSkinWindow would: a window the skin
+// lacks, a text that does not build (an unknown class, a bad value) or a window that
+// is no configuration window. Builds the window unseen and drops it, with none of
+// BuildSkinWindow's other effects.
+void CheckSkinWindow(const TKVForms &skin, const TKVCProject &project, const QString &name);
 // Shows the window modally and returns once it has closed.
 void RunSkinWindow(TfmKVCOnfigWindow &window);
 // Shows the window off screen (or in ThumbnailHostPanel), captures its client area

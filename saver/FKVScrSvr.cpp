@@ -89,7 +89,7 @@ QSize StillDisplaySize(QSize picture, QSize screen, bool directX, int quality, b
 QStringList SaverMusicList(const QString &musicFile, const QString &dataFolder)
 {
     QStringList out;
-    for (const QString &piece : (musicFile + u';').split(u';', Qt::SkipEmptyParts))
+    for (const QString &piece : SplitMusicFiles(musicFile))
         out << (hasFolderPart(piece) ? piece : kv::includeTrailingSeparator(dataFolder) + piece);
     return out;
 }

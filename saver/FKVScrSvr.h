@@ -39,8 +39,8 @@ class MusicDevice;
 // halves to even); else its own size.
 QSize StillDisplaySize(QSize picture, QSize screen, bool directX, int quality, bool stretch, bool keepAspect);
 
-// The music files of a creator project's MusicFile text: the pieces between ";",
-// empty ones skipped; a bare file name is taken from 'dataFolder'.
+// The music files of a creator project's MusicFile text (SplitMusicFiles); a bare
+// file name is taken from 'dataFolder'.
 QStringList SaverMusicList(const QString &musicFile, const QString &dataFolder);
 
 class TKVfmScrSvr : public TShowWindow {

@@ -34,17 +34,21 @@ void TSoloScratch::Remove()
 TSoloExtract ExtractSoloData(const QString &ownFile, const TSoloScratch &scratch, bool withSounds, int &entryCount)
 {
     entryCount = 0;
+    QStringList targets{scratch.ProjectPath()};
+    if (withSounds)
+        for (int entry = 2; entry <= kSoloMaxEntries; ++entry)
+            targets << scratch.SoundPath(entry);
+    // Locating the entries first tells a damaged container (a count or size that
+    // runs past the data: kv::Error) from a file that carries none.
+    const std::optional<QList<ContainerEntry>> entries = LocateContainerEntries(ownFile, targets.size());
+    if (!entries)
+        return TSoloExtract::NoContainer;
     qint64 offset = 0;
     int32_t count = 0;
     if (!FindMarker(ownFile, offset, count))
         return TSoloExtract::NoContainer;
     entryCount = count;
-    QStringList targets{scratch.ProjectPath()};
-    if (withSounds)
-        for (int entry = 2; entry <= kSoloMaxEntries; ++entry)
-            targets << scratch.SoundPath(entry);
-    if (!ExtractFiles(ownFile, targets))
-        return TSoloExtract::NoContainer;
+    ExtractEntries(ownFile, *entries, targets);
     return TSoloExtract::Done;
 }
 

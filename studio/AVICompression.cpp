@@ -93,8 +93,10 @@ int32_t TAVICompressor::Open(const QString &path, TAVIOptions &options, QWidget 
         return AVIERR_BADSIZE;
     if (options.Rate < 1)
         return AVIERR_BADPARAM;
+    // The encoder works in 0..10000; the stream header carries the asked quality
+    // as it stands (the export asks 100000) unless the dialog picks another.
     const int quality = std::clamp(options.Quality, 0, kMaxAVIQuality);
-    int streamQuality = quality;
+    int streamQuality = options.Quality;
     if (!options.Compress) {
         m_encoder = kv::makeRawEncoder(FourCCToInt(options.Codec));
     } else if (options.ShowCompressorDialog) {

@@ -34,7 +34,7 @@ struct TAVIOptions {
     int32_t Width = 0;
     int32_t Height = 0;
     QString Codec;          // at most 4 characters
-    int32_t Quality = 0;    // 0..10000
+    int32_t Quality = 0;    // the stream header's quality; the encoder takes it as 0..10000
     int32_t Rate = 0;       // frames per second
     QString Name;           // stream name, at most 63 characters
     int32_t KeyFrameEvery = 0;

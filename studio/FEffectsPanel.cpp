@@ -479,7 +479,7 @@ void TEffectsPanel::AddPreset(const QString &name)
     if (m_studio.Presets.ListPresets().contains(name, Qt::CaseInsensitive) &&
         kv::ui().ask(this,
                      QStringLiteral("Water setting with name of '") + name +
-                         QStringLiteral("' already exists.\rDo you want to overwrite ?"),
+                         QStringLiteral("' already exists.\r\nDo you want to overwrite ?"),
                      QStringLiteral("Confirm")) != kv::Answer::Yes)
         return;
     // The menus follow the file, whether the write succeeded or not.

@@ -10,6 +10,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/TextLines.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -96,6 +97,43 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
+
+QString JoinMusicFiles(const QStringList &names)
+{
+    QString text;
+    for (QString name : names) {
+        if (name.isEmpty())
+            continue;
+        text += name.replace(u';', QLatin1String(";;")) + u';';
+    }
+    return text;
+}
+
+QStringList SplitMusicFiles(const QString &text)
+{
+    QStringList names;
+    QString name;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != u';') {
+            name += text[i++];
+            continue;
+        }
+        qsizetype run = 0;
+        while (i < text.size() && text[i] == u';') {
+            ++run;
+            ++i;
+        }
+        name += QString(run / 2, u';');
+        if (run % 2 == 1) {
+            if (!name.isEmpty())
+                names << name;
+            name.clear();
+        }
+    }
+    if (!name.isEmpty())
+        names << name;
+    return names;
+}
 
 QString CreatorDir()
 {
@@ -301,4 +339,38 @@ bool TKVCProject::LoadFromFile(const QString &path)
         return false;
     LoadFromEntries(*entries);
     return true;
+}
+
+namespace {
+
+bool hasSection(const QByteArray &text, const QStringList &names)
+{
+    for (const QString &line : kv::splitLines(kv::from8Bit(text))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(u'[') && t.endsWith(u']'))
+            for (const QString &name : names)
+                if (t.mid(1, t.size() - 2).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString CreatorProjectProblem(const QString &path)
+{
+    const QString notOne = QStringLiteral("It is not a Kelvara Screensaver Creator project.");
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The file does not exist.");
+    const std::optional<QList<ContainerEntry>> located = LocateContainerEntries(path, 4);
+    // Marker, count and the first size come before entry 1's bytes.
+    constexpr qint64 kFirstEntryOffset = kContainerMarkerSize + 4 + 4;
+    if (!located || located->size() != 3 || located->first().offset != kFirstEntryOffset)
+        return notOne;
+    const std::optional<QList<QByteArray>> entries = ReadContainerEntries(path, 3);
+    if (!entries || entries->size() != 3 ||
+        !hasSection(entries->at(0), {QStringLiteral("FileListHeader"), QStringLiteral("FileList")}) ||
+        !hasSection(entries->at(2), {QStringLiteral("UI")}))
+        return notOne;
+    return QString();
 }

@@ -28,6 +28,15 @@ QString CreatorDir();
 // program's folder.
 void SetCreatorDir(const QString &folder);
 
+// The list form of TKVCSetting::MusicFile: each name followed by ";", a ";" inside
+// a name written twice. A name without ";" is stored exactly as before, and a list
+// of such names reads as it always did. Reading, a run of n ";" stands for n / 2
+// ";" of the name, and an odd run also ends it; so a name may hold or end with ";"
+// but not begin with one (the names are full paths or the build's "KVMusic<j>"
+// names). A last name without its ";" counts; empty items are skipped.
+QString JoinMusicFiles(const QStringList &names);
+QStringList SplitMusicFiles(const QString &text);
+
 // The pictures in show order. Files holds full paths of pictures and living-picture
 // projects (bare "KVImage<n>.<ext>" names in a built screensaver's copy); Enabled
 // holds, index-parallel, "TRUE" or "FALSE".
@@ -81,7 +90,7 @@ public:
     bool DirectX = true;
     int DirectXQuality = 1;
     QString PreviewFile;
-    QString MusicFile; // each full path followed by ";"
+    QString MusicFile; // each full path followed by ";" (JoinMusicFiles)
     int MusicMode = 0;
     QString BuildFileName;
     QString BuildInstall;
@@ -155,3 +164,11 @@ public:
     // damaged.
     bool LoadFromFile(const QString &path);
 };
+
+// Why the file at 'path' is not a creator project; empty when it is one. A creator
+// project is a container written fresh (its marker at offset 0) of exactly three
+// entries whose first holds the picture list's section ([FileListHeader] or
+// [FileList]) and whose third holds [UI]. So other containers of the suite (an
+// installer settings file .ws1, a built screensaver) are told apart. Throws
+// kv::Error when the file cannot be read or its container is damaged.
+QString CreatorProjectProblem(const QString &path);

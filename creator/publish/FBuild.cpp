@@ -1,5 +1,6 @@
 #include "creator/publish/FBuild.h"
 
+#include "creator/publish/uBuildCheck.h"
 #include "creator/publish/uBuildSaver.h"
 #include "creator/project/uCreatorProject.h"
 #include "platform/core/Desktop.h"
@@ -131,9 +132,13 @@ void TfmBuildDone::FormShow()
         if (f.open(QIODevice::ReadOnly))
             count = kv::splitLines(kv::from8BitFile(f.readAll())).size();
     }
+    const bool unwritten = !haveWarnings && !BuildWarnings.isEmpty();
+    if (unwritten)
+        count = BuildWarnings.size();
     if (!Failed)
         lblInfo->setText(QStringLiteral("File ") + FileName +
-                         QStringLiteral(" succesfully created with %1 warnings.").arg(count));
+                         QStringLiteral(" succesfully created with %1 warnings.").arg(count) +
+                         (unwritten ? QStringLiteral("\r\nWarnings.txt could not be written.") : QString()));
 }
 
 void TfmBuildDone::btnWarningsClick()
@@ -318,7 +323,7 @@ void TfmBuild::btnInstallClick()
 void TfmBuild::btnBuild1Click()
 {
     if (!isFile(txtFileName->text())) {
-        kv::ui().message(this, QStringLiteral("Screensaver File not found.\rYou need to build the screensaver first!"),
+        kv::ui().message(this, QStringLiteral("Screensaver File not found.\r\nYou need to build the screensaver first!"),
                          caption(), kv::MsgKind::Information);
         return;
     }
@@ -354,6 +359,15 @@ void TfmBuild::JetButton1Click()
         return;
     }
 
+    // What the built screensaver would refuse stops the build here, before anything
+    // is written or deleted: the earlier output stays.
+    try {
+        CheckBuildInputs(*Project, skin);
+    } catch (const kv::Error &e) {
+        kv::ui().message(this, CannotBuildMessage(output, e.message()), caption(), kv::MsgKind::Error);
+        return;
+    }
+
     const QString name = kv::extractFileName(output);
     const std::unique_ptr<TfmBuildProgress> progress(new TfmBuildProgress(this));
     const std::unique_ptr<TfmBuildDone> done(new TfmBuildDone(this));
@@ -377,7 +391,7 @@ void TfmBuild::JetButton1Click()
         QString failure = QStringLiteral("Build ") + name + QStringLiteral(" failed.");
         bool failed = false;
         try {
-            BuildSaver(progress->Progress, output, txtIco->text(), copy, skin);
+            done->BuildWarnings = BuildSaver(progress->Progress, output, txtIco->text(), copy, skin);
         } catch (const kv::Error &e) {
             failure += QStringLiteral("\r\n") + e.message();
             failed = true;

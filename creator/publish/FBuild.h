@@ -3,6 +3,7 @@
 // window shown while the screensaver is written and the result window after it.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -45,6 +46,9 @@ public:
     // Failed, lblInfo already holds the failure text.
     QString FileName;
     bool Failed = false;
+    // The warnings the build returned; counted when "Warnings.txt" could not be
+    // written, which the success text then tells on a line of its own.
+    QStringList BuildWarnings;
 
     // "Warnings" shows exactly when "Warnings.txt" is beside the creator; after a
     // success lblInfo tells the file name and the number of lines of that file.

@@ -75,6 +75,7 @@ const QString kSoundClash =
 const QString kMusicMissing = QStringLiteral("Music : File '%s' not found.");
 const QString kPreviewMissing = QStringLiteral("Settings-Preview : File '%s' not found.");
 const QString kIconUnusable = QStringLiteral("Icon : File '%s' cannot be used.");
+const QString kWarningsUnwritten = QStringLiteral("Warnings : File '%s' cannot be written: %s");
 
 kv::Error cannotRead(const QString &path, const QString &why)
 {
@@ -261,7 +262,7 @@ TSaverData GatherSaverData(const TKVCProject &project, const TSoundFolders &fold
         pictureFlags << (i < enabled.size() ? enabled[i] : QStringLiteral("FALSE"));
     }
     QStringList musicFiles, musicNames, musicWarnings;
-    for (const QString &item : copy.Setting.MusicFile.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &item : SplitMusicFiles(copy.Setting.MusicFile)) {
         if (!isFile(item)) {
             musicWarnings << warning(kMusicMissing, item);
             continue;
@@ -330,10 +331,7 @@ TSaverData GatherSaverData(const TKVCProject &project, const TSoundFolders &fold
 
     copy.FileList.Files = pictureNames;
     copy.FileList.Enabled = pictureFlags;
-    QString music;
-    for (const QString &n : musicNames)
-        music += n + u';';
-    copy.Setting.MusicFile = music;
+    copy.Setting.MusicFile = JoinMusicFiles(musicNames);
     copy.Setting.PreviewFile = withPreview ? QLatin1String(kPreviewShippedName) : QString();
     data.ProjectCopy = ContainerBytes(copy.SaveToEntries());
     step(progress);
@@ -365,9 +363,15 @@ QStringList WriteSaverData(QProgressBar *progress, const TKVCProject &project, c
     const TSaverData data = GatherSaverData(project, DefaultSoundFolders(), progress);
     writeScreensaver(templatePath, outputPath, data, skinPath, progress);
 
-    const QStringList warnings = earlierWarnings + data.Warnings;
-    if (!warnings.isEmpty())
-        kv::saveFileAtomically(WarningsFilePath(), kv::to8BitFile(warnings.join(kCRLF) + kCRLF));
+    QStringList warnings = earlierWarnings + data.Warnings;
+    if (!warnings.isEmpty()) {
+        try {
+            kv::saveFileAtomically(WarningsFilePath(), kv::to8BitFile(warnings.join(kCRLF) + kCRLF));
+        } catch (const kv::Error &e) {
+            // The screensaver is written; only the list of what it left out is not.
+            warnings << warning(kWarningsUnwritten, WarningsFilePath(), e.message());
+        }
+    }
     return warnings;
 }
 

@@ -87,8 +87,10 @@ bool SetExeIcon(const QString &exePath, const QString &iconPath);
 // screensaver at 'outputPath': the template's bytes, then the four entries, the
 // bundle streamed from the input files. 'earlierWarnings' come first in the
 // warnings. Deletes "Warnings.txt" first and writes it (CR LF lines) when there are
-// warnings; returns them. Throws kv::Error on any failure; the output is then as
-// it was before.
+// warnings; returns them. A "Warnings.txt" that cannot be written adds the warning
+// "Warnings : File '<path>' cannot be written: <reason>" to those returned and fails
+// nothing. Throws kv::Error on any other failure; the output is then as it was
+// before.
 QStringList WriteSaverData(QProgressBar *progress, const TKVCProject &project, const QString &templatePath,
                            const QString &outputPath, const QString &skinPath,
                            const QStringList &earlierWarnings = {});

@@ -218,7 +218,7 @@ QStringList InstallerScriptLines(const TInstallerScriptInput &in)
       << QStringLiteral("DisableProgramGroupPage=yes") << QStringLiteral("DisableReadyPage=yes");
     l << QStringLiteral("AppName=") + bracesDoubled(v.ProgName);
     l << QStringLiteral("AppVerName=") + bracesDoubled(v.ProgName + u' ' + v.ProgVer);
-    l << QStringLiteral("DefaultGroupName=") + v.ProgGroup;
+    l << QStringLiteral("DefaultGroupName=") + bracesDoubled(v.ProgGroup);
     l << QStringLiteral("OutputDir=") + kv::extractFilePath(base);
     l << QStringLiteral("OutputBaseFilename=") + kv::extractFileName(base);
     if (v.FullScreen) {

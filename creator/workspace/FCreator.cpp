@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -360,8 +361,70 @@ void TfmKVCreator::FormShow()
 
 void TfmKVCreator::closeEvent(QCloseEvent *event)
 {
+    bool leave = true;
+    kv::guarded("FormCloseQuery", [&] { leave = ConfirmClose(); });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
     kv::guarded("FormClose", [this] { FormClose(); });
     QWidget::closeEvent(event);
+}
+
+void TfmKVCreator::markUnchanged()
+{
+    if (!Project)
+        return;
+    // Collecting may tidy what the pages show (a skin that is gone, the pictures'
+    // flags); the project itself stays as it is until the user moves on.
+    TKVCProject current;
+    current.Assign(*Project);
+    CollectPages();
+    if (!m_unchanged)
+        m_unchanged = std::make_unique<TKVCProject>();
+    m_unchanged->Assign(*Project);
+    Project->Assign(current);
+}
+
+bool TfmKVCreator::Modified()
+{
+    if (!Project || !m_unchanged)
+        return false;
+    CollectPages();
+    return !Project->SameContent(*m_unchanged);
+}
+
+bool TfmKVCreator::ConfirmClose()
+{
+    if (!Modified())
+        return true;
+    const QString text = FileName.isEmpty()
+                             ? QStringLiteral("You have not saved your new project\r\nDo you want to save it?")
+                             : QStringLiteral("You have made some changes on current project\r\nDo you want to save "
+                                              "the changes?");
+    switch (kv::ui().ask(this, text, QLatin1String(kCreatorTitle), true)) {
+    case kv::Answer::Yes:
+        break;
+    case kv::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+    QString path = FileName;
+    if (path.isEmpty()) {
+        path = kv::ui().saveFileName(this, QStringLiteral("Save As"), QString(), saveFilter());
+        if (path.isEmpty())
+            return false;
+        path = WithProjectExtension(path);
+    }
+    try {
+        SaveProject(path);
+    } catch (const kv::Error &e) {
+        kv::ui().message(this, QStringLiteral("Cannot save the project '%1'.\n%2").arg(path, e.message()),
+                         QStringLiteral("Save Project"), kv::MsgKind::Error);
+        return false;
+    }
+    return true;
 }
 
 void TfmKVCreator::FormClose()
@@ -407,6 +470,7 @@ void TfmKVCreator::NewProjectClick()
     Project->UI.UIFile = CreatorDir() + QLatin1String(kDefaultSkinName);
     RefreshPages();
     captionForFileName();
+    markUnchanged();
 }
 
 bool TfmKVCreator::OpenProject(const QString &path)
@@ -415,9 +479,10 @@ bool TfmKVCreator::OpenProject(const QString &path)
     TKVCProject loaded;
     QString problem;
     try {
-        if (!QFileInfo(path).isFile())
-            problem = QStringLiteral("The file does not exist.");
-        else if (!loaded.LoadFromFile(path))
+        // Only a creator project opens: Save would otherwise turn another file (an
+        // installer settings file, a built screensaver) into one.
+        problem = CreatorProjectProblem(path);
+        if (problem.isEmpty() && !loaded.LoadFromFile(path))
             problem = QStringLiteral("It is not a Kelvara Screensaver Creator project.");
     } catch (const kv::Error &e) {
         problem = e.message();
@@ -431,6 +496,7 @@ bool TfmKVCreator::OpenProject(const QString &path)
     Project->Assign(loaded);
     RefreshPages();
     setFileName(path);
+    markUnchanged();
     try {
         AddRecentFile(path);
     } catch (const kv::Error &e) {
@@ -444,6 +510,7 @@ void TfmKVCreator::SaveProject(const QString &path)
 {
     CollectPages();
     Project->SaveToFile(path);
+    markUnchanged();
     // The first save takes the installer settings of the unsaved project along.
     if (FileName.isEmpty()) {
         const QString pending = InstallerSettingsFile(QString());
@@ -526,6 +593,7 @@ void TfmKVCreator::NavClick(int step)
     case 1: fmGeneral->LoadFromProject(); break;
     case 2: fmFileList->SelectRow(fmFileList->CurrentRow()); break;
     case 3: fmScrSetting->LoadFromProject(); break;
+    case 4: fmUserInterface->tmrShowSmallPreview->start(); break;
     default: break;
     }
 }
@@ -593,7 +661,8 @@ void TfmKVCreator::RefillTemplateMenu()
         hooks.RefreshPages = [this] { RefreshPages(); };
         hooks.ClearFileName = [this] { setFileName(QString()); };
         hooks.SetCaption = [this](const QString &caption) { setWindowTitle(caption); };
-        NewProjectFromTemplateClick(*Project, path, hooks, this);
+        if (NewProjectFromTemplateClick(*Project, path, hooks, this))
+            markUnchanged();
     });
 }
 

@@ -78,6 +78,12 @@ public:
     QWidget *StepPage(int step) const;
 
     void FormShow();
+    // Asked when the window closes: with changes since the project was last new,
+    // opened or saved, "Yes" saves (a cancelled or failed save keeps the window),
+    // "No" discards and "Cancel" keeps the window. Returns whether it may close.
+    bool ConfirmClose();
+    // Whether the pages hold changes since the project was last new, opened or saved.
+    bool Modified();
     void FormClose();
     void NewProjectClick();
     // Reads the project at 'path'; a missing or foreign file is reported and changes
@@ -115,8 +121,11 @@ private:
     void setFileName(const QString &path);
     void captionForFileName();
     void wirePages();
+    // The project as its pages would store it now becomes the unchanged state.
+    void markUnchanged();
 
     std::unique_ptr<ICreatorPage> m_buildPage;
+    std::unique_ptr<TKVCProject> m_unchanged;
     bool m_shown = false;
 };
 

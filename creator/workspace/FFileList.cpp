@@ -107,7 +107,8 @@ public:
     {
         const int row = index.row() + 1; // rows count from 1 below the hidden header
         QColor back = row % 2 == 1 ? QColor(Qt::white) : kEvenRow;
-        QColor text = Qt::black;
+        const bool missing = index.row() < m_page->MissingRows().size() && m_page->MissingRows().at(index.row());
+        QColor text = missing ? QColor(Qt::gray) : QColor(Qt::black);
         if (option.state & QStyle::State_Selected) {
             if (m_page->Count() < 1) {
                 back = Qt::white;
@@ -350,8 +351,15 @@ void TfmFileList::LoadFromProject()
     if (m_fileList) {
         const QStringList files = m_fileList->Files;
         for (const QString &path : files) {
-            if (!QFileInfo(path).isFile())
+            if (!QFileInfo::exists(path)) {
+                // Kept where it stands (an unplugged disk, a moved folder), marked.
+                m_titles << QLatin1String(kMissingTitle);
+                m_paths << path;
+                m_small << blankThumb(kSmallThumbWidth, kSmallThumbHeight);
+                m_large << blankThumb(kLargeThumbWidth, kLargeThumbHeight);
+                m_missing << true;
                 continue;
+            }
             try {
                 AddFile(path);
             } catch (const std::exception &e) {
@@ -408,6 +416,7 @@ bool TfmFileList::AddFile(const QString &path)
         m_paths << path;
         m_small << small;
         m_large << large;
+        m_missing << false;
         Model->reset();
         return true;
     }
@@ -424,6 +433,7 @@ bool TfmFileList::AddFile(const QString &path)
         m_large << large.convertToFormat(QImage::Format_RGB32);
         m_titles << QString();
         m_paths << path;
+        m_missing << false;
         Model->reset();
         return true;
     }
@@ -438,6 +448,7 @@ void TfmFileList::DeleteRow(int r)
     m_titles.removeAt(r - 1);
     m_small.removeAt(r - 1);
     m_large.removeAt(r - 1);
+    m_missing.removeAt(r - 1);
     Model->reset();
 }
 

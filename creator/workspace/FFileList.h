@@ -27,6 +27,8 @@ inline constexpr int kSmallThumbHeight = 25;
 inline constexpr int kLargeThumbWidth = 80;
 inline constexpr int kLargeThumbHeight = 60;
 inline constexpr int kFileRowHeight = 36;
+// The title of a row whose file was missing when the project was loaded.
+inline constexpr char kMissingTitle[] = "missing";
 
 // Shows one file of the project as the packaged screensaver would.
 using TPreviewPictureFile = std::function<void(TKVCProject &project, const QString &path)>;
@@ -57,6 +59,10 @@ public:
     const QStringList &Titles() const { return m_titles; }
     const QList<QImage> &SmallThumb() const { return m_small; }
     const QList<QImage> &LargeThumb() const { return m_large; }
+    // Per row: the file was missing when the row was loaded from the project. Such a
+    // row keeps its place (and its path in the project) with blank thumbnails and
+    // the title kMissingTitle, drawn greyed; the build leaves it out with a warning.
+    const QList<bool> &MissingRows() const { return m_missing; }
 
     QTableView *sgFiles = nullptr;
     TFileListModel *Model = nullptr;
@@ -73,8 +79,8 @@ public:
     QLabel *lblSubTitle = nullptr;
     QLabel *lblFooter = nullptr;
 
-    // Every path of the file list that exists, in order, is added; the rows are not
-    // emptied first.
+    // Every path of the file list is added in order, a missing one as a missing row;
+    // the rows are not emptied first.
     void LoadFromProject() override;
     // The file list becomes the rows' paths, all enabled.
     void SaveToProject() override;
@@ -119,4 +125,5 @@ private:
     QStringList m_titles;
     QList<QImage> m_small;
     QList<QImage> m_large;
+    QList<bool> m_missing;
 };

@@ -139,11 +139,7 @@ QPushButton *button(const QString &caption, const QString &hint, QWidget *parent
 
 QStringList MusicFilePaths(const QString &musicFile)
 {
-    QStringList paths;
-    for (const QString &part : musicFile.split(u';'))
-        if (!part.isEmpty())
-            paths << part;
-    return paths;
+    return SplitMusicFiles(musicFile);
 }
 
 bool IsMusicFileName(const QString &path)
@@ -450,10 +446,7 @@ void TfmScrSetting::SaveToProject()
     s.ShowImageMode = cbShowImageMode->currentIndex();
     s.DirectX = cbDirectX->isChecked();
     s.DirectXQuality = cbDirectXQuality->currentIndex();
-    QString music;
-    for (const QString &path : MusicPaths())
-        music += path + QLatin1Char(';');
-    s.MusicFile = music;
+    s.MusicFile = JoinMusicFiles(MusicPaths());
     s.MusicMode = cbMusicPlayMode->currentIndex();
     s.PreviewFile = txtPreviewImage->text();
 }

@@ -42,8 +42,8 @@ inline constexpr int kDemoHeight = 143;
 inline constexpr int kPreviewImageWidth = 152;
 inline constexpr int kPreviewImageHeight = 112;
 
-// The parts of a stored music text: every path of "path;path;...", in order. A last
-// path without its ";" counts; empty items are skipped.
+// The parts of a stored music text: every path of "path;path;...", in order
+// (SplitMusicFiles: a ";" inside a path is stored doubled).
 QStringList MusicFilePaths(const QString &musicFile);
 // Whether a dropped file may join the music list: its extension, in any letter case,
 // is .mp3, .wma, .wav or .mid.

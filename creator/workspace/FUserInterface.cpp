@@ -290,10 +290,8 @@ void TfmUserInterface::SelectSkin(const QString &name)
         }
         for (int i = 0; i < m_skin->GetCount(); ++i)
             txtWindows->addItem(m_skin->GetForm(i).Name);
-        if (txtWindows->count() > 0) {
+        if (txtWindows->count() > 0)
             txtWindows->setCurrentRow(0);
-            tmrShowSmallPreview->start();
-        }
         const QString skinFolder = QFileInfo(SkinFolder()).canonicalFilePath();
         const bool inSkinFolder = !skinFolder.isEmpty() && canonicalFolderOf(path) == skinFolder;
         setShownName(inSkinFolder ? QFileInfo(path).fileName() : path);
@@ -305,6 +303,8 @@ void TfmUserInterface::SelectSkin(const QString &name)
     }
     const QString shown = SkinPath();
     pnlPreview->setVisible(!shown.isEmpty() && QFileInfo(shown).isFile());
+    // The miniature follows the skin: rebuilt, or cleared when no window is left.
+    tmrShowSmallPreview->start();
     updateButtons();
 }
 
@@ -323,8 +323,12 @@ void TfmUserInterface::ShowSmallPreview()
 {
     tmrShowSmallPreview->stop();
     const QString name = SelectedWindow();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        // No window to show (a skin that is gone or damaged): no stale picture.
+        ImgPreview->clear();
+        lblCaption->clear();
         return;
+    }
     if (m_previewRunning) {
         // The skin's windows share the shown project while a preview is open.
         tmrShowSmallPreview->start();
@@ -337,6 +341,7 @@ void TfmUserInterface::ShowSmallPreview()
         client = ShowSkinWindow(*m_skin, projectCopy(), name, true, &m_picture);
     } catch (...) {
         ThumbnailHostPanel = nullptr;
+        ImgPreview->clear();
         throw;
     }
     ThumbnailHostPanel = nullptr;
@@ -398,7 +403,13 @@ void TfmUserInterface::Button3Click()
     if (m_waiting)
         return;
     const QString copy = writeProjectCopy();
+    m_skinsBeforeNew.clear();
+    for (const QFileInfo &skin : QDir(SkinFolder()).entryInfoList({QStringLiteral("*.kui")}, QDir::Files))
+        m_skinsBeforeNew.insert(skin.fileName(), skin.lastModified());
+    m_designingNew = true;
     RunDesigner({QStringLiteral("nil"), copy});
+    if (!m_waiting)
+        m_designingNew = false;
 }
 
 void TfmUserInterface::RunDesigner(const QStringList &arguments)
@@ -443,7 +454,24 @@ void TfmUserInterface::endDesignerWait()
     m_waiting = false;
     m_designerPid = 0;
     updateButtons();
-    SelectSkin(txtUIFile->currentText());
+    FillSkinList();
+    QString shown = txtUIFile->currentText();
+    if (m_designingNew) {
+        m_designingNew = false;
+        // The skin the designer added to (or rewrote in) the skin folder; the latest
+        // when there are several.
+        QDateTime latest;
+        for (const QFileInfo &skin : QDir(SkinFolder()).entryInfoList({QStringLiteral("*.kui")}, QDir::Files)) {
+            const auto before = m_skinsBeforeNew.constFind(skin.fileName());
+            if (before != m_skinsBeforeNew.constEnd() && before.value() == skin.lastModified())
+                continue;
+            if (!latest.isValid() || skin.lastModified() > latest) {
+                latest = skin.lastModified();
+                shown = skin.fileName();
+            }
+        }
+    }
+    SelectSkin(shown);
 }
 
 void TfmUserInterface::updateButtons()

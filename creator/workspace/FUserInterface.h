@@ -12,10 +12,13 @@
 // The designer runs as a separate process. The page waits for it with a 100 ms
 // timer, never with a blocking call or a nested event loop: the wait ends once no
 // window of the designer's class answers on the window-class channel and the started
-// process has ended; then the skin is read again. While the creator is the active
+// process has ended; then the skin folder is listed and the skin read again (after
+// "New", the skin the designer saved into the skin folder is listed and selected). While the creator is the active
 // application, each tick asks the designer's window to come to the front.
 #include "creator/workspace/uCreatorPage.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -117,6 +120,10 @@ private:
     void endDesignerWait();
     void updateButtons();
 
+    // The skins of the skin folder with their times, taken when "New" starts the
+    // designer: the skin it saved there is the one added or changed since.
+    QHash<QString, QDateTime> m_skinsBeforeNew;
+    bool m_designingNew = false;
     std::unique_ptr<TKVForms> m_skin;
     std::unique_ptr<TKVCProject> m_shownProject;
     QImage m_picture;

@@ -161,8 +161,9 @@ std::optional<QString> ScriptedUi::inputBox(QWidget *, const QString &caption, c
     return v;
 }
 
-QStringList ScriptedUi::openFileNames(QWidget *, const QString &, const QString &, const QString &)
+QStringList ScriptedUi::openFileNames(QWidget *, const QString &, const QString &dir, const QString &)
 {
+    fileDialogStarts << dir;
     if (files.empty())
         return {};
     QStringList v = files.front();

@@ -90,6 +90,8 @@ public:
     std::deque<std::optional<FontChoice>> fonts;
     // The titles of the folder choosers shown, in order.
     QStringList folderTitles;
+    // The folders (or files) the file dialogs started in, in order.
+    QStringList fileDialogStarts;
     // The fonts the font choosers started from, in order.
     std::deque<FontChoice> fontsOffered;
     // Who was to ask about replacing a file, for each save chooser shown, in order.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QListWidget>
 #include <QMenuBar>
@@ -140,6 +141,23 @@ TEST_F(Designer, TheProjectArgumentFillsThePictureControls)
     auto *grid = qobject_cast<TKVThumbnail2 *>(d->ActiveWindow()->findComponent(QStringLiteral("KVThumbnail21")));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->Files(), &d->ActiveWindow()->Pictures);
+}
+
+TEST_F(Designer, SaveAsOfANewSkinStartsInTheSkinFolder)
+{
+    // The creator lists the skins of the GUI folder beside it (and the designer).
+    QDir().mkpath(sandbox.path(QStringLiteral("designer/GUI")));
+    auto d = start({QStringLiteral("nil"), QString()});
+    const QString path = sandbox.path(QStringLiteral("designer/GUI/Fresh.kui"));
+    ui.files.push_back({path});
+    ASSERT_TRUE(d->SaveAsClick());
+    ASSERT_EQ(ui.fileDialogStarts.size(), 1);
+    EXPECT_EQ(ui.fileDialogStarts[0], DesignerDir() + QStringLiteral("GUI/"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    // Once named, Save As starts from the skin's own file.
+    ui.files.push_back({path});
+    ASSERT_TRUE(d->SaveAsClick());
+    EXPECT_EQ(ui.fileDialogStarts[1], path);
 }
 
 TEST_F(Designer, TheCloseQuestionDecidesWhetherTheDesignerEnds)

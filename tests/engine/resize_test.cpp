@@ -183,8 +183,21 @@ TEST(ResampleBitmap, SameSizeZeroSizeAndFormat)
     QImage empty;
     ResampleBitmap(src, empty);
     EXPECT_TRUE(empty.isNull());
-    QImage zeroWide(0, 5, QImage::Format_RGB32);
-    EXPECT_NO_FATAL_FAILURE(ResampleBitmap(src, zeroWide));
+    // A destination without width or height receives nothing; the source stays as it was.
+    const QImage before = src.copy();
+    for (const QSize size : {QSize(0, 5), QSize(5, 0)}) {
+        QImage zero(size, QImage::Format_RGB32);
+        ResampleBitmap(src, zero);
+        EXPECT_TRUE(zero.isNull()) << size.width() << "x" << size.height();
+        EXPECT_EQ(zero.size(), QSize(0, 0));
+        EXPECT_EQ(src, before);
+    }
+    // Nothing to take from: a sized destination keeps its pixels.
+    QImage kept(3, 2, QImage::Format_RGB32);
+    kept.fill(qRgb(7, 8, 9));
+    ResampleBitmap(QImage(), kept);
+    EXPECT_EQ(kept.size(), QSize(3, 2));
+    EXPECT_EQ(kept.pixel(2, 1), qRgb(7, 8, 9));
 
     QImage rgb888(18, 8, QImage::Format_RGB888);
     ResampleBitmap(src, rgb888);

@@ -221,9 +221,9 @@ TEST_F(ProjectDialog, OkChecksRunInOrderAndKeepTheDialogOpen)
         {"picture gone", files + "a.kvp", box.path("pictures/gone.bmp"), {},
          "You have to select an image before proceed !", kv::MsgKind::Warning, false},
         {"overwrite: No", existing, pic, {kv::Answer::No},
-         "File " + existing + " already exists.\rDo you want to overwrite ?", kv::MsgKind::Question, true},
+         "File " + existing + " already exists.\r\nDo you want to overwrite ?", kv::MsgKind::Question, true},
         {"overwrite: Cancel", existing, pic, {kv::Answer::Cancel},
-         "File " + existing + " already exists.\rDo you want to overwrite ?", kv::MsgKind::Question, true},
+         "File " + existing + " already exists.\r\nDo you want to overwrite ?", kv::MsgKind::Question, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,14 +80,19 @@ TEST(ProjectPackage, NameLineProposesABareProjectFileName)
         QString proposed;
     } rows[] = {
         {"Sunset.Lake.old\n", "Sunset.Lake.old", "Sunset.Lake.kvp"},
-        {"lake\n", "lake", ".kvp"},
+        {"lake\n", "lake", "lake.kvp"},     // no point: the whole name
+        {"Lake\r\n", "Lake", "Lake.kvp"},
         {"Sunset.Lake.old\r\n", "Sunset.Lake.old", "Sunset.Lake.kvp"},
         {"a.b\r\r\n", "a.b\r", "a.kvp"},   // only the one CR before the LF is line end
         {"../../evil.old\n", "../../evil.old", "evil.kvp"},
         {"C:\\x\\y.old\n", "C:\\x\\y.old", "y.kvp"},
         {"/etc/cron.d/job.old\n", "/etc/cron.d/job.old", "job.kvp"},
         {".profile.old\n", ".profile.old", "profile.kvp"},
-        {"\n", "", ".kvp"},
+        {"\n", "", ""},                    // nothing remains: no proposal
+        {"..\n", "..", ""},
+        {"..\\..\\\n", "..\\..\\", ""},
+        {"../..\n", "../..", ""},
+        {"x.\n", "x.", "x.kvp"},
         {"caf\xE9.old\n", QStringLiteral("caf\u00E9.old"), QStringLiteral("caf\u00E9.kvp")},           // Windows-1252
         {"\xC5\x81\xC3\xB3" "d\xC5\xBA.old\n", QStringLiteral("\u0141\u00F3d\u017A.old"), QStringLiteral("\u0141\u00F3d\u017A.kvp")}, // UTF-8
     };
@@ -279,12 +284,31 @@ TEST_F(ProjectInstaller, OkInstallsAddsToThePlaylistAndTellsTheSettingsWindow)
 
 TEST_F(ProjectInstaller, WithoutASettingsWindowTheInstallStillSucceeds)
 {
-    TfmProjectInstall w(package("lake\n"));
+    TfmProjectInstall w(package("Lake\n"));
     w.show();
+    EXPECT_EQ(w.txtFileName->text(), QStringLiteral("Lake.kvp"));
     QTest::mouseClick(w.Button1, Qt::LeftButton);
-    EXPECT_EQ(kvtest::Sandbox::readFile(SamplesFolder() + QStringLiteral(".kvp")), body);
-    EXPECT_EQ(catalog(), QStringList{SamplesFolder() + QStringLiteral(".kvp=")});
+    EXPECT_EQ(kvtest::Sandbox::readFile(SamplesFolder() + QStringLiteral("Lake.kvp")), body);
+    EXPECT_EQ(catalog(), QStringList{SamplesFolder() + QStringLiteral("Lake.kvp=")});
     EXPECT_EQ(shownTexts(ui), QStringList{"Add picture successful."});
+}
+
+TEST_F(ProjectInstaller, ANameThatReducesToNothingIsRefused)
+{
+    for (const QByteArray &line : {QByteArray("..\n"), QByteArray("..\\..\\\r\n"), QByteArray("\n")}) {
+        ui.shown.clear();
+        const QString pkg = package(line);
+        TfmProjectInstall w(pkg);
+        EXPECT_FALSE(w.FormShow()) << line.constData();
+        ASSERT_EQ(ui.shown.size(), 1u) << line.constData();
+        EXPECT_TRUE(ui.shown.front().text.contains(QStringLiteral("names no file"))) << ui.shown.front().text.toStdString();
+        EXPECT_TRUE(ui.shown.front().text.contains(pkg));
+        EXPECT_EQ(ui.shown.front().kind, kv::MsgKind::Error);
+        EXPECT_FALSE(w.Button1->isEnabled());
+        w.Button1Click();
+        EXPECT_TRUE(QDir(SamplesFolder()).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(iniPath()));
+    }
 }
 
 TEST_F(ProjectInstaller, MissingFolderStopsWithTheFocusOnTheFolder)

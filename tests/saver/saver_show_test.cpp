@@ -144,9 +144,12 @@ TEST(SaverShowLayout, StillPicturesFitTheScreen)
 
 TEST(SaverShowLayout, MusicNamesWithoutFolderComeFromTheDataFolder)
 {
-    EXPECT_EQ(SaverMusicList("a.mp3;;b.mp3;", "/d/x"), QStringList({"/d/x/a.mp3", "/d/x/b.mp3"}));
+    EXPECT_EQ(SaverMusicList(";a.mp3;b.mp3;", "/d/x"), QStringList({"/d/x/a.mp3", "/d/x/b.mp3"}));
     EXPECT_EQ(SaverMusicList("/m/a.mp3;b.ogg", "/d/"), QStringList({"/m/a.mp3", "/d/b.ogg"}));
-    EXPECT_TRUE(SaverMusicList(";;", "/d/").isEmpty());
+    EXPECT_TRUE(SaverMusicList(";", "/d/").isEmpty());
+    // A ";" inside a name is stored doubled: one file.
+    EXPECT_EQ(SaverMusicList("/m/Track 1;; Live.mp3;KVMusic1.mp3;", "/d/"),
+              QStringList({"/m/Track 1; Live.mp3", "/d/KVMusic1.mp3"}));
 }
 
 TEST_F(SaverShow, StillAndLivingPicturesAreLaidOutByTheirSettings)
@@ -368,7 +371,7 @@ TEST_F(SaverShow, MusicPlaysFromTheDataFolderSkippingWhatCannotPlay)
     pictures({still("a.jpg", {64, 48})});
     project.Setting.Music = true;
     project.Setting.MusicMode = 1;
-    project.Setting.MusicFile = "a.mp3;;b.mp3;";
+    project.Setting.MusicFile = "a.mp3;b.mp3;";
     unplayable = {data() + "a.mp3"};
     auto w = start();
     ASSERT_TRUE(music);

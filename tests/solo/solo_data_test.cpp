@@ -3,6 +3,7 @@
 #include "SoloFixtures.h"
 
 #include "engine/uKVProject.h"
+#include "engine/uProjectExtractor.h"
 #include "platform/core/Error.h"
 #include "solo/uSoloData.h"
 
@@ -75,14 +76,29 @@ TEST_F(SoloDataTest, NoContainerAndDamagedContainerWriteNothing)
     const qsizetype secondSize = bytes.size() - QFileInfo(sounds[0]).size() - 4;
     bytes[secondSize + 3] = char(0x40);
     const QString damaged = box.writeFile(QStringLiteral("Damaged.scr"), bytes);
+    // A count of more entries than the rest of the file can hold.
+    QByteArray counted = kvtest::Sandbox::readFile(good);
+    const qsizetype countAt = counted.indexOf(ContainerMarker()) + kContainerMarkerSize;
+    counted[countAt + 3] = char(0x40);
+    const QString overCounted = box.writeFile(QStringLiteral("Counted.scr"), counted);
     {
         TSoloScratch scratch;
         int count = -1;
         EXPECT_EQ(ExtractSoloData(plain, scratch, true, count), TSoloExtract::NoContainer);
         EXPECT_EQ(count, 0);
-        EXPECT_THROW(ExtractSoloData(damaged, scratch, true, count), kv::Error);
-        EXPECT_FALSE(QFile::exists(scratch.ProjectPath()));
-        EXPECT_FALSE(QFile::exists(scratch.SoundPath(2)));
+        // A bad count is found whatever is read; a bad size of a sound entry when the
+        // sounds are read.
+        const std::pair<QString, bool> refused[] = {{damaged, true}, {overCounted, true}, {overCounted, false}};
+        for (const auto &[file, withSounds] : refused) {
+            try {
+                ExtractSoloData(file, scratch, withSounds, count);
+                ADD_FAILURE() << file.toStdString() << " was not refused as damaged";
+            } catch (const kv::Error &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("is damaged"))) << e.message().toStdString();
+            }
+            EXPECT_FALSE(QFile::exists(scratch.ProjectPath()));
+            EXPECT_FALSE(QFile::exists(scratch.SoundPath(2)));
+        }
     }
     EXPECT_TRUE(kvtest::allSoloScratch(box).isEmpty());
 }

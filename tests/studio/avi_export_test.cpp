@@ -429,7 +429,9 @@ TEST_F(BuildVideoDialog, TenSecondsAtThirtyFramesMakeThreeHundredFrames)
     const QByteArray bytes = kvtest::Sandbox::readFile(path);
     const auto top = kvtest::walkRiff(bytes);
     EXPECT_EQ(top[0].child("LIST", "movi")->all("00db").size(), 300u);
-    EXPECT_EQ(le32(bytes, top[0].child("LIST", "hdrl")->child("LIST", "strl")->child("strh")->dataOffset + 24), 30u);
+    const auto strh = top[0].child("LIST", "hdrl")->child("LIST", "strl")->child("strh")->dataOffset;
+    EXPECT_EQ(le32(bytes, strh + 24), 30u);
+    EXPECT_EQ(le32(bytes, strh + 40), 100000u); // the quality the export asks for, as it stands
     EXPECT_EQ(filesIn(box.path(QStringLiteral("v"))), QStringList{"ten.avi"});
     EXPECT_EQ(chooser.calls, 0);
 }

@@ -327,7 +327,7 @@ TEST_F(Effects, PresetsThroughTheMenu)
     const QByteArray before = kvtest::Sandbox::readFile(presetFile);
     ui.answers = {kv::Answer::No};
     fx->AddPreset(QStringLiteral("STORM"));
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Water setting with name of 'STORM' already exists.\r"
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Water setting with name of 'STORM' already exists.\r\n"
                                                      "Do you want to overwrite ?")});
     EXPECT_EQ(kvtest::Sandbox::readFile(presetFile), before);
     // Yes rewrites the existing section with area 2's values; it is listed once.

@@ -485,3 +485,34 @@ TEST_F(CreatorProjectTest, AFailedWriteKeepsEveryOldFile)
     const QString ui = box.writeFile("UI.ini", "[UI]\r\n");
     kvtest::expectSaveFailsKeepingTheFile(ui, [&] { p.UI.SaveToFile(ui); });
 }
+
+TEST(MusicFileList, NamesWithoutSemicolonsAreStoredAsBeforeAndOthersStayOneName)
+{
+    const struct {
+        QStringList names;
+        const char *text;
+    } rows[] = {
+        {{}, ""},
+        {{"/m/a.mp3"}, "/m/a.mp3;"},
+        {{"/m/a.mp3", "/m/b c.wav"}, "/m/a.mp3;/m/b c.wav;"},
+        {{"/m/Track 1; Live.mp3"}, "/m/Track 1;; Live.mp3;"},
+        {{"/m/x;", "/m/y"}, "/m/x;;;/m/y;"},            // a name ending in ";"
+        {{"/m/;;two", "KVMusic0.mp3"}, "/m/;;;;two;KVMusic0.mp3;"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(JoinMusicFiles(r.names), QString::fromLatin1(r.text)) << r.text;
+        EXPECT_EQ(SplitMusicFiles(QString::fromLatin1(r.text)), r.names) << r.text;
+    }
+    // Read as always: a last name without its ";", empty items skipped.
+    EXPECT_EQ(SplitMusicFiles(QStringLiteral("/m/a.mp3;/m/b.wav")), (QStringList{"/m/a.mp3", "/m/b.wav"}));
+    EXPECT_EQ(SplitMusicFiles(QStringLiteral(";/m/a.mp3;")), QStringList{"/m/a.mp3"});
+
+    // Through the project file.
+    kvtest::Sandbox box;
+    TKVCProject p;
+    p.Setting.MusicFile = JoinMusicFiles({QStringLiteral("/m/Track 1; Live.mp3"), QStringLiteral("/m/b.mp3")});
+    p.SaveToFile(box.path(QStringLiteral("m.kvc")));
+    TKVCProject back;
+    ASSERT_TRUE(back.LoadFromFile(box.path(QStringLiteral("m.kvc"))));
+    EXPECT_EQ(SplitMusicFiles(back.Setting.MusicFile), (QStringList{"/m/Track 1; Live.mp3", "/m/b.mp3"}));
+}

@@ -13,6 +13,7 @@
 #include "platform/core/FilePaths.h"
 #include "platform/core/TextLines.h"
 #include "platform/core/UiSeam.h"
+#include "skins/uKVForms.h"
 #include "support/FailedSave.h"
 #include "support/Sandbox.h"
 
@@ -112,7 +113,7 @@ protected:
         writeTemplate();
 
         project.UI.UIFile = QStringLiteral("Blue.kui");
-        box.writeFile("creator/GUI/Blue.kui", "object MainWindow: TKVForm\r\nend\r\n");
+        writeSkin(creator + "GUI/Blue.kui", {kMainWindowText});
         project.Setting.ProductName = QStringLiteral("Sunset Bay");
         project.Setting.Publisher = QStringLiteral("Harbour Pictures");
         project.Setting.Duration = 45;
@@ -123,6 +124,19 @@ protected:
         SetCreatorDir(QString());
         kv::SetUrlOpener({});
         kv::setUi(nullptr);
+    }
+
+    static constexpr char kMainWindowText[] =
+        "object MainWindow: TfmForm\r\n  BorderStyle = bsNone\r\n  ClientHeight = 120\r\n"
+        "  ClientWidth = 160\r\nend\r\n";
+    // A skin file of these windows, written by the skin model.
+    static void writeSkin(const QString &path, const QStringList &windowTexts)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        TKVForms skin;
+        for (const QString &text : windowTexts)
+            skin.AddForm(text, QStringLiteral("0\r\n"));
+        skin.SaveToFile(path);
     }
 
     // Writes a file at an absolute path (folders made as needed).
@@ -222,7 +236,10 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
 
     const QString musicA = box.writeFile("music/a.mp3", "ID3 music a");
     const QString musicB = box.writeFile("music/b.wav", "RIFF music b");
-    project.Setting.MusicFile = musicA + ";" + box.path("music/missing.wma") + ";" + musicB;
+    // A ";" in a name is stored doubled: one file, not two.
+    const QString musicC = box.writeFile("music/Track 1; Live.mp3", "ID3 live");
+    project.Setting.MusicFile =
+        JoinMusicFiles({musicA, box.path("music/missing.wma"), musicB, musicC});
     project.Setting.PreviewFile = box.writeFile("pics/preview.bmp", imageBytes(picture(640, 480, qRgb(200, 40, 40)), "BMP"));
     const QString brokenIcon = box.writeFile("creator/images/broken.ico", "not an icon");
 
@@ -252,16 +269,16 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     ASSERT_EQ(entries.size(), 4);
 
     const QStringList names = {"KVImage0.JPG", "KVImage1.kvp", "KVImage2.Kvp", "Bird1.wav", "Creator.wav",
-                               "KVMusic0.mp3", "KVMusic1.wav", "KVPreview.jpg"};
+                               "KVMusic0.mp3", "KVMusic1.wav", "KVMusic2.mp3", "KVPreview.jpg"};
     EXPECT_EQ(entries[1], (names.join("\r\n") + "\r\n").toUtf8());
 
     const QList<QByteArray> bundle = containerAt(entries[2], 0);
     ASSERT_EQ(bundle.size(), names.size());
     const QList<QByteArray> sources = {readAll(sea), readAll(a), readAll(b), bird, creatorSound,
-                                       readAll(musicA), readAll(musicB)};
+                                       readAll(musicA), readAll(musicB), readAll(musicC)};
     for (qsizetype i = 0; i < sources.size(); ++i)
         EXPECT_EQ(bundle[i], sources[i]) << names[i].toStdString();
-    QByteArray previewBytes = bundle[7];
+    QByteArray previewBytes = bundle[8];
     QBuffer previewData(&previewBytes);
     previewData.open(QIODevice::ReadOnly);
     QImageReader preview(&previewData);
@@ -275,7 +292,7 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     ASSERT_TRUE(copy.LoadFromFile(copyPath));
     EXPECT_EQ(copy.FileList.Files, (QStringList{"KVImage0.JPG", "KVImage1.kvp", "KVImage2.Kvp"}));
     EXPECT_EQ(copy.FileList.Enabled, (QStringList{"FALSE", "TRUE", "TRUE"}));
-    EXPECT_EQ(copy.Setting.MusicFile, QStringLiteral("KVMusic0.mp3;KVMusic1.wav;"));
+    EXPECT_EQ(copy.Setting.MusicFile, QStringLiteral("KVMusic0.mp3;KVMusic1.wav;KVMusic2.mp3;"));
     EXPECT_EQ(copy.Setting.PreviewFile, QStringLiteral("KVPreview.jpg"));
     EXPECT_EQ(copy.UI.UIFile, QStringLiteral("Blue.kui"));
     TKVCSetting expected = project.Setting;
@@ -307,8 +324,10 @@ TEST_F(BuildFixture, LayoutReadBackByThePackagedScreensaversRules)
     EXPECT_EQ(readAll(shown.FileList.Files[0]), readAll(sea));
     EXPECT_EQ(readAll(shown.FileList.Files[1]), readAll(a));
     EXPECT_EQ(readAll(shown.FileList.Files[2]), readAll(b));
-    for (const QString &music : shown.Setting.MusicFile.split(';', Qt::SkipEmptyParts))
+    ASSERT_EQ(SplitMusicFiles(shown.Setting.MusicFile).size(), 3);
+    for (const QString &music : SplitMusicFiles(shown.Setting.MusicFile))
         EXPECT_TRUE(QFileInfo(w + music).isFile()) << music.toStdString();
+    EXPECT_EQ(readAll(w + "KVMusic2.mp3"), readAll(musicC));
     EXPECT_EQ(readAll(w + "KVMusic1.wav"), readAll(musicB));
     EXPECT_EQ(QImageReader(shown.Setting.PreviewFile).size(), QSize(152, 112));
     EXPECT_EQ(readAll(shown.UI.UIFile), readAll(creator + "GUI/Blue.kui"));
@@ -565,6 +584,89 @@ TEST_F(BuildPage, ChecksBeforeAnythingIsWritten)
     }
 }
 
+TEST_F(BuildPage, WhatTheScreensaverWouldRefuseIsNotBuilt)
+{
+    const QString output = box.path("out/Sunset.scr");
+    QDir().mkpath(box.path("out"));
+    box.writeFile("out/Sunset.scr", "the earlier build");
+    box.writeFile("creator/Warnings.txt", "kept\r\n");
+    page.txtFileName->setText(output);
+    const QString skins = creator + "GUI/";
+    struct Row {
+        const char *name;
+        std::function<void()> make; // writes skins + "Bad.kui"
+        const char *reason;         // a part of the reason shown
+    };
+    const Row rows[] = {
+        {"a damaged skin file", [&] { put(skins + "Bad.kui", "3\r\nobject MainWindow"); }, "is damaged"},
+        {"an empty skin file", [&] { put(skins + "Bad.kui", ""); }, "is damaged"},
+        {"no MainWindow", [&] { writeSkin(skins + "Bad.kui", {QString(kMainWindowText).replace("MainWindow", "Other")}); },
+         "no window \"MainWindow\""},
+        {"an unknown class",
+         [&] {
+             writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TfmForm\r\n  object X: TNoSuchControl\r\n"
+                                                          "  end\r\nend\r\n")});
+         },
+         "TNoSuchControl"},
+        {"a bad property value",
+         [&] {
+             writeSkin(skins + "Bad.kui", {QStringLiteral("object MainWindow: TfmForm\r\n  ClientWidth = 'wide'\r\n"
+                                                          "end\r\n")});
+         },
+         "ClientWidth"},
+    };
+    project.UI.UIFile = QStringLiteral("Bad.kui");
+    // A build that went ahead would wait in its result window: close it.
+    QTimer unblock;
+    QObject::connect(&unblock, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    unblock.start(50);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        r.make();
+        ui.shown.clear();
+        page.JetButton1->click();
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("Sunset.scr cannot be built: "))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.contains(QString::fromUtf8(r.reason))) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error);
+        EXPECT_EQ(readAll(output), QByteArray("the earlier build"));
+        EXPECT_EQ(readAll(WarningsFilePath()), QByteArray("kept\r\n"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // A text the project file cannot hold is refused the same way.
+    project.UI.UIFile = QStringLiteral("Blue.kui");
+    project.Setting.ProductName = QStringLiteral("Sun\nset");
+    ui.shown.clear();
+    page.JetButton1->click();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("Sunset.scr cannot be built: ")));
+    EXPECT_EQ(readAll(output), QByteArray("the earlier build"));
+}
+
+TEST_F(BuildPage, AWarningsFileThatCannotBeWrittenIsAWarning)
+{
+    addPicture(box.path("pics/gone.jpg"), true);
+    const QString output = box.path("out/Sunset.scr");
+    QDir().mkpath(box.path("out"));
+    page.txtFileName->setText(output);
+    // A folder where Warnings.txt belongs: no one, root included, can write it.
+    QDir().mkpath(WarningsFilePath());
+    bool warningsShown = true;
+    EXPECT_EQ(pressBuild(page, &warningsShown),
+              QStringLiteral("File Sunset.scr succesfully created with 2 warnings.\r\nWarnings.txt could not be written."));
+    EXPECT_FALSE(warningsShown);
+    EXPECT_TRUE(readAll(output).startsWith(templateBytes));
+
+    const QStringList warnings =
+        BuildSaver(nullptr, output, QString(), project, creator + QStringLiteral("GUI/Blue.kui"));
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[1].startsWith("Warnings : File '" + WarningsFilePath() + "' cannot be written: "))
+        << warnings[1].toStdString();
+}
+
 TEST_F(BuildPage, BuildWritesTheFileAndTellsTheOutcome)
 {
     addPicture(box.path("pics/gone.jpg"), true);
@@ -632,7 +734,7 @@ TEST_F(BuildPage, InstallerButton)
     page.txtFileName->setText(box.path("Sunset.scr"));
     page.btnBuild1->click();
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Screensaver File not found.\rYou need to build the screensaver first!"));
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Screensaver File not found.\r\nYou need to build the screensaver first!"));
     // Once the file is there, the installer dialog opens.
     box.writeFile("Sunset.scr", "built");
     bool opened = false;

@@ -7,6 +7,7 @@
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uRecentFiles.h"
+#include "engine/uProjectExtractor.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/UiSeam.h"
 #include "player/uAbout.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,11 +232,24 @@ TEST_F(CreatorWindow, FailedOpenOrSaveChangesNothing)
         {"missing", box.path(QStringLiteral("gone.kvc"))},
         {"foreign", box.writeFile(QStringLiteral("text.kvc"), "[UI]\r\nUIFile=x\r\n")},
         {"folder", box.path(QStringLiteral("dir.kvc/"))},
+        // Other containers of the suite: an installer settings file, a built
+        // screensaver (engine bytes first) and a container of more entries.
+        {"installer settings",
+         box.writeFile(QStringLiteral("setup.ws1"),
+                       ContainerBytes({"[General]\r\nProgName=Sea\r\n", "eula", "readme [UI]"}))},
+        {"built screensaver", box.writeFile(QStringLiteral("Sea.scr"),
+                                            "\x7f" "ELF engine bytes" + ContainerBytes(TKVCProject().SaveToEntries()))},
+        {"four entries", box.writeFile(QStringLiteral("four.kvc"),
+                                       ContainerBytes(TKVCProject().SaveToEntries() << QByteArray("skin")))},
     };
     QDir().mkpath(box.path(QStringLiteral("dir.kvc")));
     for (const auto &[what, path] : opens) {
         ui.shown.clear();
+        const QByteArray before = QFileInfo(path).isFile() ? kvtest::Sandbox::readFile(path) : QByteArray();
         EXPECT_FALSE(w->OpenProject(path)) << what;
+        if (!before.isEmpty()) {
+            EXPECT_EQ(kvtest::Sandbox::readFile(path), before) << what;
+        }
         ASSERT_EQ(ui.shown.size(), 1u) << what;
         EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Error) << what;
         EXPECT_EQ(w->FileName, good) << what;
@@ -271,4 +287,72 @@ TEST_F(CreatorWindow, AboutHelpAndHome)
     w->btnHelpClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(CreatorDir() + QStringLiteral("KVCreator.html")));
+}
+
+TEST_F(CreatorWindow, ClosingWithUnsavedChangesAsks)
+{
+    const QString a = picture(QStringLiteral("a.jpg"));
+    const QString saved = box.path(QStringLiteral("saved.kvc"));
+    // Nothing changed since New: closes without a question.
+    EXPECT_FALSE(w->Modified());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(ui.shown.empty());
+
+    w->show();
+    w->NavClick(2);
+    w->fmFileList->DropFiles({a});
+    EXPECT_TRUE(w->Modified());
+    // Cancel keeps the window and the work.
+    ui.answers = {kv::Answer::Cancel};
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].kind, kv::MsgKind::Question);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("You have not saved your new project\r\nDo you want to save it?"));
+    EXPECT_EQ(w->fmFileList->Paths(), QStringList{a});
+
+    // Yes with the save dialog cancelled keeps the window too.
+    ui.answers = {kv::Answer::Yes};
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+
+    // Yes and a name: saved, then closed.
+    ui.answers = {kv::Answer::Yes};
+    ui.files = {{saved}};
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    TKVCProject back;
+    ASSERT_TRUE(back.LoadFromFile(saved));
+    EXPECT_EQ(back.FileList.Files, QStringList{a});
+
+    // Reopened and changed on another page: No discards and closes.
+    w->show();
+    ASSERT_TRUE(w->OpenProject(saved));
+    EXPECT_FALSE(w->Modified());
+    w->NavClick(1);
+    w->Project->Setting.Publisher = QStringLiteral("typed");
+    w->fmGeneral->LoadFromProject();
+    ui.shown.clear();
+    ui.answers = {kv::Answer::No};
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("You have made some changes")));
+    ASSERT_TRUE(back.LoadFromFile(saved));
+    EXPECT_TRUE(back.Setting.Publisher.isEmpty());
+}
+
+TEST_F(CreatorWindow, TheSkinStepRebuildsItsMiniatureOnEveryVisit)
+{
+    w->NavClick(4);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !w->fmUserInterface->tmrShowSmallPreview->isActive(); }, 5000));
+    for (int visit = 0; visit < 2; ++visit) {
+        w->NavClick(1);
+        EXPECT_FALSE(w->fmUserInterface->tmrShowSmallPreview->isActive()) << visit;
+        w->NavClick(4);
+        EXPECT_TRUE(w->fmUserInterface->tmrShowSmallPreview->isActive()) << visit;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->fmUserInterface->tmrShowSmallPreview->isActive(); }, 5000));
+    }
 }

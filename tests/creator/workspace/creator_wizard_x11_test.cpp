@@ -1,7 +1,8 @@
 // The creator end to end on the private X server: the main window is driven through
 // its six steps with the Next button, its dialogs answered by the scripted seam; the
 // screensaver it builds then runs as a process of its own, shows the first picture,
-// ends on a key and leaves nothing behind in its work folder.
+// ends on a key and leaves nothing behind in its work folder; its configuration
+// window (/c) opens and closes the same way.
 #include "creator/publish/FBuild.h"
 #include "creator/publish/uBuildSaver.h"
 #include "creator/project/uCreatorProject.h"
@@ -296,5 +297,28 @@ TEST_F(CreatorWizardX11, AllSixStepsBuildAScreensaverThatShowsTheFirstPicture)
     ASSERT_TRUE(show.waitForFinished(10000));
     EXPECT_EQ(show.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(show.exitCode(), 0);
+    EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
+
+    // The same file opens its configuration window (/c), built from the skin's
+    // "MainWindow" under the product's name; its "Close" button ends it.
+    QProcess config;
+    config.setProcessChannelMode(QProcess::ForwardedChannels);
+    config.start(output, {QStringLiteral("/c")});
+    ASSERT_TRUE(config.waitForStarted(5000));
+    QStringList windows;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            windows = kvtest::visibleWindows(QStringLiteral("Blue Sea"), config.processId());
+            return !windows.isEmpty() || config.state() != QProcess::Running;
+        },
+        15000));
+    ASSERT_EQ(config.state(), QProcess::Running) << "the configuration window did not open";
+    ASSERT_FALSE(windows.isEmpty());
+    EXPECT_EQ(runFolders().size(), 1);
+    kvtest::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(), QStringLiteral("500"),
+                     QStringLiteral("372"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(config.waitForFinished(10000));
+    EXPECT_EQ(config.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(config.exitCode(), 0);
     EXPECT_TRUE(runFolders().isEmpty()) << runFolders().join(' ').toStdString();
 }

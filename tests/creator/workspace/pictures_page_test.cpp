@@ -63,6 +63,7 @@ protected:
         EXPECT_EQ(page->Titles().size(), n) << what;
         EXPECT_EQ(page->SmallThumb().size(), n) << what;
         EXPECT_EQ(page->LargeThumb().size(), n) << what;
+        EXPECT_EQ(page->MissingRows().size(), n) << what;
         EXPECT_EQ(project.FileList.Files, page->Paths()) << what;
         EXPECT_EQ(project.FileList.Enabled, QStringList(n, QStringLiteral("TRUE"))) << what;
         EXPECT_EQ(page->sgFiles->model()->rowCount(), qMax(1, n)) << what;
@@ -218,23 +219,39 @@ TEST_F(PicturesPage, DuplicatesAreTheSamePathExactly)
     expectInStep("after add");
 }
 
-TEST_F(PicturesPage, LoadSkipsMissingFilesAndDropKeepsOrder)
+TEST_F(PicturesPage, LoadKeepsMissingFilesMarkedAndDropKeepsOrder)
 {
     const QString a = jpeg(QStringLiteral("a.jpg"));
     const QString c = kvp(QStringLiteral("c.kvp"), QStringLiteral("C"));
-    project.FileList.Files = {box.path(QStringLiteral("gone.jpg")), c, box.path(QStringLiteral("gone.kvp")), a};
+    const QString goneJpg = box.path(QStringLiteral("gone.jpg"));
+    const QString goneKvp = box.path(QStringLiteral("unplugged/gone.kvp"));
+    project.FileList.Files = {goneJpg, c, goneKvp, a};
     project.FileList.Enabled = QStringList(4, QStringLiteral("FALSE"));
     page->LoadFromProject();
-    EXPECT_EQ(page->Paths(), (QStringList{c, a}));
+    EXPECT_EQ(page->Paths(), (QStringList{goneJpg, c, goneKvp, a}));
+    EXPECT_EQ(page->MissingRows(), (QList<bool>{true, false, true, false}));
+    EXPECT_EQ(page->Titles().at(0), QLatin1String(kMissingTitle));
+    EXPECT_EQ(page->Titles().at(1), QStringLiteral("C"));
+    EXPECT_EQ(page->Titles().at(2), QLatin1String(kMissingTitle));
     EXPECT_TRUE(ui.shown.empty());
     page->SaveToProject();
+    // Saved back in place: the project keeps what was missing at the time.
+    EXPECT_EQ(project.FileList.Files, (QStringList{goneJpg, c, goneKvp, a}));
     expectInStep("after load");
 
     const QString z = jpeg(QStringLiteral("z.jpg"));
     const QString b = jpeg(QStringLiteral("b.jpg"));
     drop({z, box.path(QStringLiteral("ignored.png")), b, a});
-    EXPECT_EQ(page->Paths(), (QStringList{c, a, z, b, a}));
+    EXPECT_EQ(page->Paths(), (QStringList{goneJpg, c, goneKvp, a, z, b, a}));
+    EXPECT_EQ(page->MissingRows(), (QList<bool>{true, false, true, false, false, false, false}));
     expectInStep("after drop");
+
+    // Removing a missing row takes its mark along.
+    page->DeleteRow(1);
+    EXPECT_EQ(page->MissingRows(), (QList<bool>{false, true, false, false, false, false}));
+    page->SaveToProject();
+    page->UpdateCountLabel();
+    expectInStep("after delete");
 }
 
 // A picture of 48 megapixels, beyond Qt's own default image allocation limit but

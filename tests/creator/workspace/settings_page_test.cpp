@@ -352,7 +352,7 @@ TEST_F(SettingsDemo, ThePageMayGoWhileADemoRunsOrWaits)
 
 TEST_F(SettingsPage, MusicListRowsAndStoredText)
 {
-    // Split table: a final path without ";" counts, empty items are skipped.
+    // Split table: a final path without ";" counts; a ";" of a name is stored doubled.
     struct Split {
         const char *text;
         QStringList paths;
@@ -361,10 +361,19 @@ TEST_F(SettingsPage, MusicListRowsAndStoredText)
         {"", {}},
         {"/m/a.mp3;", {"/m/a.mp3"}},
         {"/m/a.mp3;/m/b.wav", {"/m/a.mp3", "/m/b.wav"}},
-        {";;/m/a.mp3;;", {"/m/a.mp3"}},
+        {";/m/a.mp3;", {"/m/a.mp3"}},
+        {"/m/Track 1;; Live.mp3;/m/b.wav;", {"/m/Track 1; Live.mp3", "/m/b.wav"}},
     };
     for (const Split &s : splits)
         EXPECT_EQ(MusicFilePaths(QString::fromLatin1(s.text)), s.paths) << s.text;
+
+    // A name with ";" is one row and is stored back as it was read.
+    project.Setting.MusicFile = QStringLiteral("/m/Track 1;; Live.mp3;/m/b.wav;");
+    page->LoadFromProject();
+    ASSERT_EQ(page->ListMusic->topLevelItemCount(), 2);
+    EXPECT_EQ(page->ListMusic->topLevelItem(0)->text(0), "Track 1; Live.mp3");
+    page->SaveToProject();
+    EXPECT_EQ(project.Setting.MusicFile, "/m/Track 1;; Live.mp3;/m/b.wav;");
 
     // Two paths of one folder: file names as captions, the folder beside them.
     project.Setting.MusicFile = QStringLiteral("/music/x y/a.mp3;/music/x y/B.wav;");

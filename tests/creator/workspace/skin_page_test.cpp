@@ -262,6 +262,17 @@ TEST_F(SkinPage, TheSelectedWindowIsCapturedIntoACentredMiniature)
     // The window was built for a copy: the project keeps its settings.
     EXPECT_EQ(project.Setting.ProductName, QStringLiteral("Captain's Sea"));
     EXPECT_TRUE(ui.shown.empty());
+
+    // A damaged skin without a window leaves no stale miniature behind.
+    const QString damaged = box.writeFile(QDir(box.root()).relativeFilePath(SkinFolder() + "Damaged.kui"),
+                                          QByteArray("\x7f not a skin at all"));
+    page->SelectSkin(damaged);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("is damaged")));
+    EXPECT_TRUE(listed().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page->tmrShowSmallPreview->isActive(); }, 5000));
+    EXPECT_TRUE(page->ImgPreview->pixmap().isNull());
+    EXPECT_TRUE(page->lblCaption->text().isEmpty());
 }
 
 TEST_F(SkinPage, PreviewOpensTheSelectedWindowWithTheProductTexts)
@@ -357,6 +368,18 @@ TEST_F(SkinPage, NewHandsTheDesignerNilAndTheCopy)
               QStringList({"nil", copy}));
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_EQ(listed(), QStringList({"MainWindow", "Options"}));
+    EXPECT_EQ(shownName(), QStringLiteral("Blue Sky.kui"));
+
+    // A skin the designer saves into the skin folder is listed and selected.
+    EnvSetting freshSetting("KV_FAKE_DESIGNER_NEW", SkinFolder() + "Fresh.kui");
+    QTest::mouseClick(page->Button3, Qt::LeftButton);
+    ASSERT_TRUE(waitEnds());
+    EXPECT_NE(page->txtUIFile->findText(QStringLiteral("Fresh.kui")), -1);
+    EXPECT_EQ(shownName(), QStringLiteral("Fresh.kui"));
+    EXPECT_EQ(listed(), QStringList{"MainWindow"});
+    page->SaveToProject();
+    EXPECT_EQ(project.UI.UIFile, SkinFolder() + "Fresh.kui");
+    EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(SkinPage, AMissingDesignerIsReportedAndNotWaitedFor)
