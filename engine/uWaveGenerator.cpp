@@ -9,6 +9,7 @@
 
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <latch>
 #include <numbers>
@@ -765,4 +766,34 @@ void TWaveGenerator::ApplyParticleCount()
         Rain->SetCount(count);
         Rain->Initialize();
     }
+}
+
+bool ShrinkProjectForView(TProject &project, int viewWidth, int viewHeight)
+{
+    const int w = project.Picture.width();
+    const int h = project.Picture.height();
+    const int maxW = 2 * std::max(viewWidth, 1);
+    const int maxH = 2 * std::max(viewHeight, 1);
+    if (project.Picture.isNull() || (w <= maxW && h <= maxH))
+        return false;
+    const int newW = std::min(w, maxW);
+    const int newH = std::min(h, maxH);
+    project.Picture = project.Picture.scaled(newW, newH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32);
+    if (!project.Mask.isNull())
+        project.Mask = project.Mask.scaled(newW, newH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // One factor for both directions: an amplitude moves rows up and down as
+    // well as sideways.
+    const double factor = std::sqrt(double(newW) / w * double(newH) / h);
+    const auto shrink = [factor](int32_t pixels) {
+        if (pixels == 0)
+            return pixels;
+        const int32_t scaled = static_cast<int32_t>(std::lround(pixels * factor));
+        return scaled != 0 ? scaled : (pixels > 0 ? 1 : -1);
+    };
+    for (TWaveParam &wp : project.WaveParams) {
+        wp.Amplitude = shrink(wp.Amplitude);
+        wp.Distortion = shrink(wp.Distortion);
+    }
+    return true;
 }

@@ -5,24 +5,7 @@
 #include "platform/effects/Transitions.h"
 
 #include <QRandomGenerator>
-#include <cstring>
-
-namespace {
-
-// The old picture again, into the same display bitmap (a fresh one per stage
-// costs as much as the copy, for the new pages).
-void restoreOld(QImage &display, const QImage &old)
-{
-    if (display.size() != old.size() || display.format() != old.format() || !display.isDetached()) {
-        display = old.copy();
-        return;
-    }
-    const size_t rowBytes = size_t(old.bytesPerLine());
-    for (int y = 0; y < old.height(); ++y)
-        std::memcpy(display.scanLine(y), old.constScanLine(y), rowBytes);
-}
-
-} // namespace
+#include <array>
 
 int PickTransitionEffect(const QStringList &effects)
 {
@@ -43,19 +26,31 @@ void RunTransition(const QImage &old, const QImage &next, const QStringList &eff
     // The random effects keep one pattern for the whole run.
     const uint32_t seed = QRandomGenerator::global()->generate();
 
-    QImage display = old.copy();
-    int X = 0, Y = 0;
-    kv::transitionExtents(W, H, 0, X, Y);
-    kv::drawTransition(n, display, next, W, H, X, Y, 0, seed);
-    present(display);
+    // Two displays, each with the part that differs from the old picture: a viewer
+    // may keep the stage it was shown until the next one, and a stage drawn into
+    // pixels it still shares would first copy them all.
+    struct Display {
+        QImage image;
+        QRect changed;
+    };
+    std::array<Display, 2> displays{Display{old.copy(), QRect()}, Display{}};
+    const auto drawStage = [&](Display &d, int P) {
+        if (d.image.isNull())
+            d.image = old.copy();
+        int X = 0, Y = 0;
+        kv::transitionExtents(W, H, P, X, Y);
+        kv::drawTransitionStage(n, d.image, old, next, W, H, X, Y, P, seed, d.changed);
+        present(d.image);
+    };
+    drawStage(displays[0], 0);
 
     const int steps = kv::transitionStepCount(durationMs, kv::clock().tickMs() - t0);
+    size_t last = 0;
     for (int k = 1; k <= steps; ++k) {
-        restoreOld(display, old);
-        const int P = kv::transitionStageProgress(k, steps);
-        kv::transitionExtents(W, H, P, X, Y);
-        kv::drawTransition(n, display, next, W, H, X, Y, P, seed);
-        present(display);
+        // The display shown last again, unless its viewer still holds it.
+        const size_t use = displays[last].image.isDetached() ? last : 1 - last;
+        drawStage(displays[use], kv::transitionStageProgress(k, steps));
+        last = use;
         if (!betweenStages())
             break;
     }

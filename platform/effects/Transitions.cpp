@@ -25,8 +25,32 @@ struct Stage {
     const QImage &next;
     int W, H, X, Y, P;
     uint32_t seed;
+    // The old picture when the caller has it apart from the display (the display
+    // holds it too, in the part the effect has not drawn over yet).
+    const QImage *old = nullptr;
     double p() const { return std::clamp(P / 100.0, 0.0, 1.0); }
 };
+
+// The rectangle of the display a stage has written so far, while a caller wants
+// to know it: the primitives below note every write into the bitmap whose
+// pixels 'bits' points to.
+struct WriteNote {
+    const uchar *bits = nullptr;
+    QRect written;
+};
+thread_local WriteNote *t_note = nullptr;
+
+inline void noteWrite(const QImage &dst, const QRect &r)
+{
+    if (t_note && dst.constBits() == t_note->bits)
+        t_note->written |= r;
+}
+
+// The whole display may have changed (transformed drawings with QPainter).
+inline void noteAll(const Stage &s)
+{
+    noteWrite(s.display, QRect(0, 0, s.W, s.H));
+}
 
 enum Side { L, R, T, B };
 enum Corner { TL, TR, BL, BR };
@@ -98,6 +122,7 @@ void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
     const QRect clipped = d.intersected(dst.rect());
     if (clipped.isEmpty())
         return;
+    noteWrite(dst, clipped);
     const QPoint shift = clipped.topLeft() - d.topLeft();
     const QPoint s0 = srcRect.topLeft() + shift;
     const size_t bytes = size_t(clipped.width()) * 4;
@@ -121,6 +146,7 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
     const QRect c = t.intersected(dst.rect());
     if (c.isEmpty())
         return;
+    noteWrite(dst, c);
     const double kx = source.width() / target.width(), ky = source.height() / target.height();
     std::vector<int> xs(size_t(c.width()));
     for (int x = 0; x < c.width(); ++x) {
@@ -178,9 +204,10 @@ private:
     std::vector<QRect> m_rects;
 };
 
+// The old picture; effects take it before they draw anything.
 QImage oldPicture(const Stage &s)
 {
-    return s.display.copy();
+    return s.old ? *s.old : s.display.copy();
 }
 
 // Copies columns [x0, x1) of row y from the new picture (clipped to the display).
@@ -190,6 +217,7 @@ inline void copySpan(Stage &s, int y, double x0, double x1)
     const int b = int(std::lround(std::clamp(x1, 0.0, double(s.W))));
     if (y < 0 || y >= s.H || b <= a)
         return;
+    noteWrite(s.display, QRect(a, y, b - a, 1));
     std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
                 reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
 }
@@ -473,11 +501,13 @@ void fade(Stage &s)
     const uint32_t k = uint32_t(std::lround(s.p() * 256));
     const uint32_t ik = 256 - k;
     const int W = s.W, H = s.H;
+    noteAll(s);
     for (int y = 0; y < H; ++y) {
-        uint32_t *__restrict dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+        uint32_t *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+        const uint32_t *was = s.old ? reinterpret_cast<const uint32_t *>(s.old->constScanLine(y)) : dst;
         const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
         for (int x = 0; x < W; ++x) {
-            const uint32_t a = dst[x], b = src[x];
+            const uint32_t a = was[x], b = src[x];
             const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
             const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
             dst[x] = rb | g;
@@ -533,6 +563,7 @@ void speckle(Stage &s, Bias bias, double weight)
         }
     std::vector<uint16_t> rowNoise(size_t(s.W));
     const int W = s.W;
+    noteAll(s);
     for (int y = 0; y < s.H; ++y) {
         uint32_t rowBias = 0;
         if (bias == Bias::FromTop || bias == Bias::FromBottom) {
@@ -658,6 +689,7 @@ void unroll(Stage &s, Side side)
     const int band = std::min(std::max(1, full / 16), std::min(extent, full - extent));
     if (band <= 0)
         return;
+    noteAll(s);
     QPainter g(&s.display);
     switch (side) {
     case L:
@@ -913,6 +945,7 @@ void pivot(Stage &s, Corner c)
     const double angle = (1.0 - s.p()) * 90.0;
     const QPointF pivotPoint((c == TR || c == BR) ? s.W : 0, (c == BL || c == BR) ? s.H : 0);
     const double sign = (c == TL || c == BR) ? -1.0 : 1.0;
+    noteAll(s);
     QPainter g(&s.display);
     g.translate(pivotPoint);
     g.rotate(sign * angle);
@@ -1635,7 +1668,12 @@ void transitionExtents(int W, int H, int P, int &X, int &Y)
     Y = std::max(0, Y);
 }
 
-void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P, uint32_t seed)
+namespace {
+
+// Draws stage P of effect n over 'display' (see drawTransition); 'old', when
+// given, is the picture the display showed before the run.
+void drawStage(int n, QImage &display, const QImage *old, const QImage &next, int W, int H, int X, int Y, int P,
+               uint32_t seed)
 {
     if (n < 1 || n > kTransitionCount || display.isNull() || next.isNull())
         return;
@@ -1651,14 +1689,71 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
     }
     if (display.depth() != 32)
         return;
-    Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed};
+    Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed, old};
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
+        noteAll(s);
         for (int y = 0; y < H; ++y)
             std::memcpy(display.scanLine(y), src->constScanLine(y), size_t(W) * 4);
         return;
     }
     table()[size_t(n - 1)].draw(s);
+}
+
+// Most effects draw over an earlier stage of the same run what they draw over the
+// old picture: every stage shows the new picture at least wherever an earlier one
+// did, and draws every other pixel it changes from the pictures alone (the fade
+// reads the old picture, not the display). Their stages need no copy of the old
+// picture first. These are the exceptions: their stages move the new picture's
+// pieces (build up) or turn a shape, so an earlier stage shows pixels that a
+// later one leaves to the old picture. The tests run every effect both ways.
+constexpr int kStagesTakeBack[] = {19, 20, 149, 150, 157, 158};
+constexpr std::array<bool, kTransitionCount + 1> kStagesBuildUp = [] {
+    std::array<bool, kTransitionCount + 1> on{};
+    for (size_t n = 1; n < on.size(); ++n)
+        on[n] = true;
+    for (const int n : kStagesTakeBack)
+        on[size_t(n)] = false;
+    return on;
+}();
+
+} // namespace
+
+void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P, uint32_t seed)
+{
+    drawStage(n, display, nullptr, next, W, H, X, Y, P, seed);
+}
+
+bool transitionStagesBuildUp(int n)
+{
+    return n >= 1 && n <= kTransitionCount && kStagesBuildUp[size_t(n)];
+}
+
+void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage &next, int W, int H, int X, int Y,
+                         int P, uint32_t seed, QRect &changed)
+{
+    if (display.size() != old.size() || display.format() != old.format() || display.isNull() ||
+        display.depth() != 32) {
+        display = old.copy(); // not a display of this run: start it afresh
+        changed = QRect();
+    } else if (!display.isDetached()) {
+        display.detach(); // its pixels are written below: they must be the display's own
+    }
+    if (!transitionStagesBuildUp(n) && !changed.isEmpty()) {
+        copySame(display, old, changed); // the rest of the display still shows the old picture
+        changed = QRect();
+    }
+    WriteNote note{display.constBits(), changed};
+    t_note = &note;
+    try {
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+    } catch (...) {
+        t_note = nullptr;
+        changed = display.rect();
+        throw;
+    }
+    t_note = nullptr;
+    changed = note.written;
 }
 
 } // namespace kv
