@@ -5,7 +5,6 @@
 #include "platform/effects/Transitions.h"
 
 #include <QRandomGenerator>
-#include <array>
 
 int PickTransitionEffect(const QStringList &effects)
 {
@@ -16,41 +15,47 @@ int PickTransitionEffect(const QStringList &effects)
     return ok && n >= 1 && n <= kv::kTransitionCount ? n : 1;
 }
 
+TTransitionStages::TTransitionStages(const QImage &old, const QImage &next, int effect, uint32_t seed)
+    : m_old(old), m_next(next), m_effect(effect), m_seed(seed)
+{
+    m_displays[0].image = old.copy();
+}
+
+const QImage &TTransitionStages::Draw(int P)
+{
+    // Two displays: a viewer may keep the stage it was shown until the next one,
+    // and a stage drawn into pixels it still shares would first copy them all.
+    // The display shown last is drawn again unless its viewer still holds it.
+    size_t use = m_last;
+    if (m_started && !m_displays[m_last].image.isDetached())
+        use = 1 - m_last;
+    Display &d = m_displays[use];
+    if (d.image.isNull())
+        d.image = m_old.copy();
+    const int W = m_next.width(), H = m_next.height();
+    int X = 0, Y = 0;
+    kv::transitionExtents(W, H, P, X, Y);
+    kv::drawTransitionStage(m_effect, d.image, m_old, m_next, W, H, X, Y, P, m_seed, d.changed);
+    m_last = use;
+    m_started = true;
+    return d.image;
+}
+
 void RunTransition(const QImage &old, const QImage &next, const QStringList &effects, int durationMs,
                    const std::function<void(const QImage &stage)> &present,
                    const std::function<bool()> &betweenStages)
 {
-    const int W = next.width(), H = next.height();
     const int64_t t0 = kv::clock().tickMs();
     const int n = PickTransitionEffect(effects);
     // The random effects keep one pattern for the whole run.
     const uint32_t seed = QRandomGenerator::global()->generate();
 
-    // Two displays, each with the part that differs from the old picture: a viewer
-    // may keep the stage it was shown until the next one, and a stage drawn into
-    // pixels it still shares would first copy them all.
-    struct Display {
-        QImage image;
-        QRect changed;
-    };
-    std::array<Display, 2> displays{Display{old.copy(), QRect()}, Display{}};
-    const auto drawStage = [&](Display &d, int P) {
-        if (d.image.isNull())
-            d.image = old.copy();
-        int X = 0, Y = 0;
-        kv::transitionExtents(W, H, P, X, Y);
-        kv::drawTransitionStage(n, d.image, old, next, W, H, X, Y, P, seed, d.changed);
-        present(d.image);
-    };
-    drawStage(displays[0], 0);
+    TTransitionStages stages(old, next, n, seed);
+    present(stages.Draw(0));
 
     const int steps = kv::transitionStepCount(durationMs, kv::clock().tickMs() - t0);
-    size_t last = 0;
     for (int k = 1; k <= steps; ++k) {
-        // The display shown last again, unless its viewer still holds it.
-        const size_t use = displays[last].image.isDetached() ? last : 1 - last;
-        drawStage(displays[use], kv::transitionStageProgress(k, steps));
-        last = use;
+        present(stages.Draw(kv::transitionStageProgress(k, steps)));
         if (!betweenStages())
             break;
     }

@@ -1,5 +1,6 @@
 #include "platform/effects/Transitions.h"
 
+#include "platform/core/Bands.h"
 #include "platform/core/Numeric.h"
 
 #include <QPainter>
@@ -107,6 +108,13 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
+// Bands of rows for work on every pixel of a large area: pictures of a few
+// megapixels (4K) share it out, smaller ones stay on the calling thread.
+int rowBands(int64_t pixels)
+{
+    return pixels < (int64_t(1) << 20) ? 1 : std::min(4, bandThreads());
+}
+
 // ---------------------------------------------------------------- pixel copies
 // The effects move whole rows with memcpy where they can; QPainter is kept for
 // the few transformed drawings (rotations, mirrored strips).
@@ -153,25 +161,29 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
         const int sx = int(std::floor(source.left() + (c.left() + x + 0.5 - target.left()) * kx));
         xs[size_t(x)] = std::clamp(sx, 0, src.width() - 1);
     }
-    int lastSy = -1;
-    const uint32_t *lastRow = nullptr;
-    uint32_t *lastDst = nullptr;
-    for (int y = 0; y < c.height(); ++y) {
-        const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
-                                  src.height() - 1);
-        auto *d = reinterpret_cast<uint32_t *>(dst.scanLine(c.top() + y)) + c.left();
-        if (sy == lastSy && lastDst) {
-            std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
-            continue;
+    // Row addresses taken here: the bands below must not touch the bitmaps' sharing.
+    uchar *const dstBits = dst.bits();
+    const qsizetype dstStride = dst.bytesPerLine();
+    const uchar *const srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    forBands(c.height(), rowBands(int64_t(c.width()) * c.height()), [&](int from, int to) {
+        int lastSy = -1;
+        uint32_t *lastDst = nullptr;
+        for (int y = from; y < to; ++y) {
+            const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
+                                      src.height() - 1);
+            auto *d = reinterpret_cast<uint32_t *>(dstBits + (c.top() + y) * dstStride) + c.left();
+            if (sy == lastSy && lastDst) {
+                std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
+                continue;
+            }
+            const auto *row = reinterpret_cast<const uint32_t *>(srcBits + sy * srcStride);
+            for (int x = 0; x < c.width(); ++x)
+                d[x] = row[xs[size_t(x)]];
+            lastSy = sy;
+            lastDst = d;
         }
-        const auto *row = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
-        for (int x = 0; x < c.width(); ++x)
-            d[x] = row[xs[size_t(x)]];
-        lastSy = sy;
-        lastRow = row;
-        lastDst = d;
-    }
-    Q_UNUSED(lastRow);
+    });
 }
 
 // A set of rectangles (they may overlap) whose pixels show the new picture.
@@ -279,14 +291,24 @@ void drawWithRegion(Stage &s, const Region &clip)
             copySame(s.display, s.next, r);
         return;
     }
-    // Many rectangles (bars, shreds, cells): walk the picture row by row, so memory
-    // is visited in order, and copy each row's covered columns once.
-    std::vector<uint8_t> cover(size_t(s.W));
-    const int W = s.W;
-    for (int y = 0; y < s.H; ++y) {
+    // Many rectangles (bars, shreds, cells): rows between two consecutive
+    // rectangle edges are covered alike, so each such band's spans are worked out
+    // once; the band is then copied row by row, so memory is visited in order.
+    const int W = s.W, H = s.H;
+    std::vector<int> edges{0, H};
+    for (const QRect &r : rects) {
+        edges.push_back(std::clamp(r.top(), 0, H));
+        edges.push_back(std::clamp(r.top() + r.height(), 0, H));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    std::vector<std::pair<int, int>> spans;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int y0 = edges[e], y1 = edges[e + 1];
         bool any = false;
         for (const QRect &r : rects) {
-            if (y < r.top() || y > r.bottom())
+            if (y0 < r.top() || y0 >= r.top() + r.height())
                 continue;
             const int a = std::max(0, r.left()), b = std::min(W, r.left() + r.width());
             if (b > a) {
@@ -298,6 +320,7 @@ void drawWithRegion(Stage &s, const Region &clip)
         }
         if (!any)
             continue;
+        spans.clear();
         int x = 0;
         while (x < W) {
             while (x < W && !cover[size_t(x)])
@@ -306,7 +329,22 @@ void drawWithRegion(Stage &s, const Region &clip)
             while (x < W && cover[size_t(x)])
                 ++x;
             if (x > start)
-                copySpan(s, y, start, x);
+                spans.emplace_back(start, x);
+        }
+        if (spans.empty())
+            continue;
+        noteWrite(s.display, QRect(spans.front().first, y0, spans.back().second - spans.front().first, y1 - y0));
+        for (int y = y0; y < y1; ++y) {
+            auto *d = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+            const auto *n = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+            for (const auto &[a, b] : spans) {
+                if (b - a >= 16) {
+                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
+                } else {
+                    for (int i = a; i < b; ++i) // short spans: cheaper than a call
+                        d[i] = n[i];
+                }
+            }
         }
     }
 }
@@ -502,17 +540,23 @@ void fade(Stage &s)
     const uint32_t ik = 256 - k;
     const int W = s.W, H = s.H;
     noteAll(s);
-    for (int y = 0; y < H; ++y) {
-        uint32_t *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const uint32_t *was = s.old ? reinterpret_cast<const uint32_t *>(s.old->constScanLine(y)) : dst;
-        const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        for (int x = 0; x < W; ++x) {
-            const uint32_t a = was[x], b = src[x];
-            const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
-            const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
-            dst[x] = rb | g;
+    uchar *const bits = s.display.bits();
+    const qsizetype stride = s.display.bytesPerLine();
+    const uchar *const oldBits = s.old ? s.old->constBits() : bits;
+    const qsizetype oldStride = s.old ? s.old->bytesPerLine() : stride;
+    forBands(H, rowBands(int64_t(W) * H), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            uint32_t *dst = reinterpret_cast<uint32_t *>(bits + y * stride);
+            const uint32_t *was = reinterpret_cast<const uint32_t *>(oldBits + y * oldStride);
+            const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+            for (int x = 0; x < W; ++x) {
+                const uint32_t a = was[x], b = src[x];
+                const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+                const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
+                dst[x] = rb | g;
+            }
         }
-    }
+    });
 }
 
 void pixelate(Stage &s)
@@ -561,31 +605,36 @@ void speckle(Stage &s, Bias bias, double weight)
             const int pos = bias == Bias::FromLeft ? x : s.W - 1 - x;
             colBias[size_t(x)] = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.W)));
         }
-    std::vector<uint16_t> rowNoise(size_t(s.W));
     const int W = s.W;
     noteAll(s);
-    for (int y = 0; y < s.H; ++y) {
-        uint32_t rowBias = 0;
-        if (bias == Bias::FromTop || bias == Bias::FromBottom) {
-            const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
-            rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
+    uchar *const bits = s.display.bits();
+    const qsizetype stride = s.display.bytesPerLine();
+    const uint16_t *const tiles = tile.data();
+    forBands(s.H, rowBands(int64_t(s.W) * s.H), [&](int from, int to) {
+        std::vector<uint16_t> rowNoise(static_cast<size_t>(W));
+        for (int y = from; y < to; ++y) {
+            uint32_t rowBias = 0;
+            if (bias == Bias::FromTop || bias == Bias::FromBottom) {
+                const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
+                rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
+            }
+            auto *dst = reinterpret_cast<uint32_t *>(bits + y * stride);
+            const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+            const uint16_t *noise = tiles + size_t((y * 7 + 13) % kTile) * kTile;
+            const int shift = (y * 31) % kTile; // shift each row so the tile does not show
+            for (int x = 0; x < W; ++x)
+                rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
+            const uint32_t *__restrict cb = colBias.data();
+            const uint16_t *__restrict rn = rowNoise.data();
+            uint32_t *__restrict d = dst;
+            const uint32_t *__restrict sp = src;
+            for (int x = 0; x < W; ++x) {
+                const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
+                const uint32_t take = 0u - uint32_t(at < p);
+                d[x] = (sp[x] & take) | (d[x] & ~take);
+            }
         }
-        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        const uint16_t *noise = tile.data() + size_t((y * 7 + 13) % kTile) * kTile;
-        const int shift = (y * 31) % kTile; // shift each row so the tile does not show
-        for (int x = 0; x < s.W; ++x)
-            rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
-        const uint32_t *__restrict cb = colBias.data();
-        const uint16_t *__restrict rn = rowNoise.data();
-        uint32_t *__restrict d = dst;
-        const uint32_t *__restrict sp = src;
-        for (int x = 0; x < W; ++x) {
-            const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
-            const uint32_t take = 0u - uint32_t(at < p);
-            d[x] = (sp[x] & take) | (d[x] & ~take);
-        }
-    }
+    });
 }
 
 void expandFrom(Stage &s, Side side)
@@ -1742,6 +1791,12 @@ void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage
     if (!transitionStagesBuildUp(n) && !changed.isEmpty()) {
         copySame(display, old, changed); // the rest of the display still shows the old picture
         changed = QRect();
+    }
+    if (transitionStagesBuildUp(n)) {
+        // Nothing is copied back before these stages: what they write need not be noted.
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+        changed = display.rect();
+        return;
     }
     WriteNote note{display.constBits(), changed};
     t_note = &note;
