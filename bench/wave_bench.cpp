@@ -5,7 +5,10 @@
 //   C: A with 1000 snow flakes;
 //   D: the lower half in runs of 24 columns with gaps of 8 (a speckled water
 //      area, as sunlit water is often painted), distortion 4;
-//   APlain: A rendered by the plain per-pixel renderer.
+//   E: A as the samples' lakes are set: distortion 4, perspective;
+//   APlain: A rendered by the plain per-pixel renderer;
+//   *Shown: the same scenes on the path the shows run (KVScr, KVCSaver): a frame
+//     budget of 32 ms, so frames render on the calling thread while they fit.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 
@@ -18,7 +21,7 @@
 
 namespace {
 
-enum class Scene { A, B, C, D };
+enum class Scene { A, B, C, D, E };
 
 std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
 {
@@ -55,6 +58,10 @@ std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
     }
     if (scene == Scene::D)
         p->WaveParams[0].Distortion = 4;
+    if (scene == Scene::E) {
+        p->WaveParams[0].Distortion = 4;
+        p->WaveParams[0].Perspective = 1;
+    }
     if (scene == Scene::C)
         p->Weather = TWeatherParam{1, 1000, 2, 70, 10, 0};
     return p;
@@ -71,11 +78,12 @@ void BM_MemcpyFrame(benchmark::State &state)
     }
 }
 
-void runFrames(benchmark::State &state, Scene scene, bool plain)
+void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 0)
 {
     auto project = makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scene);
     TWaveGenerator gen;
     gen.UseReferenceRenderer = plain;
+    gen.FrameBudgetMs = budgetMs;
     gen.SetProject(project.get());
     gen.Prepare();
     gen.SetWeather(project->Weather.Kind > 0);
@@ -84,6 +92,7 @@ void runFrames(benchmark::State &state, Scene scene, bool plain)
         gen.NextFrame();
         benchmark::DoNotOptimize(gen.GetOutput().constBits());
     }
+    state.counters["bands"] = gen.LastRenderBands();
 }
 
 void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
@@ -91,6 +100,11 @@ void BM_NextFrameB(benchmark::State &state) { runFrames(state, Scene::B, false);
 void BM_NextFrameC(benchmark::State &state) { runFrames(state, Scene::C, false); }
 void BM_NextFrameD(benchmark::State &state) { runFrames(state, Scene::D, false); }
 void BM_NextFrameAPlain(benchmark::State &state) { runFrames(state, Scene::A, true); }
+void BM_NextFrameAShown(benchmark::State &state) { runFrames(state, Scene::A, false, 32); }
+void BM_NextFrameBShown(benchmark::State &state) { runFrames(state, Scene::B, false, 32); }
+void BM_NextFrameCShown(benchmark::State &state) { runFrames(state, Scene::C, false, 32); }
+void BM_NextFrameDShown(benchmark::State &state) { runFrames(state, Scene::D, false, 32); }
+void BM_NextFrameEShown(benchmark::State &state) { runFrames(state, Scene::E, false, 32); }
 
 #define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
 
@@ -100,6 +114,11 @@ BENCHMARK(BM_NextFrameB) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameC) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameD) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameAPlain) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameAShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameBShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameCShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameDShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameEShown) KV_FRAME_SIZES;
 
 } // namespace
 

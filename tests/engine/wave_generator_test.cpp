@@ -440,7 +440,7 @@ void randomWaves(std::mt19937 &rng, TProject &p)
 {
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     static const int ripples[] = {360, 360, 180, 270, 90, 1, 7, 500, 720, -180};
-    static const int distortions[] = {0, 0, 0, 1, 2, 5, 10, 50, 200, -3};
+    static const int distortions[] = {0, 0, 0, 1, 2, 3, 4, 5, 10, 50, 200, -3};
     const int h = p.Picture.height(), w = p.Picture.width();
     for (TWaveParam &wp : p.WaveParams) {
         const int reach = rnd(0, 3) == 0 ? 2 * std::max(w, h) : 30; // sometimes far past the edges
@@ -452,7 +452,7 @@ void randomWaves(std::mt19937 &rng, TProject &p)
         wp.Horizontal = static_cast<uint8_t>(rnd(0, 1));
         wp.Perspective = static_cast<uint8_t>(rnd(0, 2) == 0);
         wp.Ripple = ripples[rnd(0, 9)];
-        wp.Distortion = distortions[rnd(0, 9)];
+        wp.Distortion = distortions[rnd(0, 11)];
         wp.Reflection = static_cast<uint8_t>(rnd(0, 3) == 0);
     }
     static const int speeds[] = {100, 50, 240, 10, 500};
