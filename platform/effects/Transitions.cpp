@@ -535,7 +535,7 @@ double diag(const Stage &s)
 
 void fade(Stage &s)
 {
-    // display = old * (256 - k) + new * k, two channels at a time
+    // display = (old * (256 - k) + new * k) / 256, every channel
     const uint32_t k = uint32_t(std::lround(s.p() * 256));
     const uint32_t ik = 256 - k;
     const int W = s.W, H = s.H;
@@ -546,15 +546,14 @@ void fade(Stage &s)
     const qsizetype oldStride = s.old ? s.old->bytesPerLine() : stride;
     forBands(H, rowBands(int64_t(W) * H), [&](int from, int to) {
         for (int y = from; y < to; ++y) {
-            uint32_t *dst = reinterpret_cast<uint32_t *>(bits + y * stride);
-            const uint32_t *was = reinterpret_cast<const uint32_t *>(oldBits + y * oldStride);
-            const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-            for (int x = 0; x < W; ++x) {
-                const uint32_t a = was[x], b = src[x];
-                const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
-                const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
-                dst[x] = rb | g;
-            }
+            // Byte by byte (each channel, alpha too): old * (256 - k) + new * k is
+            // at most 255 * 256, so it fits 16 bits and runs on whole vectors.
+            uint8_t *dst = bits + y * stride;
+            const uint8_t *was = oldBits + y * oldStride;
+            const uint8_t *__restrict src = s.next.constScanLine(y);
+            const uint16_t k16 = uint16_t(k), ik16 = uint16_t(ik);
+            for (int x = 0; x < W * 4; ++x)
+                dst[x] = uint8_t(uint16_t(uint16_t(was[x] * ik16) + uint16_t(src[x] * k16)) >> 8);
         }
     });
 }
@@ -606,31 +605,56 @@ void speckle(Stage &s, Bias bias, double weight)
             colBias[size_t(x)] = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.W)));
         }
     const int W = s.W;
+    // Every pixel's threshold, worked out once for all the stages of a run (the
+    // stages of a run share seed, size and bias). Before the last stage p stays
+    // below 65535, so thresholds from 65535 up, never passed, are kept as 65535.
+    struct Thresholds {
+        uint32_t seed = 0, noiseW = 0, biasW = 0;
+        Bias bias = Bias::None;
+        int W = 0, H = 0;
+        std::vector<uint16_t> at;
+    };
+    static thread_local Thresholds cache;
+    const int64_t pixels = int64_t(s.W) * s.H;
+    if (cache.at.size() != size_t(pixels) || cache.seed != s.seed || cache.noiseW != noiseW ||
+        cache.biasW != biasW || cache.bias != bias || cache.W != s.W || cache.H != s.H) {
+        cache.at.assign(size_t(pixels), 0);
+        uint16_t *const at = cache.at.data();
+        const uint16_t *const tiles = tile.data();
+        forBands(s.H, rowBands(pixels), [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                uint32_t rowBias = 0;
+                if (bias == Bias::FromTop || bias == Bias::FromBottom) {
+                    const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
+                    rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
+                }
+                const uint16_t *noise = tiles + size_t((y * 7 + 13) % kTile) * kTile;
+                const int shift = (y * 31) % kTile; // shift each row so the tile does not show
+                uint16_t *row = at + size_t(y) * size_t(W);
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t v = ((noise[(x + shift) & (kTile - 1)] * noiseW) >> 16) + rowBias + colBias[size_t(x)];
+                    row[x] = uint16_t(std::min<uint32_t>(v, 65535));
+                }
+            }
+        });
+        cache.seed = s.seed;
+        cache.noiseW = noiseW;
+        cache.biasW = biasW;
+        cache.bias = bias;
+        cache.W = s.W;
+        cache.H = s.H;
+    }
     noteAll(s);
     uchar *const bits = s.display.bits();
     const qsizetype stride = s.display.bytesPerLine();
-    const uint16_t *const tiles = tile.data();
-    forBands(s.H, rowBands(int64_t(s.W) * s.H), [&](int from, int to) {
-        std::vector<uint16_t> rowNoise(static_cast<size_t>(W));
+    const uint16_t *const thresholds = cache.at.data();
+    forBands(s.H, rowBands(pixels), [&](int from, int to) {
         for (int y = from; y < to; ++y) {
-            uint32_t rowBias = 0;
-            if (bias == Bias::FromTop || bias == Bias::FromBottom) {
-                const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
-                rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
-            }
-            auto *dst = reinterpret_cast<uint32_t *>(bits + y * stride);
-            const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-            const uint16_t *noise = tiles + size_t((y * 7 + 13) % kTile) * kTile;
-            const int shift = (y * 31) % kTile; // shift each row so the tile does not show
-            for (int x = 0; x < W; ++x)
-                rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
-            const uint32_t *__restrict cb = colBias.data();
-            const uint16_t *__restrict rn = rowNoise.data();
-            uint32_t *__restrict d = dst;
-            const uint32_t *__restrict sp = src;
+            const uint16_t *__restrict at = thresholds + size_t(y) * size_t(W);
+            uint32_t *__restrict d = reinterpret_cast<uint32_t *>(bits + y * stride);
+            const uint32_t *__restrict sp = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
             for (int x = 0; x < W; ++x) {
-                const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
-                const uint32_t take = 0u - uint32_t(at < p);
+                const uint32_t take = 0u - uint32_t(at[x] < p);
                 d[x] = (sp[x] & take) | (d[x] & ~take);
             }
         }
