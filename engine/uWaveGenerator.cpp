@@ -4,16 +4,14 @@
 #include "engine/uRandom.h"
 #include "engine/uWaveMath.h"
 #include "engine/uWaveUtil.h"
+#include "platform/core/Bands.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <latch>
 #include <numbers>
-#include <thread>
 
 double CosDeg(double degrees)
 {
@@ -64,18 +62,6 @@ QImage copy32(const QImage &image)
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
     return out;
-}
-
-// The pool that renders column bands; created once, never destroyed (its idle
-// threads expire on their own).
-QThreadPool &renderPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        return p;
-    }();
-    return *pool;
 }
 
 } // namespace
@@ -472,25 +458,14 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     }
     // Each column's writes depend only on that column's pixels, so bands of
     // columns render independently and give the same frame in any order.
-    std::latch done(bands - 1);
-    for (int b = 1; b < bands; ++b) {
-        const int bx0 = static_cast<int>(static_cast<int64_t>(Width) * b / bands);
-        const int bx1 = static_cast<int>(static_cast<int64_t>(Width) * (b + 1) / bands);
-        renderPool().start([&, bx0, bx1] {
-            band(bx0, bx1);
-            done.count_down();
-        });
-    }
-    band(0, static_cast<int>(Width / bands));
-    done.wait();
+    kv::forBands(Width, bands, band);
 }
 
 int TWaveGenerator::chooseBands() const
 {
     if (RenderThreads > 0)
         return RenderThreads;
-    // Asked once: the processor count is read from a system file every time.
-    static const int most = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 8);
+    const int most = kv::bandThreads();
     if (FrameBudgetMs > 0)
         return m_budgetBands > 0 ? std::min(m_budgetBands, most) : 1;
     // Rows that move whole are copied faster than threads wake up; only
