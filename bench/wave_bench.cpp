@@ -7,11 +7,15 @@
 //      area, as sunlit water is often painted), distortion 4;
 //   E: A as the samples' lakes are set: distortion 4, perspective;
 //   APlain: A rendered by the plain per-pixel renderer;
+//   Sample/NAME: a built sample (<build>/samples) on the shows' path;
 //   *Shown: the same scenes on the path the shows run (KVScr, KVCSaver): a frame
 //     budget of 32 ms, so frames render on the calling thread while they fit.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
+#include "bench/BenchSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -106,6 +110,29 @@ void BM_NextFrameCShown(benchmark::State &state) { runFrames(state, Scene::C, fa
 void BM_NextFrameDShown(benchmark::State &state) { runFrames(state, Scene::D, false, 32); }
 void BM_NextFrameEShown(benchmark::State &state) { runFrames(state, Scene::E, false, 32); }
 
+// A built sample's frames as KVScr renders them (its own size, frame budget 32 ms).
+void BM_Sample(benchmark::State &state, const char *name)
+{
+    const QString path = kvbench::sampleProject(QString::fromLatin1(name));
+    TProject project;
+    if (!QFile::exists(path) || !project.LoadFromFile(path)) {
+        state.SkipWithError("the samples are not built (<build>/samples)");
+        return;
+    }
+    TWaveGenerator gen;
+    gen.FrameBudgetMs = 32;
+    gen.SetProject(&project);
+    gen.Prepare();
+    gen.SetWeather(project.Weather.Kind > 0);
+    gen.NextFrame();
+    for (auto _ : state) {
+        gen.NextFrame();
+        benchmark::DoNotOptimize(gen.GetOutput().constBits());
+    }
+    state.counters["bands"] = gen.LastRenderBands();
+    state.counters["pixels"] = double(project.Picture.width()) * project.Picture.height();
+}
+
 #define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
 
 BENCHMARK(BM_MemcpyFrame) KV_FRAME_SIZES;
@@ -120,6 +147,20 @@ BENCHMARK(BM_NextFrameCShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameDShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameEShown) KV_FRAME_SIZES;
 
+#define KV_SAMPLE(name) BENCHMARK_CAPTURE(BM_Sample, name, #name)->Unit(benchmark::kMillisecond)->UseRealTime()
+KV_SAMPLE(snowymountainlake);
+KV_SAMPLE(sunsetlake);
+KV_SAMPLE(cascadingwaterfall);
+KV_SAMPLE(whitesandybeach);
+KV_SAMPLE(waterfallpond);
+KV_SAMPLE(winterlake);
+KV_SAMPLE(tranquilgarden);
+#undef KV_SAMPLE
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the samples' folder is found from the program's
+    return kvbench::runBenchmarks(argc, argv);
+}

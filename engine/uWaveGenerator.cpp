@@ -31,6 +31,8 @@ constexpr int64_t kMinGroupedRunPerOffset = 32;
 // Areas whose column offsets take at most this many values render a run one
 // offset at a time, each pass over every column of the run (see renderBand).
 constexpr int32_t kPassOffsets = 4;
+// Shorter runs go column by column: the passes' set-up costs more there.
+constexpr int64_t kMinPassRun = 16;
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -577,9 +579,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     }
                 };
                 const auto pixelByPixel = [&](int64_t x0, int64_t x1) {
-                    if (maxO < kPassOffsets) {
-                        if (x0 < x1)
-                            byOffset(x0, x1);
+                    if (maxO < kPassOffsets && x1 - x0 >= kMinPassRun) {
+                        byOffset(x0, x1);
                         return;
                     }
                     for (int64_t x = x0; x < x1; ++x) {
