@@ -1,10 +1,18 @@
 // One tick of the settings window's small animated preview: the next frame of a
-// project and its stretch into the 191 x 143 preview image. Goal for a 1920x1080
-// project: within 16 ms (half the 32 ms frame time); 3840x2160 reported beside it.
+// project and its stretch into the 191 x 143 preview image, at 1920x1080, 3840x2160
+// and a 24-megapixel picture (6000x4000).
+//
+// BM_SmallPreviewTick runs it as the window does: the project shrunk once for the
+// preview when it starts (ShrinkProjectForView), then every tick on the small
+// picture. Its counter core_share is the part of one core the preview uses at one
+// tick per 32 ms (goal: at most 0.30 whatever the picture's size).
+// BM_FullSizePreviewTick animates the full picture and stretches each frame, the
+// way the preview once did, for comparison.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "player/uScrConfig.h"
 #include "bench/BenchSupport.h"
+#include "bench/ProcessStats.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -36,22 +44,52 @@ void makeProject(TProject &p, int w, int h)
     p.Loaded = true;
 }
 
-void BM_SmallPreviewTick(benchmark::State &state)
+constexpr double kTickMs = 32.0;
+
+void previewTicks(benchmark::State &state, bool shrink)
 {
     TProject project;
     makeProject(project, int(state.range(0)), int(state.range(1)));
+    if (shrink)
+        ShrinkProjectForView(project, kConfigPreviewWidth, kConfigPreviewHeight);
     TWaveGenerator generator;
     generator.SetProject(&project);
     generator.SetWeather(false);
     generator.Prepare();
+    const double cpuStart = kvbench::cpuSeconds();
     for (auto _ : state) {
         generator.NextFrame();
         QImage shown = generator.GetOutput().scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
                                                     Qt::SmoothTransformation);
         benchmark::DoNotOptimize(shown.constBits());
     }
+    // Processor seconds of all threads per tick over the seconds between ticks:
+    // the share of one core.
+    const double cpu = kvbench::cpuSeconds() - cpuStart;
+    state.counters["core_share"] = cpu / double(state.iterations()) / (kTickMs / 1000.0);
 }
-BENCHMARK(BM_SmallPreviewTick)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SmallPreviewTick(benchmark::State &state)
+{
+    previewTicks(state, true);
+}
+
+void BM_FullSizePreviewTick(benchmark::State &state)
+{
+    previewTicks(state, false);
+}
+
+BENCHMARK(BM_SmallPreviewTick)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Args({6000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FullSizePreviewTick)
+    ->Args({1920, 1080})
+    ->Args({6000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -1,70 +1,192 @@
-// Cost of one transition stage of every effect at 1920x1080 and 3840x2160, against a
-// plain copy of one full frame. Each stage is measured as the player runs it
-// (RunTransition): whatever the player does to bring the display back before a stage
-// is part of the measured stage too.
+// Cost of a transition stage as the show windows draw it (TTransitionStages, the
+// code RunTransition runs: each stage over the previous one, with the viewer
+// keeping the stage it was shown), at 1920x1080 and 3840x2160, against a plain
+// copy of one full frame of the same size.
+//
+// AllEffects/W/H runs every effect once per iteration (a run of kSummaryStages
+// stages after the first) and prints, from each effect's median over the
+// iterations:
+//   worst_stage_ms  the slowest effect's time a stage (goal at 3840x2160: <= 16)
+//   over_16ms       how many effects take over 16 ms a stage
+//   median_vs_copy  the median effect's time a stage over a frame copy's time
+//                   (goal at 1920x1080: <= 2)
+//   frame_copy_ms   a frame copy, measured in the same run
+// AllEffectsCopyFirst/W/H is the same with the whole old picture copied into the
+// display before every stage, the way stages used to be drawn.
+// Stage/N/W/H is one effect's run, with its stage_ms and vs_frame_copy.
 #include "platform/effects/Transitions.h"
+#include "player/uTransitionRun.h"
 #include "bench/BenchSupport.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+constexpr int kStages = 20;        // stages after the first in one run of Stage
+constexpr int kSummaryStages = 10; // and in one run of the AllEffects benchmarks
+constexpr uint32_t kSeed = 42;
 
-QImage picture(uint32_t base)
+QImage picture(int w, int h, uint32_t base)
 {
-    QImage img(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
-        for (int x = 0; x < kW; ++x)
+        for (int x = 0; x < w; ++x)
             row[x] = 0xFF000000u | (base + uint32_t(x * 7 + y * 131) % 97);
     }
     return img;
 }
 
-const QImage &oldPicture()
+struct Pictures {
+    QImage old, next;
+};
+
+const Pictures &pictures(int w, int h)
 {
-    static const QImage img = picture(0x102030);
-    return img;
+    static std::map<std::pair<int, int>, Pictures> cache;
+    auto it = cache.find({w, h});
+    if (it == cache.end())
+        it = cache.emplace(std::make_pair(w, h), Pictures{picture(w, h, 0x102030), picture(w, h, 0xA0C0E0)}).first;
+    return it->second;
 }
 
-const QImage &newPicture()
+double nowMs()
 {
-    static const QImage img = picture(0xA0C0E0);
-    return img;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Milliseconds of one full-frame copy: the median of a few.
+double frameCopyMs(const QImage &from)
+{
+    QImage to(from.size(), from.format());
+    std::vector<double> t;
+    for (int i = 0; i < 15; ++i) {
+        const double t0 = nowMs();
+        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+        benchmark::ClobberMemory();
+        t.push_back(nowMs() - t0);
+    }
+    return median(t);
+}
+
+// One run of effect n, 'stages' stages after the first, as the windows draw it;
+// returns milliseconds a stage.
+double runStages(int n, const Pictures &p, int stages)
+{
+    const double t0 = nowMs();
+    TTransitionStages run(p.old, p.next, n, kSeed);
+    QImage shown = run.Draw(0); // the viewer keeps what it shows
+    for (int k = 1; k <= stages; ++k)
+        shown = run.Draw(kv::transitionStageProgress(k, stages));
+    benchmark::DoNotOptimize(shown.constBits());
+    return (nowMs() - t0) / (stages + 1);
+}
+
+// The same run with the whole old picture copied into the display before every
+// stage.
+double runCopyFirst(int n, const Pictures &p, int stages)
+{
+    const double t0 = nowMs();
+    QImage display = p.old.copy();
+    const int W = p.old.width(), H = p.old.height();
+    for (int k = 0; k <= stages; ++k) {
+        const int P = k == 0 ? 0 : kv::transitionStageProgress(k, stages);
+        if (k > 0)
+            std::memcpy(display.bits(), p.old.constBits(), size_t(display.sizeInBytes()));
+        int X = 0, Y = 0;
+        kv::transitionExtents(W, H, P, X, Y);
+        kv::drawTransition(n, display, p.next, W, H, X, Y, P, kSeed);
+        benchmark::DoNotOptimize(display.constBits());
+    }
+    return (nowMs() - t0) / (stages + 1);
 }
 
 void FrameCopy(benchmark::State &state)
 {
-    QImage display(kW, kH, QImage::Format_RGB32);
+    const Pictures &p = pictures(int(state.range(0)), int(state.range(1)));
+    QImage display(p.old.size(), p.old.format());
     for (auto _ : state) {
-        std::memcpy(display.bits(), oldPicture().constBits(), size_t(display.sizeInBytes()));
+        std::memcpy(display.bits(), p.old.constBits(), size_t(display.sizeInBytes()));
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void Stage(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    const int P = int(state.range(1));
-    QImage display(kW, kH, QImage::Format_RGB32);
-    int X = 0, Y = 0;
-    kv::transitionExtents(kW, kH, P, X, Y);
-    for (auto _ : state) {
-        std::memcpy(display.bits(), oldPicture().constBits(), size_t(display.sizeInBytes()));
-        kv::drawTransition(n, display, newPicture(), kW, kH, X, Y, P, 42);
-        benchmark::ClobberMemory();
-    }
+    const Pictures &p = pictures(int(state.range(1)), int(state.range(2)));
+    const double copyMs = frameCopyMs(p.old);
+    std::vector<double> perStage;
+    for (auto _ : state)
+        perStage.push_back(runStages(n, p, kStages));
+    const double ms = median(perStage);
+    state.counters["stage_ms"] = ms;
+    state.counters["vs_frame_copy"] = copyMs > 0 ? ms / copyMs : 0;
     state.SetLabel(kv::transitionName(n).toStdString());
 }
 BENCHMARK(Stage)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kv::kTransitionCount, 1), {0, 50, 100}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kv::kTransitionCount, 1), {1920}, {1080}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kv::kTransitionCount, 1), {3840}, {2160}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.02);
+    ->MinTime(0.2);
+
+template <bool CopyFirst>
+void allEffects(benchmark::State &state)
+{
+    const Pictures &p = pictures(int(state.range(0)), int(state.range(1)));
+    std::vector<std::vector<double>> perEffect(kv::kTransitionCount + 1);
+    std::vector<double> copies;
+    for (auto _ : state) {
+        copies.push_back(frameCopyMs(p.old));
+        for (int n = 1; n <= kv::kTransitionCount; ++n)
+            perEffect[size_t(n)].push_back(CopyFirst ? runCopyFirst(n, p, kSummaryStages)
+                                                     : runStages(n, p, kSummaryStages));
+    }
+    const double copyMs = median(copies);
+    std::vector<double> ms;
+    int worst = 1, over16 = 0;
+    for (int n = 1; n <= kv::kTransitionCount; ++n) {
+        ms.push_back(median(perEffect[size_t(n)]));
+        if (ms.back() > ms[size_t(worst - 1)])
+            worst = n;
+        over16 += ms.back() > 16.0;
+    }
+    state.counters["worst_stage_ms"] = ms[size_t(worst - 1)];
+    state.counters["worst_effect"] = worst;
+    state.counters["over_16ms"] = over16;
+    state.counters["frame_copy_ms"] = copyMs;
+    state.counters["median_vs_copy"] = copyMs > 0 ? median(ms) / copyMs : 0;
+}
+
+void AllEffects(benchmark::State &state)
+{
+    allEffects<false>(state);
+}
+
+void AllEffectsCopyFirst(benchmark::State &state)
+{
+    allEffects<true>(state);
+}
+
+BENCHMARK(AllEffects)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AllEffectsCopyFirst)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

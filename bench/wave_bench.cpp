@@ -5,13 +5,17 @@
 //   C: A with 1000 snow flakes;
 //   D: the lower half in runs of 24 columns with gaps of 8 (a speckled water
 //      area, as sunlit water is often painted), distortion 4;
-//   APlain: A rendered by the plain per-pixel renderer.
-// Each scene runs twice: *Shown with the 32 ms frame budget that KVScr's and KVCSaver's
-// players set (which renders on the calling thread while a frame fits half of it), and
-// the plain name without a budget (the picture split into bands over helper threads).
+//   E: A as the samples' lakes are set: distortion 4, perspective;
+//   APlain: A rendered by the plain per-pixel renderer;
+//   Sample/NAME: a built sample (<build>/samples) on the shows' path;
+//   *Shown: the same scenes on the path the shows run (KVScr, KVCSaver): a frame
+//     budget of 32 ms, so frames render on the calling thread while they fit.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
+#include "bench/BenchSupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,7 +25,7 @@
 
 namespace {
 
-enum class Scene { A, B, C, D };
+enum class Scene { A, B, C, D, E };
 
 std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
 {
@@ -58,6 +62,10 @@ std::unique_ptr<TProject> makeProject(int w, int h, Scene scene)
     }
     if (scene == Scene::D)
         p->WaveParams[0].Distortion = 4;
+    if (scene == Scene::E) {
+        p->WaveParams[0].Distortion = 4;
+        p->WaveParams[0].Perspective = 1;
+    }
     if (scene == Scene::C)
         p->Weather = TWeatherParam{1, 1000, 2, 70, 10, 0};
     return p;
@@ -91,18 +99,39 @@ void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 
     state.counters["bands"] = gen.LastRenderBands();
 }
 
-// The frame budget of the shows' players (32 ms a frame).
-constexpr int kShowFrameMs = 32;
-
 void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
 void BM_NextFrameB(benchmark::State &state) { runFrames(state, Scene::B, false); }
 void BM_NextFrameC(benchmark::State &state) { runFrames(state, Scene::C, false); }
 void BM_NextFrameD(benchmark::State &state) { runFrames(state, Scene::D, false); }
 void BM_NextFrameAPlain(benchmark::State &state) { runFrames(state, Scene::A, true); }
-void BM_NextFrameAShown(benchmark::State &state) { runFrames(state, Scene::A, false, kShowFrameMs); }
-void BM_NextFrameBShown(benchmark::State &state) { runFrames(state, Scene::B, false, kShowFrameMs); }
-void BM_NextFrameCShown(benchmark::State &state) { runFrames(state, Scene::C, false, kShowFrameMs); }
-void BM_NextFrameDShown(benchmark::State &state) { runFrames(state, Scene::D, false, kShowFrameMs); }
+void BM_NextFrameAShown(benchmark::State &state) { runFrames(state, Scene::A, false, 32); }
+void BM_NextFrameBShown(benchmark::State &state) { runFrames(state, Scene::B, false, 32); }
+void BM_NextFrameCShown(benchmark::State &state) { runFrames(state, Scene::C, false, 32); }
+void BM_NextFrameDShown(benchmark::State &state) { runFrames(state, Scene::D, false, 32); }
+void BM_NextFrameEShown(benchmark::State &state) { runFrames(state, Scene::E, false, 32); }
+
+// A built sample's frames as KVScr renders them (its own size, frame budget 32 ms).
+void BM_Sample(benchmark::State &state, const char *name)
+{
+    const QString path = kvbench::sampleProject(QString::fromLatin1(name));
+    TProject project;
+    if (!QFile::exists(path) || !project.LoadFromFile(path)) {
+        state.SkipWithError("the samples are not built (<build>/samples)");
+        return;
+    }
+    TWaveGenerator gen;
+    gen.FrameBudgetMs = 32;
+    gen.SetProject(&project);
+    gen.Prepare();
+    gen.SetWeather(project.Weather.Kind > 0);
+    gen.NextFrame();
+    for (auto _ : state) {
+        gen.NextFrame();
+        benchmark::DoNotOptimize(gen.GetOutput().constBits());
+    }
+    state.counters["bands"] = gen.LastRenderBands();
+    state.counters["pixels"] = double(project.Picture.width()) * project.Picture.height();
+}
 
 #define KV_FRAME_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime()
 
@@ -116,7 +145,22 @@ BENCHMARK(BM_NextFrameAShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameBShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameCShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameDShown) KV_FRAME_SIZES;
+BENCHMARK(BM_NextFrameEShown) KV_FRAME_SIZES;
+
+#define KV_SAMPLE(name) BENCHMARK_CAPTURE(BM_Sample, name, #name)->Unit(benchmark::kMillisecond)->UseRealTime()
+KV_SAMPLE(snowymountainlake);
+KV_SAMPLE(sunsetlake);
+KV_SAMPLE(cascadingwaterfall);
+KV_SAMPLE(whitesandybeach);
+KV_SAMPLE(waterfallpond);
+KV_SAMPLE(winterlake);
+KV_SAMPLE(tranquilgarden);
+#undef KV_SAMPLE
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the samples' folder is found from the program's
+    return kvbench::runBenchmarks(argc, argv);
+}

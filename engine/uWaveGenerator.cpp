@@ -4,15 +4,14 @@
 #include "engine/uRandom.h"
 #include "engine/uWaveMath.h"
 #include "engine/uWaveUtil.h"
+#include "platform/core/Bands.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 
-#include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <latch>
 #include <numbers>
-#include <thread>
 
 double CosDeg(double degrees)
 {
@@ -29,6 +28,11 @@ constexpr int32_t kMaxGroupedOffset = 64;
 // (masks with many short runs, such as dithered or speckled water, render
 // several times faster so).
 constexpr int64_t kMinGroupedRunPerOffset = 32;
+// Areas whose column offsets take at most this many values render a run one
+// offset at a time, each pass over every column of the run (see renderBand).
+constexpr int32_t kPassOffsets = 4;
+// Shorter runs go column by column: the passes' set-up costs more there.
+constexpr int64_t kMinPassRun = 16;
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -60,18 +64,6 @@ QImage copy32(const QImage &image)
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
     return out;
-}
-
-// The pool that renders column bands; created once, never destroyed (its idle
-// threads expire on their own).
-QThreadPool &renderPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        return p;
-    }();
-    return *pool;
 }
 
 } // namespace
@@ -468,25 +460,14 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     }
     // Each column's writes depend only on that column's pixels, so bands of
     // columns render independently and give the same frame in any order.
-    std::latch done(bands - 1);
-    for (int b = 1; b < bands; ++b) {
-        const int bx0 = static_cast<int>(static_cast<int64_t>(Width) * b / bands);
-        const int bx1 = static_cast<int>(static_cast<int64_t>(Width) * (b + 1) / bands);
-        renderPool().start([&, bx0, bx1] {
-            band(bx0, bx1);
-            done.count_down();
-        });
-    }
-    band(0, static_cast<int>(Width / bands));
-    done.wait();
+    kv::forBands(Width, bands, band);
 }
 
 int TWaveGenerator::chooseBands() const
 {
     if (RenderThreads > 0)
         return RenderThreads;
-    // Asked once: the processor count is read from a system file every time.
-    static const int most = std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 8);
+    const int most = kv::bandThreads();
     if (FrameBudgetMs > 0)
         return m_budgetBands > 0 ? std::min(m_budgetBands, most) : 1;
     // Rows that move whole are copied faster than threads wake up; only
@@ -548,7 +529,60 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
                 const int64_t maxO = m_maxOffset[ki];
+                // Few offsets: one pass per offset over all the run's columns, in
+                // which every pixel goes to one row d and reads one row s, and
+                // those of another offset keep what they have (the same pixels
+                // as one pass column by column: each column has one offset, so
+                // each pixel is written at most once either way). The passes need
+                // no jumps from row to row and run on whole vectors.
+                const auto byOffset = [&](int64_t x0, int64_t x1) {
+                    for (int32_t o = 0; o <= static_cast<int32_t>(maxO); ++o) {
+                        const int64_t yo = y - static_cast<int64_t>(o);
+                        const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
+                        const size_t s = static_cast<size_t>(ClampTo(yo + vOff, 0, h - 1));
+                        const int16_t *mapD = map + d * mapStride;
+                        const int16_t *mapS = map + s * mapStride;
+                        const uint32_t *srcRow = src + s * srcStride;
+                        uint32_t *outRow = out + d * outStride;
+                        uint32_t *outRow2 = WriteBoth ? out2 + d * outStride : nullptr;
+                        // Columns x with x + hOff below 0 read column 0, from w on column w - 1.
+                        const int64_t m0 = std::clamp<int64_t>(-hOff, x0, x1);
+                        const int64_t m1 = std::clamp<int64_t>(w - hOff, m0, x1);
+                        const auto edge = [&](int64_t a, int64_t b, size_t c) {
+                            if (a >= b || mapD[c] != area || mapS[c] != area)
+                                return;
+                            for (int64_t x = a; x < b; ++x)
+                                if (offsets[x] == o) {
+                                    outRow[x] = srcRow[c];
+                                    if constexpr (WriteBoth)
+                                        outRow2[x] = srcRow[c];
+                                }
+                        };
+                        edge(x0, m0, 0);
+                        edge(m1, x1, static_cast<size_t>(w - 1));
+                        const int32_t *offs = offsets + m0;
+                        const int16_t *mD = mapD + (m0 + hOff);
+                        const int16_t *mS = mapS + (m0 + hOff);
+                        const uint32_t *from = srcRow + (m0 + hOff);
+                        uint32_t *to = outRow + m0;
+                        uint32_t *to2 = WriteBoth ? outRow2 + m0 : nullptr;
+                        const int64_t n = m1 - m0;
+                        for (int64_t i = 0; i < n; ++i) {
+                            // Every value loaded, then chosen without a jump.
+                            const uint32_t take = 0u - static_cast<uint32_t>((offs[i] == o) & (mD[i] == area) &
+                                                                             (mS[i] == area));
+                            const uint32_t v = from[i];
+                            to[i] = (v & take) | (to[i] & ~take);
+                            if constexpr (WriteBoth)
+                                to2[i] = (v & take) | (to2[i] & ~take);
+                        }
+                    }
+                };
                 const auto pixelByPixel = [&](int64_t x0, int64_t x1) {
+                    if (maxO < kPassOffsets && x1 - x0 >= kMinPassRun) {
+                        byOffset(x0, x1);
+                        return;
+                    }
                     for (int64_t x = x0; x < x1; ++x) {
                         const int64_t yo = y - static_cast<int64_t>(offsets[x]);
                         const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
@@ -765,4 +799,34 @@ void TWaveGenerator::ApplyParticleCount()
         Rain->SetCount(count);
         Rain->Initialize();
     }
+}
+
+bool ShrinkProjectForView(TProject &project, int viewWidth, int viewHeight)
+{
+    const int w = project.Picture.width();
+    const int h = project.Picture.height();
+    const int maxW = 2 * std::max(viewWidth, 1);
+    const int maxH = 2 * std::max(viewHeight, 1);
+    if (project.Picture.isNull() || (w <= maxW && h <= maxH))
+        return false;
+    const int newW = std::min(w, maxW);
+    const int newH = std::min(h, maxH);
+    project.Picture = project.Picture.scaled(newW, newH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_RGB32);
+    if (!project.Mask.isNull())
+        project.Mask = project.Mask.scaled(newW, newH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // One factor for both directions: an amplitude moves rows up and down as
+    // well as sideways.
+    const double factor = std::sqrt(double(newW) / w * double(newH) / h);
+    const auto shrink = [factor](int32_t pixels) {
+        if (pixels == 0)
+            return pixels;
+        const int32_t scaled = static_cast<int32_t>(std::lround(pixels * factor));
+        return scaled != 0 ? scaled : (pixels > 0 ? 1 : -1);
+    };
+    for (TWaveParam &wp : project.WaveParams) {
+        wp.Amplitude = shrink(wp.Amplitude);
+        wp.Distortion = shrink(wp.Distortion);
+    }
+    return true;
 }

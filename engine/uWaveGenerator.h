@@ -25,6 +25,16 @@ class TProject;
 // Cosine of an angle in degrees: cos(degrees x pi / 180).
 double CosDeg(double degrees);
 
+// Makes a loaded project small enough to animate cheaply in a view of
+// viewWidth x viewHeight pixels: a picture larger than twice the view in
+// either direction is scaled down to at most twice the view (smoothly), the mask
+// with it pixel by pixel (so every area keeps its exact colour), and the wave
+// lengths given in pixels (amplitude, distortion) shrink by the same factor,
+// staying at least 1 where they were not 0. Smaller pictures stay as they are.
+// Returns whether the project changed. For a preview only: the project must
+// not be saved afterwards.
+bool ShrinkProjectForView(TProject &project, int viewWidth, int viewHeight);
+
 class TWaveGenerator {
 public:
     TWaveGenerator();

@@ -552,6 +552,9 @@ void TfmScrConfig::AnimatePreview(bool on, int row)
         AutoPreviewOff();
         return;
     }
+    // The preview is small: animating the full picture only to stretch every
+    // frame down would cost as much as the show itself.
+    ShrinkProjectForView(*PreviewProject, kConfigPreviewWidth, kConfigPreviewHeight);
     PreviewGenerator->SetProject(PreviewProject.get());
     PreviewGenerator->SetWeather(false);
     PreviewGenerator->Prepare();

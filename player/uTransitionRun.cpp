@@ -5,24 +5,6 @@
 #include "platform/effects/Transitions.h"
 
 #include <QRandomGenerator>
-#include <cstring>
-
-namespace {
-
-// The old picture again, into the same display bitmap (a fresh one per stage
-// costs as much as the copy, for the new pages).
-void restoreOld(QImage &display, const QImage &old)
-{
-    if (display.size() != old.size() || display.format() != old.format() || !display.isDetached()) {
-        display = old.copy();
-        return;
-    }
-    const size_t rowBytes = size_t(old.bytesPerLine());
-    for (int y = 0; y < old.height(); ++y)
-        std::memcpy(display.scanLine(y), old.constScanLine(y), rowBytes);
-}
-
-} // namespace
 
 int PickTransitionEffect(const QStringList &effects)
 {
@@ -33,29 +15,47 @@ int PickTransitionEffect(const QStringList &effects)
     return ok && n >= 1 && n <= kv::kTransitionCount ? n : 1;
 }
 
+TTransitionStages::TTransitionStages(const QImage &old, const QImage &next, int effect, uint32_t seed)
+    : m_old(old), m_next(next), m_effect(effect), m_seed(seed)
+{
+    m_displays[0].image = old.copy();
+}
+
+const QImage &TTransitionStages::Draw(int P)
+{
+    // Two displays: a viewer may keep the stage it was shown until the next one,
+    // and a stage drawn into pixels it still shares would first copy them all.
+    // The display shown last is drawn again unless its viewer still holds it.
+    size_t use = m_last;
+    if (m_started && !m_displays[m_last].image.isDetached())
+        use = 1 - m_last;
+    Display &d = m_displays[use];
+    if (d.image.isNull())
+        d.image = m_old.copy();
+    const int W = m_next.width(), H = m_next.height();
+    int X = 0, Y = 0;
+    kv::transitionExtents(W, H, P, X, Y);
+    kv::drawTransitionStage(m_effect, d.image, m_old, m_next, W, H, X, Y, P, m_seed, d.changed);
+    m_last = use;
+    m_started = true;
+    return d.image;
+}
+
 void RunTransition(const QImage &old, const QImage &next, const QStringList &effects, int durationMs,
                    const std::function<void(const QImage &stage)> &present,
                    const std::function<bool()> &betweenStages)
 {
-    const int W = next.width(), H = next.height();
     const int64_t t0 = kv::clock().tickMs();
     const int n = PickTransitionEffect(effects);
     // The random effects keep one pattern for the whole run.
     const uint32_t seed = QRandomGenerator::global()->generate();
 
-    QImage display = old.copy();
-    int X = 0, Y = 0;
-    kv::transitionExtents(W, H, 0, X, Y);
-    kv::drawTransition(n, display, next, W, H, X, Y, 0, seed);
-    present(display);
+    TTransitionStages stages(old, next, n, seed);
+    present(stages.Draw(0));
 
     const int steps = kv::transitionStepCount(durationMs, kv::clock().tickMs() - t0);
     for (int k = 1; k <= steps; ++k) {
-        restoreOld(display, old);
-        const int P = kv::transitionStageProgress(k, steps);
-        kv::transitionExtents(W, H, P, X, Y);
-        kv::drawTransition(n, display, next, W, H, X, Y, P, seed);
-        present(display);
+        present(stages.Draw(kv::transitionStageProgress(k, steps)));
         if (!betweenStages())
             break;
     }

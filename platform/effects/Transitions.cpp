@@ -1,5 +1,6 @@
 #include "platform/effects/Transitions.h"
 
+#include "platform/core/Bands.h"
 #include "platform/core/Numeric.h"
 
 #include <QPainter>
@@ -25,8 +26,32 @@ struct Stage {
     const QImage &next;
     int W, H, X, Y, P;
     uint32_t seed;
+    // The old picture when the caller has it apart from the display (the display
+    // holds it too, in the part the effect has not drawn over yet).
+    const QImage *old = nullptr;
     double p() const { return std::clamp(P / 100.0, 0.0, 1.0); }
 };
+
+// The rectangle of the display a stage has written so far, while a caller wants
+// to know it: the primitives below note every write into the bitmap whose
+// pixels 'bits' points to.
+struct WriteNote {
+    const uchar *bits = nullptr;
+    QRect written;
+};
+thread_local WriteNote *t_note = nullptr;
+
+inline void noteWrite(const QImage &dst, const QRect &r)
+{
+    if (t_note && dst.constBits() == t_note->bits)
+        t_note->written |= r;
+}
+
+// The whole display may have changed (transformed drawings with QPainter).
+inline void noteAll(const Stage &s)
+{
+    noteWrite(s.display, QRect(0, 0, s.W, s.H));
+}
 
 enum Side { L, R, T, B };
 enum Corner { TL, TR, BL, BR };
@@ -83,6 +108,13 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
+// Bands of rows for work on every pixel of a large area: pictures of a few
+// megapixels (4K) share it out, smaller ones stay on the calling thread.
+int rowBands(int64_t pixels)
+{
+    return pixels < (int64_t(1) << 20) ? 1 : std::min(4, bandThreads());
+}
+
 // ---------------------------------------------------------------- pixel copies
 // The effects move whole rows with memcpy where they can; QPainter is kept for
 // the few transformed drawings (rotations, mirrored strips).
@@ -98,6 +130,7 @@ void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
     const QRect clipped = d.intersected(dst.rect());
     if (clipped.isEmpty())
         return;
+    noteWrite(dst, clipped);
     const QPoint shift = clipped.topLeft() - d.topLeft();
     const QPoint s0 = srcRect.topLeft() + shift;
     const size_t bytes = size_t(clipped.width()) * 4;
@@ -121,31 +154,36 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
     const QRect c = t.intersected(dst.rect());
     if (c.isEmpty())
         return;
+    noteWrite(dst, c);
     const double kx = source.width() / target.width(), ky = source.height() / target.height();
     std::vector<int> xs(size_t(c.width()));
     for (int x = 0; x < c.width(); ++x) {
         const int sx = int(std::floor(source.left() + (c.left() + x + 0.5 - target.left()) * kx));
         xs[size_t(x)] = std::clamp(sx, 0, src.width() - 1);
     }
-    int lastSy = -1;
-    const uint32_t *lastRow = nullptr;
-    uint32_t *lastDst = nullptr;
-    for (int y = 0; y < c.height(); ++y) {
-        const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
-                                  src.height() - 1);
-        auto *d = reinterpret_cast<uint32_t *>(dst.scanLine(c.top() + y)) + c.left();
-        if (sy == lastSy && lastDst) {
-            std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
-            continue;
+    // Row addresses taken here: the bands below must not touch the bitmaps' sharing.
+    uchar *const dstBits = dst.bits();
+    const qsizetype dstStride = dst.bytesPerLine();
+    const uchar *const srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    forBands(c.height(), rowBands(int64_t(c.width()) * c.height()), [&](int from, int to) {
+        int lastSy = -1;
+        uint32_t *lastDst = nullptr;
+        for (int y = from; y < to; ++y) {
+            const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
+                                      src.height() - 1);
+            auto *d = reinterpret_cast<uint32_t *>(dstBits + (c.top() + y) * dstStride) + c.left();
+            if (sy == lastSy && lastDst) {
+                std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
+                continue;
+            }
+            const auto *row = reinterpret_cast<const uint32_t *>(srcBits + sy * srcStride);
+            for (int x = 0; x < c.width(); ++x)
+                d[x] = row[xs[size_t(x)]];
+            lastSy = sy;
+            lastDst = d;
         }
-        const auto *row = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
-        for (int x = 0; x < c.width(); ++x)
-            d[x] = row[xs[size_t(x)]];
-        lastSy = sy;
-        lastRow = row;
-        lastDst = d;
-    }
-    Q_UNUSED(lastRow);
+    });
 }
 
 // A set of rectangles (they may overlap) whose pixels show the new picture.
@@ -178,9 +216,10 @@ private:
     std::vector<QRect> m_rects;
 };
 
+// The old picture; effects take it before they draw anything.
 QImage oldPicture(const Stage &s)
 {
-    return s.display.copy();
+    return s.old ? *s.old : s.display.copy();
 }
 
 // Copies columns [x0, x1) of row y from the new picture (clipped to the display).
@@ -190,6 +229,7 @@ inline void copySpan(Stage &s, int y, double x0, double x1)
     const int b = int(std::lround(std::clamp(x1, 0.0, double(s.W))));
     if (y < 0 || y >= s.H || b <= a)
         return;
+    noteWrite(s.display, QRect(a, y, b - a, 1));
     std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
                 reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
 }
@@ -251,14 +291,24 @@ void drawWithRegion(Stage &s, const Region &clip)
             copySame(s.display, s.next, r);
         return;
     }
-    // Many rectangles (bars, shreds, cells): walk the picture row by row, so memory
-    // is visited in order, and copy each row's covered columns once.
-    std::vector<uint8_t> cover(size_t(s.W));
-    const int W = s.W;
-    for (int y = 0; y < s.H; ++y) {
+    // Many rectangles (bars, shreds, cells): rows between two consecutive
+    // rectangle edges are covered alike, so each such band's spans are worked out
+    // once; the band is then copied row by row, so memory is visited in order.
+    const int W = s.W, H = s.H;
+    std::vector<int> edges{0, H};
+    for (const QRect &r : rects) {
+        edges.push_back(std::clamp(r.top(), 0, H));
+        edges.push_back(std::clamp(r.top() + r.height(), 0, H));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    std::vector<std::pair<int, int>> spans;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int y0 = edges[e], y1 = edges[e + 1];
         bool any = false;
         for (const QRect &r : rects) {
-            if (y < r.top() || y > r.bottom())
+            if (y0 < r.top() || y0 >= r.top() + r.height())
                 continue;
             const int a = std::max(0, r.left()), b = std::min(W, r.left() + r.width());
             if (b > a) {
@@ -270,6 +320,7 @@ void drawWithRegion(Stage &s, const Region &clip)
         }
         if (!any)
             continue;
+        spans.clear();
         int x = 0;
         while (x < W) {
             while (x < W && !cover[size_t(x)])
@@ -278,7 +329,22 @@ void drawWithRegion(Stage &s, const Region &clip)
             while (x < W && cover[size_t(x)])
                 ++x;
             if (x > start)
-                copySpan(s, y, start, x);
+                spans.emplace_back(start, x);
+        }
+        if (spans.empty())
+            continue;
+        noteWrite(s.display, QRect(spans.front().first, y0, spans.back().second - spans.front().first, y1 - y0));
+        for (int y = y0; y < y1; ++y) {
+            auto *d = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
+            const auto *n = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+            for (const auto &[a, b] : spans) {
+                if (b - a >= 16) {
+                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
+                } else {
+                    for (int i = a; i < b; ++i) // short spans: cheaper than a call
+                        d[i] = n[i];
+                }
+            }
         }
     }
 }
@@ -469,20 +535,27 @@ double diag(const Stage &s)
 
 void fade(Stage &s)
 {
-    // display = old * (256 - k) + new * k, two channels at a time
+    // display = (old * (256 - k) + new * k) / 256, every channel
     const uint32_t k = uint32_t(std::lround(s.p() * 256));
     const uint32_t ik = 256 - k;
     const int W = s.W, H = s.H;
-    for (int y = 0; y < H; ++y) {
-        uint32_t *__restrict dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const uint32_t *__restrict src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        for (int x = 0; x < W; ++x) {
-            const uint32_t a = dst[x], b = src[x];
-            const uint32_t rb = (((a & 0x00FF00FFu) * ik + (b & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
-            const uint32_t g = ((((a >> 8) & 0x00FF00FFu) * ik + ((b >> 8) & 0x00FF00FFu) * k)) & 0xFF00FF00u;
-            dst[x] = rb | g;
+    noteAll(s);
+    uchar *const bits = s.display.bits();
+    const qsizetype stride = s.display.bytesPerLine();
+    const uchar *const oldBits = s.old ? s.old->constBits() : bits;
+    const qsizetype oldStride = s.old ? s.old->bytesPerLine() : stride;
+    forBands(H, rowBands(int64_t(W) * H), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            // Byte by byte (each channel, alpha too): old * (256 - k) + new * k is
+            // at most 255 * 256, so it fits 16 bits and runs on whole vectors.
+            uint8_t *dst = bits + y * stride;
+            const uint8_t *was = oldBits + y * oldStride;
+            const uint8_t *__restrict src = s.next.constScanLine(y);
+            const uint16_t k16 = uint16_t(k), ik16 = uint16_t(ik);
+            for (int x = 0; x < W * 4; ++x)
+                dst[x] = uint8_t(uint16_t(uint16_t(was[x] * ik16) + uint16_t(src[x] * k16)) >> 8);
         }
-    }
+    });
 }
 
 void pixelate(Stage &s)
@@ -531,30 +604,61 @@ void speckle(Stage &s, Bias bias, double weight)
             const int pos = bias == Bias::FromLeft ? x : s.W - 1 - x;
             colBias[size_t(x)] = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.W)));
         }
-    std::vector<uint16_t> rowNoise(size_t(s.W));
     const int W = s.W;
-    for (int y = 0; y < s.H; ++y) {
-        uint32_t rowBias = 0;
-        if (bias == Bias::FromTop || bias == Bias::FromBottom) {
-            const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
-            rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
-        }
-        auto *dst = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-        const auto *src = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-        const uint16_t *noise = tile.data() + size_t((y * 7 + 13) % kTile) * kTile;
-        const int shift = (y * 31) % kTile; // shift each row so the tile does not show
-        for (int x = 0; x < s.W; ++x)
-            rowNoise[size_t(x)] = noise[(x + shift) & (kTile - 1)];
-        const uint32_t *__restrict cb = colBias.data();
-        const uint16_t *__restrict rn = rowNoise.data();
-        uint32_t *__restrict d = dst;
-        const uint32_t *__restrict sp = src;
-        for (int x = 0; x < W; ++x) {
-            const uint32_t at = ((rn[x] * noiseW) >> 16) + rowBias + cb[x];
-            const uint32_t take = 0u - uint32_t(at < p);
-            d[x] = (sp[x] & take) | (d[x] & ~take);
-        }
+    // Every pixel's threshold, worked out once for all the stages of a run (the
+    // stages of a run share seed, size and bias). Before the last stage p stays
+    // below 65535, so thresholds from 65535 up, never passed, are kept as 65535.
+    struct Thresholds {
+        uint32_t seed = 0, noiseW = 0, biasW = 0;
+        Bias bias = Bias::None;
+        int W = 0, H = 0;
+        std::vector<uint16_t> at;
+    };
+    static thread_local Thresholds cache;
+    const int64_t pixels = int64_t(s.W) * s.H;
+    if (cache.at.size() != size_t(pixels) || cache.seed != s.seed || cache.noiseW != noiseW ||
+        cache.biasW != biasW || cache.bias != bias || cache.W != s.W || cache.H != s.H) {
+        cache.at.assign(size_t(pixels), 0);
+        uint16_t *const at = cache.at.data();
+        const uint16_t *const tiles = tile.data();
+        forBands(s.H, rowBands(pixels), [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                uint32_t rowBias = 0;
+                if (bias == Bias::FromTop || bias == Bias::FromBottom) {
+                    const int pos = bias == Bias::FromTop ? y : s.H - 1 - y;
+                    rowBias = uint32_t(uint64_t(pos) * biasW / uint64_t(std::max(1, s.H)));
+                }
+                const uint16_t *noise = tiles + size_t((y * 7 + 13) % kTile) * kTile;
+                const int shift = (y * 31) % kTile; // shift each row so the tile does not show
+                uint16_t *row = at + size_t(y) * size_t(W);
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t v = ((noise[(x + shift) & (kTile - 1)] * noiseW) >> 16) + rowBias + colBias[size_t(x)];
+                    row[x] = uint16_t(std::min<uint32_t>(v, 65535));
+                }
+            }
+        });
+        cache.seed = s.seed;
+        cache.noiseW = noiseW;
+        cache.biasW = biasW;
+        cache.bias = bias;
+        cache.W = s.W;
+        cache.H = s.H;
     }
+    noteAll(s);
+    uchar *const bits = s.display.bits();
+    const qsizetype stride = s.display.bytesPerLine();
+    const uint16_t *const thresholds = cache.at.data();
+    forBands(s.H, rowBands(pixels), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const uint16_t *__restrict at = thresholds + size_t(y) * size_t(W);
+            uint32_t *__restrict d = reinterpret_cast<uint32_t *>(bits + y * stride);
+            const uint32_t *__restrict sp = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
+            for (int x = 0; x < W; ++x) {
+                const uint32_t take = 0u - uint32_t(at[x] < p);
+                d[x] = (sp[x] & take) | (d[x] & ~take);
+            }
+        }
+    });
 }
 
 void expandFrom(Stage &s, Side side)
@@ -658,6 +762,7 @@ void unroll(Stage &s, Side side)
     const int band = std::min(std::max(1, full / 16), std::min(extent, full - extent));
     if (band <= 0)
         return;
+    noteAll(s);
     QPainter g(&s.display);
     switch (side) {
     case L:
@@ -913,6 +1018,7 @@ void pivot(Stage &s, Corner c)
     const double angle = (1.0 - s.p()) * 90.0;
     const QPointF pivotPoint((c == TR || c == BR) ? s.W : 0, (c == BL || c == BR) ? s.H : 0);
     const double sign = (c == TL || c == BR) ? -1.0 : 1.0;
+    noteAll(s);
     QPainter g(&s.display);
     g.translate(pivotPoint);
     g.rotate(sign * angle);
@@ -1635,7 +1741,12 @@ void transitionExtents(int W, int H, int P, int &X, int &Y)
     Y = std::max(0, Y);
 }
 
-void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P, uint32_t seed)
+namespace {
+
+// Draws stage P of effect n over 'display' (see drawTransition); 'old', when
+// given, is the picture the display showed before the run.
+void drawStage(int n, QImage &display, const QImage *old, const QImage &next, int W, int H, int X, int Y, int P,
+               uint32_t seed)
 {
     if (n < 1 || n > kTransitionCount || display.isNull() || next.isNull())
         return;
@@ -1651,14 +1762,77 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
     }
     if (display.depth() != 32)
         return;
-    Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed};
+    Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed, old};
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
+        noteAll(s);
         for (int y = 0; y < H; ++y)
             std::memcpy(display.scanLine(y), src->constScanLine(y), size_t(W) * 4);
         return;
     }
     table()[size_t(n - 1)].draw(s);
+}
+
+// Most effects draw over an earlier stage of the same run what they draw over the
+// old picture: every stage shows the new picture at least wherever an earlier one
+// did, and draws every other pixel it changes from the pictures alone (the fade
+// reads the old picture, not the display). Their stages need no copy of the old
+// picture first. These are the exceptions: their stages move the new picture's
+// pieces (build up) or turn a shape, so an earlier stage shows pixels that a
+// later one leaves to the old picture. The tests run every effect both ways.
+constexpr int kStagesTakeBack[] = {19, 20, 149, 150, 157, 158};
+constexpr std::array<bool, kTransitionCount + 1> kStagesBuildUp = [] {
+    std::array<bool, kTransitionCount + 1> on{};
+    for (size_t n = 1; n < on.size(); ++n)
+        on[n] = true;
+    for (const int n : kStagesTakeBack)
+        on[size_t(n)] = false;
+    return on;
+}();
+
+} // namespace
+
+void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P, uint32_t seed)
+{
+    drawStage(n, display, nullptr, next, W, H, X, Y, P, seed);
+}
+
+bool transitionStagesBuildUp(int n)
+{
+    return n >= 1 && n <= kTransitionCount && kStagesBuildUp[size_t(n)];
+}
+
+void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage &next, int W, int H, int X, int Y,
+                         int P, uint32_t seed, QRect &changed)
+{
+    if (display.size() != old.size() || display.format() != old.format() || display.isNull() ||
+        display.depth() != 32) {
+        display = old.copy(); // not a display of this run: start it afresh
+        changed = QRect();
+    } else if (!display.isDetached()) {
+        display.detach(); // its pixels are written below: they must be the display's own
+    }
+    if (!transitionStagesBuildUp(n) && !changed.isEmpty()) {
+        copySame(display, old, changed); // the rest of the display still shows the old picture
+        changed = QRect();
+    }
+    if (transitionStagesBuildUp(n)) {
+        // Nothing is copied back before these stages: what they write need not be noted.
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+        changed = display.rect();
+        return;
+    }
+    WriteNote note{display.constBits(), changed};
+    t_note = &note;
+    try {
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+    } catch (...) {
+        t_note = nullptr;
+        changed = display.rect();
+        throw;
+    }
+    t_note = nullptr;
+    changed = note.written;
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 // part of 'next' that stage P (0..100) shows. At P = 100 the display equals 'next'.
 // The numbers are what settings store, so the table order never changes.
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,6 +30,20 @@ void transitionExtents(int W, int H, int P, int &X, int &Y);
 // seed for every stage of a run. Effects outside 1..169 draw nothing.
 void drawTransition(int n, QImage &display, const QImage &next, int W, int H, int X, int Y, int P,
                     uint32_t seed);
+
+// One stage of a run as the shows draw it, without copying the whole old picture
+// into the display first. 'display' holds the previous stage of the same run (or
+// the old picture), 'changed' the part of it that may differ from 'old' (empty
+// before the first stage; a display of another size or format starts again from
+// 'old'). Afterwards the display is what drawTransition draws over a fresh copy of
+// 'old', and 'changed' covers everything the stage wrote. The stages of a run
+// keep the effect, seed, pictures and sizes and never go back in progress.
+void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage &next, int W, int H, int X, int Y,
+                         int P, uint32_t seed, QRect &changed);
+
+// Whether the stages of effect n can be drawn over the previous stage as they
+// are (drawTransitionStage then copies nothing of the old picture back).
+bool transitionStagesBuildUp(int n);
 
 // The effect numbers of a stored selection ("3,7,12"): entries that are not whole
 // numbers from 1 to 169 are skipped; when none is usable the list is {1}.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <random>
 #include <thread>
@@ -438,7 +440,7 @@ void randomWaves(std::mt19937 &rng, TProject &p)
 {
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     static const int ripples[] = {360, 360, 180, 270, 90, 1, 7, 500, 720, -180};
-    static const int distortions[] = {0, 0, 0, 1, 2, 5, 10, 50, 200, -3};
+    static const int distortions[] = {0, 0, 0, 1, 2, 3, 4, 5, 10, 50, 200, -3};
     const int h = p.Picture.height(), w = p.Picture.width();
     for (TWaveParam &wp : p.WaveParams) {
         const int reach = rnd(0, 3) == 0 ? 2 * std::max(w, h) : 30; // sometimes far past the edges
@@ -450,7 +452,7 @@ void randomWaves(std::mt19937 &rng, TProject &p)
         wp.Horizontal = static_cast<uint8_t>(rnd(0, 1));
         wp.Perspective = static_cast<uint8_t>(rnd(0, 2) == 0);
         wp.Ripple = ripples[rnd(0, 9)];
-        wp.Distortion = distortions[rnd(0, 9)];
+        wp.Distortion = distortions[rnd(0, 11)];
         wp.Reflection = static_cast<uint8_t>(rnd(0, 3) == 0);
     }
     static const int speeds[] = {100, 50, 240, 10, 500};
@@ -753,4 +755,71 @@ TEST(WaveGeneratorWeather, ApplyParticleCountRescattersTheOverlayWithTheProjects
         gen.NextFrame(); // the new particles draw within the frame
         gen.SetWeather(false);
     }
+}
+
+namespace {
+
+// A project whose mask has four bands, one per area, and a stripe outside them.
+void bandedProject(TProject &p, int w, int h)
+{
+    fillProject(p, w, h, [w](int, int x) { return x * 5 / w; });
+    for (size_t k = 0; k < kAreaCount; ++k)
+        p.WaveParams[k] = wave(static_cast<int>(k) * 5, 3, 360, true, true);
+    p.WaveParams[1].Distortion = 40;
+    p.WaveParams[2].Distortion = 3;
+}
+
+} // namespace
+
+TEST(WaveGeneratorPreview, ShrinkKeepsMaskColoursExactAndScalesPixelLengths)
+{
+    TProject p;
+    bandedProject(p, 2000, 1000);
+    ASSERT_TRUE(ShrinkProjectForView(p, 100, 50));
+    EXPECT_EQ(p.Picture.size(), QSize(200, 100));
+    EXPECT_EQ(p.Mask.size(), QSize(200, 100));
+    EXPECT_EQ(p.Picture.format(), QImage::Format_RGB32);
+    // Every mask pixel is one of the original colours, and each band is still there.
+    std::array<int, kAreaCount + 1> seen{};
+    for (int y = 0; y < p.Mask.height(); ++y)
+        for (int x = 0; x < p.Mask.width(); ++x) {
+            const uint32_t c = px(p.Mask, y, x);
+            const auto it = std::find(MaskColors.begin(), MaskColors.end(), c);
+            ASSERT_TRUE(it != MaskColors.end() || c == kNoAreaColor) << x << "," << y;
+            ++seen[it == MaskColors.end() ? kAreaCount : size_t(it - MaskColors.begin())];
+        }
+    for (int n : seen)
+        EXPECT_GT(n, 0);
+    // Lengths in pixels shrink tenfold; a small non-zero one stays at least 1; 0 stays 0.
+    EXPECT_EQ(p.WaveParams[0].Amplitude, 0);
+    EXPECT_EQ(p.WaveParams[1].Amplitude, 1);
+    EXPECT_EQ(p.WaveParams[2].Amplitude, 1);
+    EXPECT_EQ(p.WaveParams[1].Distortion, 4);
+    EXPECT_EQ(p.WaveParams[2].Distortion, 1);
+    EXPECT_EQ(p.WaveParams[3].Distortion, 0);
+    EXPECT_EQ(p.WaveParams[3].Frequency, 3); // periods over the height: no length
+
+    // The shrunk project animates.
+    TWaveGenerator g;
+    g.SetProject(&p);
+    g.Prepare();
+    g.NextFrame();
+    EXPECT_EQ(g.GetOutput().size(), QSize(200, 100));
+}
+
+TEST(WaveGeneratorPreview, PictureWithinTwiceTheViewStaysAsItIs)
+{
+    for (const QSize size : {QSize(200, 100), QSize(150, 80), QSize(20, 10)}) {
+        TProject p;
+        bandedProject(p, size.width(), size.height());
+        const qint64 key = p.Picture.cacheKey();
+        EXPECT_FALSE(ShrinkProjectForView(p, 100, 50)) << size.width();
+        EXPECT_EQ(p.Picture.cacheKey(), key);
+        EXPECT_EQ(p.WaveParams[1].Amplitude, 5);
+    }
+    // Only the long side is over: the other one keeps its pixels.
+    TProject wide;
+    bandedProject(wide, 1000, 60);
+    ASSERT_TRUE(ShrinkProjectForView(wide, 100, 50));
+    EXPECT_EQ(wide.Picture.size(), QSize(200, 60));
 }

@@ -3,6 +3,10 @@
 
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -159,4 +163,131 @@ TEST(Transitions, OutOfRangeEffectsDrawNothing)
     const QImage next = pattern(16, 16, 0xA0C0E0);
     EXPECT_EQ(stage(0, old, next, 50), old);
     EXPECT_EQ(stage(170, old, next, 100), old);
+}
+
+namespace {
+
+// A picture of unrelated pixels, so a pixel taken from the wrong place shows.
+QImage noise(int w, int h, uint32_t seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    uint32_t v = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            v ^= v << 13;
+            v ^= v >> 17;
+            v ^= v << 5;
+            row[x] = 0xFF000000u | (v & 0xFFFFFFu);
+        }
+    }
+    return img;
+}
+
+// The progress of every stage of a run of 'steps' stages after the first.
+std::vector<int> runProgress(int steps)
+{
+    std::vector<int> out{0};
+    for (int k = 1; k <= steps; ++k)
+        out.push_back(kv::transitionStageProgress(k, steps));
+    return out;
+}
+
+} // namespace
+
+// A run drawn stage after stage into one display, copying back only what the
+// previous stage changed (or nothing, for the effects whose stages build up),
+// shows at every stage exactly what the stage shows over a fresh copy of the old
+// picture. Runs also where the shown stage is kept by its viewer, which shares the
+// display's pixels.
+class EveryEffectRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryEffectRun, StagesOverThePreviousStageEqualStagesOverTheOldPicture)
+{
+    struct Case {
+        QSize size;
+        std::vector<int> steps;
+    };
+    const Case cases[] = {{{37, 23}, {1, 3, 8, 25}},
+                          {{64, 48}, {1, 3, 8, 25}},
+                          {{23, 41}, {1, 3, 8, 25}},
+                          {{191, 143}, {1, 3, 8, 25}},
+                          {{720, 1280}, {4}},
+                          {{1920, 1080}, {5}}};
+    for (const Case &c : cases) {
+        const QSize sz = c.size;
+        const QImage old = noise(sz.width(), sz.height(), 1);
+        const QImage next = noise(sz.width(), sz.height(), 2);
+        for (int n = GetParam(); n < std::min(GetParam() + 13, kv::kTransitionCount + 1); ++n)
+            for (const int steps : c.steps)
+                for (const uint32_t seed : {7u, 123456u}) {
+                    if (sz.width() > 500 && seed != 7u)
+                        continue; // the large sizes once
+                    SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4, %5 steps, seed %6")
+                                     .arg(n)
+                                     .arg(kv::transitionName(n))
+                                     .arg(sz.width())
+                                     .arg(sz.height())
+                                     .arg(steps)
+                                     .arg(seed)
+                                     .toStdString());
+                    const bool keepShown = seed == 7u;
+                    QImage display = old.copy();
+                    QImage shown;
+                    QRect changed;
+                    for (const int P : runProgress(steps)) {
+                        int X = 0, Y = 0;
+                        kv::transitionExtents(sz.width(), sz.height(), P, X, Y);
+                        kv::drawTransitionStage(n, display, old, next, sz.width(), sz.height(), X, Y, P, seed,
+                                                changed);
+                        ASSERT_TRUE(display == stage(n, old, next, P, seed)) << "at " << P;
+                        if (keepShown)
+                            shown = display;
+                    }
+                }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffectRun, ::testing::Range(1, 170, 13));
+
+TEST(Transitions, StageOfAnotherSizeStartsFromTheOldPicture)
+{
+    const QImage old = noise(40, 30, 1), next = noise(40, 30, 2);
+    for (const QImage &start : {QImage(), noise(10, 10, 3), noise(40, 30, 4).convertToFormat(QImage::Format_ARGB32)}) {
+        QImage display = start;
+        QRect changed(0, 0, 5, 5);
+        int X = 0, Y = 0;
+        kv::transitionExtents(40, 30, 40, X, Y);
+        kv::drawTransitionStage(8, display, old, next, 40, 30, X, Y, 40, 7, changed);
+        EXPECT_TRUE(display == stage(8, old, next, 40));
+        EXPECT_FALSE(changed.isEmpty());
+    }
+}
+
+// Lists the effects whose stages build up (run by hand with
+// --gtest_also_run_disabled_tests when effects change).
+TEST(Transitions, DISABLED_ListEffectsWhoseStagesBuildUp)
+{
+    std::string list;
+    for (int n = 1; n <= kv::kTransitionCount; ++n) {
+        bool same = true;
+        for (const QSize sz : {QSize(37, 23), QSize(64, 48), QSize(23, 41), QSize(191, 143), QSize(400, 300)})
+            for (const int steps : {1, 3, 8, 25, 60})
+                for (const uint32_t seed : {7u, 123456u, 99u}) {
+                    const QImage old = noise(sz.width(), sz.height(), 1);
+                    const QImage next = noise(sz.width(), sz.height(), 2);
+                    QImage display = old.copy();
+                    for (const int P : runProgress(steps)) {
+                        QRect changed; // nothing copied back
+                        int X = 0, Y = 0;
+                        kv::transitionExtents(sz.width(), sz.height(), P, X, Y);
+                        kv::drawTransitionStage(n, display, old, next, sz.width(), sz.height(), X, Y, P, seed,
+                                                changed);
+                        same = same && display == stage(n, old, next, P, seed);
+                    }
+                }
+        if (same)
+            list += std::to_string(n) + ", ";
+    }
+    std::printf("%s\n", list.c_str());
 }

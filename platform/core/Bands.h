@@ -1,0 +1,15 @@
+#pragma once
+// Work on a picture split into bands of rows (or columns) that run side by side.
+#include <functional>
+
+namespace kv {
+
+// Processors worth giving one picture's work: at most 8.
+int bandThreads();
+
+// Runs fn(from, to) over [0, count) cut into 'bands' consecutive parts of about
+// equal size: the first on the calling thread, the others on a shared pool's
+// threads. Returns when every part is done. fn must only touch what its part owns.
+void forBands(int count, int bands, const std::function<void(int from, int to)> &fn);
+
+} // namespace kv

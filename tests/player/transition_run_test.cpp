@@ -1,0 +1,91 @@
+// A picture change as the show windows run it: every stage they are shown is the
+// stage the effect draws over the old picture, also when the viewer keeps the
+// stages it was shown.
+#include "platform/core/Clock.h"
+#include "platform/effects/Transitions.h"
+#include "player/uTransitionRun.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+QImage noise(int w, int h, uint32_t seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    uint32_t v = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            v ^= v << 13;
+            v ^= v >> 17;
+            v ^= v << 5;
+            row[x] = 0xFF000000u | (v & 0xFFFFFFu);
+        }
+    }
+    return img;
+}
+
+QImage reference(int n, const QImage &old, const QImage &next, int P, uint32_t seed)
+{
+    QImage display = old.copy();
+    int X = 0, Y = 0;
+    kv::transitionExtents(old.width(), old.height(), P, X, Y);
+    kv::drawTransition(n, display, next, old.width(), old.height(), X, Y, P, seed);
+    return display;
+}
+
+// A clock that moves 10 ms every time it is read.
+class StepClock final : public kv::Clock {
+public:
+    int64_t tickMs() override { return m_now += 10; }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+    void sleepMs(int64_t ms) override { m_now += ms; }
+
+private:
+    int64_t m_now = 1000;
+};
+
+} // namespace
+
+TEST(TransitionRun, StagesEqualTheEffectOverTheOldPictureWhetherOrNotTheViewerKeepsThem)
+{
+    const QImage old = noise(61, 37, 1), next = noise(61, 37, 2);
+    // A building-up effect, a taking-back one (build up from right), the fade.
+    for (const int n : {8, 19, 1, 150}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "effect " << n << (keep ? ", stages kept" : ""));
+            TTransitionStages stages(old, next, n, 99);
+            std::vector<QImage> kept;
+            std::vector<int> progress;
+            for (const int P : {0, 10, 10, 35, 60, 61, 90, 100}) {
+                const QImage &shown = stages.Draw(P);
+                ASSERT_TRUE(shown == reference(n, old, next, P, 99)) << "at " << P;
+                if (keep) {
+                    kept.push_back(shown);
+                    progress.push_back(P);
+                }
+            }
+            // What the viewer kept was never drawn over.
+            for (size_t i = 0; i < kept.size(); ++i)
+                EXPECT_TRUE(kept[i] == reference(n, old, next, progress[i], 99)) << "kept " << progress[i];
+        }
+    }
+}
+
+TEST(TransitionRun, RunShowsEveryStageAndEndsOnTheNewPicture)
+{
+    StepClock clock;
+    kv::setClock(&clock);
+    const QImage old = noise(40, 30, 3), next = noise(40, 30, 4);
+    std::vector<QImage> shown;
+    RunTransition(
+        old, next, {QStringLiteral("19")}, 100, [&](const QImage &stage) { shown.push_back(stage); },
+        [] { return true; });
+    kv::setClock(nullptr);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_TRUE(shown.back() == next);
+    for (const QImage &s : shown)
+        EXPECT_EQ(s.size(), old.size());
+}
