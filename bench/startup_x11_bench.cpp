@@ -1,5 +1,8 @@
 // The start of each of the suite's programs against a bare Qt window, on an X
-// display (make bench runs it under a private 1920 x 1080 Xvfb). Each iteration
+// display (make bench runs it under a private 1920 x 1080 Xvfb). The bare window
+// holds one label with a line of text in the application's font: every program's
+// first window shows text, so both sides pay the fonts' set-up (fontconfig,
+// FreeType) — a fair pairing, not a shortcut. Each iteration
 // starts the bare window (bench/bare_window, shown the same way as the program's
 // first window: full screen, maximized or as a plain window) and then the program,
 // each as a process of its own, and times each from the process start to its

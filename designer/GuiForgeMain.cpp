@@ -4,6 +4,7 @@
 #include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     kv::allowLargePictures();
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     QApplication::setApplicationName(QString::fromLatin1(TfmKVUIDesigner::Title));
     kv::installEndSignals();
     QPointer<TfmKVUIDesigner> designer = new TfmKVUIDesigner(QApplication::arguments().mid(1));

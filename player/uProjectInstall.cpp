@@ -7,6 +7,7 @@
 #include "platform/core/UiSeam.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectPackage.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 
 #include <QApplication>
@@ -188,6 +189,7 @@ int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
 {
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     QApplication::setApplicationName(QStringLiteral("KVScr"));
     kv::setProgramTitle(kInstallerTitle);
     kv::installEndSignals();

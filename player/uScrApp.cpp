@@ -12,6 +12,7 @@
 #include "platform/core/StillPreview.h"
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 #include "platform/core/UiSeam.h"
 
@@ -157,6 +158,7 @@ int RunKVScr(int argc, char **argv)
 
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     kv::setProgramTitle(kAppTitle);
     QApplication::setApplicationName(QStringLiteral("KVScr"));
     kv::installEndSignals();

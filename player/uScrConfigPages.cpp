@@ -9,6 +9,7 @@
 #include "engine/uWaveGenerator.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Guard.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiSeam.h"
 #include "player/uPlaylistFile.h"
 #include "player/uScrConfig.h"
@@ -42,7 +43,9 @@ constexpr int kPreviewFrameMs = 32;
 // The two pictures of the effect preview, kept with the program.
 QImage samplePicture(int which)
 {
-    const QImage img(which == 1 ? QStringLiteral(":/preview/sample1.png") : QStringLiteral(":/preview/sample2.png"));
+    // Read as PNG only: letting Qt guess the format would load every image plugin.
+    const QImage img =
+        kv::readPngOnly(which == 1 ? QStringLiteral(":/preview/sample1.png") : QStringLiteral(":/preview/sample2.png"));
     if (!img.isNull())
         return img.convertToFormat(QImage::Format_RGB32);
     // Without the resource the preview still shows two plain pictures.

@@ -13,6 +13,7 @@
 #include "saver/uSaverServices.h"
 #include "saver/uSaverSettings.h"
 #include "skins/uKVForms.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 
 #include <QApplication>
@@ -118,6 +119,7 @@ int RunKVCSaver(int argc, char **argv)
     }
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     QApplication::setApplicationName(kProgram);
     kv::setProgramTitle(QStringLiteral(" "));
     kv::installEndSignals();

@@ -12,6 +12,7 @@
 #include "solo/uSoloConfig.h"
 #include "solo/uSoloData.h"
 #include "solo/uSoloScr.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 
 #include <QApplication>
@@ -185,6 +186,7 @@ int RunSoloScr(int argc, char **argv)
 
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     // The title of the program's boxes; window titles stay as they are set.
     QApplication::setApplicationName(kSoloTitle);
     kv::installEndSignals();

@@ -4,6 +4,7 @@
 #include "platform/core/PictureLimits.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     kv::allowLargePictures();
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     QApplication::setApplicationName(QStringLiteral("Sylvarn Studio"));
     kv::installEndSignals();
     TfmStudio studio(QApplication::arguments().mid(1));

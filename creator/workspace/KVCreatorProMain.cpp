@@ -6,6 +6,7 @@
 #include "platform/core/PictureLimits.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
 #include "platform/core/UiSeam.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     kv::initUiFont();
+    kv::installStartStyle();
     QApplication::setApplicationName(QStringLiteral("KVCreatorPro"));
     kv::setProgramTitle(QLatin1String(kCreatorTitle));
     kv::installEndSignals();
