@@ -1049,22 +1049,32 @@ void pivot(Stage &s, Corner c)
     const QPointF pivotPoint((c == TR || c == BR) ? s.W : 0, (c == BL || c == BR) ? s.H : 0);
     const double sign = (c == TL || c == BR) ? -1.0 : 1.0;
     noteAll(s);
-    // Bands of rows painted side by side, each by its own painter on its own
-    // image over the display's pixels, clipped to its rows: every painter draws
-    // the whole turned picture with the same transform, so each pixel is what one
-    // painter on the whole display gives.
+    // Columns painted side by side, each band by its own painter on its own image
+    // over the display's pixels, clipped to its columns: every painter draws the
+    // whole turned picture with the same transform and walks the same rows, so
+    // each pixel is what one painter on the whole display gives (a clip that cuts
+    // rows would change the edges). The turned picture covers some columns far
+    // more than others, so each band takes every 'bands'-th of many thin strips.
     uchar *const bits = s.display.bits();
     const qsizetype stride = s.display.bytesPerLine();
     const int W = s.display.width(), H = s.display.height();
     const QImage::Format format = s.display.format();
-    forBands(H, rowBands(int64_t(W) * H), [&](int from, int to) {
-        QImage band(bits, W, H, stride, format);
-        QPainter g(&band);
-        g.setClipRect(QRect(0, from, W, to - from));
-        g.translate(pivotPoint);
-        g.rotate(sign * angle);
-        g.translate(-pivotPoint);
-        g.drawImage(0, 0, s.next);
+    const int bands = rowBands(int64_t(W) * H);
+    const int strips = std::min(W, bands == 1 ? 1 : bands * 16);
+    forBands(bands, bands, [&](int from, int to) {
+        for (int band = from; band < to; ++band) {
+            QImage image(bits, W, H, stride, format);
+            QPainter g(&image);
+            for (int strip = band; strip < strips; strip += bands) {
+                const int left = int(int64_t(W) * strip / strips), right = int(int64_t(W) * (strip + 1) / strips);
+                g.resetTransform();
+                g.setClipRect(QRect(left, 0, right - left, H));
+                g.translate(pivotPoint);
+                g.rotate(sign * angle);
+                g.translate(-pivotPoint);
+                g.drawImage(0, 0, s.next);
+            }
+        }
     });
 }
 

@@ -322,9 +322,9 @@ TEST(Transitions, FadeMixesEveryByteAtEveryProgress)
 }
 
 // The pivots turn the new picture about a corner of the display; they are drawn
-// in bands of rows side by side. Every pixel equals what one painter turning the
-// picture over the whole display gives, at every progress, at sizes drawn in one
-// band and in several.
+// in strips of columns side by side. Every pixel equals what one painter turning
+// the picture over the whole display gives, at every progress, at sizes drawn in
+// one strip and in many (4K at every ninth progress, to keep the test short).
 TEST(Transitions, PivotsEqualOnePainterOverTheWholeDisplay)
 {
     struct Pivot {
@@ -335,13 +335,14 @@ TEST(Transitions, PivotsEqualOnePainterOverTheWholeDisplay)
                             {1, "Pivot from bottom left"},
                             {2, "Pivot from top right"},
                             {3, "Pivot from bottom right"}};
-    for (const QSize sz : {QSize(37, 23), QSize(191, 143), QSize(1283, 997), QSize(1920, 1080)}) {
+    for (const QSize sz : {QSize(37, 23), QSize(191, 143), QSize(1283, 997), QSize(1920, 1080), QSize(3840, 2160)}) {
+        const int every = sz.width() > 2000 ? 9 : 1;
         const QImage old = noise(sz.width(), sz.height(), 5);
         const QImage next = noise(sz.width(), sz.height(), 6);
         for (const Pivot &pv : pivots) {
             const int n = kv::lastTransitionNamed(QString::fromLatin1(pv.name));
             ASSERT_GT(n, 0) << pv.name;
-            for (int P = 0; P <= 100; ++P) {
+            for (int P = 0; P <= 100; P = P == 100 ? 101 : std::min(100, P + every)) {
                 SCOPED_TRACE(QStringLiteral("%1 at %2x%3, P %4")
                                  .arg(QString::fromLatin1(pv.name))
                                  .arg(sz.width())
