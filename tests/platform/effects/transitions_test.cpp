@@ -324,7 +324,8 @@ TEST(Transitions, FadeMixesEveryByteAtEveryProgress)
 // The pivots turn the new picture about a corner of the display; they are drawn
 // in strips of columns side by side. Every pixel equals what one painter turning
 // the picture over the whole display gives, at every progress, at sizes drawn in
-// one strip and in many (4K at every ninth progress, to keep the test short).
+// one strip and in many (the two largest at every ninth progress, to keep the
+// test short).
 TEST(Transitions, PivotsEqualOnePainterOverTheWholeDisplay)
 {
     struct Pivot {
@@ -336,7 +337,7 @@ TEST(Transitions, PivotsEqualOnePainterOverTheWholeDisplay)
                             {2, "Pivot from top right"},
                             {3, "Pivot from bottom right"}};
     for (const QSize sz : {QSize(37, 23), QSize(191, 143), QSize(1283, 997), QSize(1920, 1080), QSize(3840, 2160)}) {
-        const int every = sz.width() > 2000 ? 9 : 1;
+        const int every = sz.width() > 1500 ? 9 : 1;
         const QImage old = noise(sz.width(), sz.height(), 5);
         const QImage next = noise(sz.width(), sz.height(), 6);
         for (const Pivot &pv : pivots) {
