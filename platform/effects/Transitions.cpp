@@ -16,6 +16,10 @@
 #include <numeric>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 namespace {
 
@@ -533,6 +537,34 @@ double diag(const Stage &s)
 
 // ---------------------------------------------------------------- families
 
+// One row of the fade: dst = (was * ik + src * k) >> 8, byte by byte (each
+// channel, alpha too). was * ik + src * k is at most 255 * 256, so it fits 16 bits.
+void fadeRow(uint8_t *dst, const uint8_t *was, const uint8_t *src, int bytes, uint16_t k, uint16_t ik)
+{
+    int x = 0;
+    const auto one = [&](int i) { dst[i] = uint8_t(uint16_t(uint16_t(was[i] * ik) + uint16_t(src[i] * k)) >> 8); };
+#if defined(__SSE2__)
+    // Whole 16-byte blocks of the display are written with streaming stores: the
+    // display is never read into the cache only to be overwritten, which saves a
+    // quarter of the memory traffic of a stage.
+    for (; x < bytes && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x)
+        one(x);
+    const __m128i kk = _mm_set1_epi16(short(k)), ikk = _mm_set1_epi16(short(ik)), zero = _mm_setzero_si128();
+    for (; x + 16 <= bytes; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(was + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), ikk),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), kk));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), ikk),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), kk));
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + x),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; x < bytes; ++x)
+        one(x);
+}
+
 void fade(Stage &s)
 {
     // display = (old * (256 - k) + new * k) / 256, every channel
@@ -544,17 +576,15 @@ void fade(Stage &s)
     const qsizetype stride = s.display.bytesPerLine();
     const uchar *const oldBits = s.old ? s.old->constBits() : bits;
     const qsizetype oldStride = s.old ? s.old->bytesPerLine() : stride;
+    const uchar *const nextBits = s.next.constBits();
+    const qsizetype nextStride = s.next.bytesPerLine();
     forBands(H, rowBands(int64_t(W) * H), [&](int from, int to) {
-        for (int y = from; y < to; ++y) {
-            // Byte by byte (each channel, alpha too): old * (256 - k) + new * k is
-            // at most 255 * 256, so it fits 16 bits and runs on whole vectors.
-            uint8_t *dst = bits + y * stride;
-            const uint8_t *was = oldBits + y * oldStride;
-            const uint8_t *__restrict src = s.next.constScanLine(y);
-            const uint16_t k16 = uint16_t(k), ik16 = uint16_t(ik);
-            for (int x = 0; x < W * 4; ++x)
-                dst[x] = uint8_t(uint16_t(uint16_t(was[x] * ik16) + uint16_t(src[x] * k16)) >> 8);
-        }
+        for (int y = from; y < to; ++y)
+            fadeRow(bits + y * stride, oldBits + y * oldStride, nextBits + y * nextStride, W * 4, uint16_t(k),
+                    uint16_t(ik));
+#if defined(__SSE2__)
+        _mm_sfence(); // the streamed rows are in memory before the band reports done
+#endif
     });
 }
 
@@ -1019,11 +1049,33 @@ void pivot(Stage &s, Corner c)
     const QPointF pivotPoint((c == TR || c == BR) ? s.W : 0, (c == BL || c == BR) ? s.H : 0);
     const double sign = (c == TL || c == BR) ? -1.0 : 1.0;
     noteAll(s);
-    QPainter g(&s.display);
-    g.translate(pivotPoint);
-    g.rotate(sign * angle);
-    g.translate(-pivotPoint);
-    g.drawImage(0, 0, s.next);
+    // Columns painted side by side, each band by its own painter on its own image
+    // over the display's pixels, clipped to its columns: every painter draws the
+    // whole turned picture with the same transform and walks the same rows, so
+    // each pixel is what one painter on the whole display gives (a clip that cuts
+    // rows would change the edges). The turned picture covers some columns far
+    // more than others, so each band takes every 'bands'-th of many thin strips.
+    uchar *const bits = s.display.bits();
+    const qsizetype stride = s.display.bytesPerLine();
+    const int W = s.display.width(), H = s.display.height();
+    const QImage::Format format = s.display.format();
+    const int bands = rowBands(int64_t(W) * H);
+    const int strips = std::min(W, bands == 1 ? 1 : bands * 16);
+    forBands(bands, bands, [&](int from, int to) {
+        for (int band = from; band < to; ++band) {
+            QImage image(bits, W, H, stride, format);
+            QPainter g(&image);
+            for (int strip = band; strip < strips; strip += bands) {
+                const int left = int(int64_t(W) * strip / strips), right = int(int64_t(W) * (strip + 1) / strips);
+                g.resetTransform();
+                g.setClipRect(QRect(left, 0, right - left, H));
+                g.translate(pivotPoint);
+                g.rotate(sign * angle);
+                g.translate(-pivotPoint);
+                g.drawImage(0, 0, s.next);
+            }
+        }
+    });
 }
 
 void push(Stage &s, Side towards, bool squeeze)

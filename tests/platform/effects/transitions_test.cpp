@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -290,4 +291,77 @@ TEST(Transitions, DISABLED_ListEffectsWhoseStagesBuildUp)
             list += std::to_string(n) + ", ";
     }
     std::printf("%s\n", list.c_str());
+}
+
+// Fade mixes every byte of the two pictures as (old * (256 - k) + new * k) >> 8
+// with k = P * 256 / 100 rounded: at every P, at widths whose rows start at any
+// offset from a 16-byte boundary and end with a part of a block, drawn over a
+// copy of the old picture and over the previous stage of a run.
+TEST(Transitions, FadeMixesEveryByteAtEveryProgress)
+{
+    for (const QSize sz : {QSize(1, 1), QSize(5, 3), QSize(37, 23), QSize(1283, 997)}) {
+        const QImage old = noise(sz.width(), sz.height(), 3);
+        const QImage next = noise(sz.width(), sz.height(), 4);
+        QImage display = old.copy();
+        QRect changed;
+        for (int P = 0; P <= 100; ++P) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(sz.width()).arg(sz.height()).arg(P).toStdString());
+            const int k = int(std::lround(P * 256 / 100.0));
+            QImage want(sz, QImage::Format_RGB32);
+            for (int y = 0; y < sz.height(); ++y)
+                for (int x = 0; x < sz.width() * 4; ++x)
+                    want.scanLine(y)[x] =
+                        uint8_t((old.constScanLine(y)[x] * (256 - k) + next.constScanLine(y)[x] * k) >> 8);
+            ASSERT_TRUE(stage(1, old, next, P) == want);
+            int X = 0, Y = 0;
+            kv::transitionExtents(sz.width(), sz.height(), P, X, Y);
+            kv::drawTransitionStage(1, display, old, next, sz.width(), sz.height(), X, Y, P, 7, changed);
+            ASSERT_TRUE(display == want);
+        }
+    }
+}
+
+// The pivots turn the new picture about a corner of the display; they are drawn
+// in strips of columns side by side. Every pixel equals what one painter turning
+// the picture over the whole display gives, at every progress, at sizes drawn in
+// one strip and in many (the two largest at every ninth progress, to keep the
+// test short).
+TEST(Transitions, PivotsEqualOnePainterOverTheWholeDisplay)
+{
+    struct Pivot {
+        int corner; // 0 top left, 1 bottom left, 2 top right, 3 bottom right
+        const char *name;
+    };
+    const Pivot pivots[] = {{0, "Pivot from top left"},
+                            {1, "Pivot from bottom left"},
+                            {2, "Pivot from top right"},
+                            {3, "Pivot from bottom right"}};
+    for (const QSize sz : {QSize(37, 23), QSize(191, 143), QSize(1283, 997), QSize(1920, 1080), QSize(3840, 2160)}) {
+        const int every = sz.width() > 1500 ? 9 : 1;
+        const QImage old = noise(sz.width(), sz.height(), 5);
+        const QImage next = noise(sz.width(), sz.height(), 6);
+        for (const Pivot &pv : pivots) {
+            const int n = kv::lastTransitionNamed(QString::fromLatin1(pv.name));
+            ASSERT_GT(n, 0) << pv.name;
+            for (int P = 0; P <= 100; P = P == 100 ? 101 : std::min(100, P + every)) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2x%3, P %4")
+                                 .arg(QString::fromLatin1(pv.name))
+                                 .arg(sz.width())
+                                 .arg(sz.height())
+                                 .arg(P)
+                                 .toStdString());
+                QImage want = old.copy();
+                {
+                    const QPointF at((pv.corner >= 2) ? sz.width() : 0, (pv.corner % 2) ? sz.height() : 0);
+                    const double sign = (pv.corner == 0 || pv.corner == 3) ? -1.0 : 1.0;
+                    QPainter g(&want);
+                    g.translate(at);
+                    g.rotate(sign * (1.0 - P / 100.0) * 90.0);
+                    g.translate(-at);
+                    g.drawImage(0, 0, next);
+                }
+                ASSERT_TRUE(stage(n, old, next, P) == want);
+            }
+        }
+    }
 }
