@@ -34,6 +34,35 @@ constexpr int32_t kPassOffsets = 4;
 // Shorter runs go column by column: the passes' set-up costs more there.
 constexpr int64_t kMinPassRun = 16;
 
+// Areas whose column offsets take fewer values than this move the columns of
+// large runs one offset at a time over the whole run (see takeOffsetColumns);
+// the others walk the list of each offset's columns.
+constexpr int32_t kBlendOffsets = 8;
+
+// to[i] := from[i] for the columns i < n whose offset is o (and to2[i] as well
+// when to2 is given); the other columns keep their pixels. The images do not
+// overlap, so the loop runs on whole vectors (as wide as the processor has:
+// with masked stores a pass costs little more than its loads).
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+takeOffsetColumns(uint32_t *__restrict to, const uint32_t *__restrict from, const int32_t *__restrict offs,
+                  int64_t n, int32_t o)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (offs[i] == o)
+            to[i] = from[i];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+takeOffsetColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint32_t *__restrict from,
+                  const int32_t *__restrict offs, int64_t n, int32_t o)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (offs[i] == o) {
+            to[i] = from[i];
+            to2[i] = from[i];
+        }
+}
+
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
 const std::array<double, 720> &cosTable()
@@ -629,6 +658,22 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     const int64_t fa = lo - hOff;
                     const int64_t fb = hi - hOff;
                     pixelByPixel(x0, fa);
+                    if (maxO < kBlendOffsets) {
+                        // Few offsets: one pass per offset over all the columns, each
+                        // taking the pixels of its own columns into one row (the
+                        // same writes as column by column, on whole vectors).
+                        for (int64_t o = 0; o <= maxO; ++o) {
+                            uint32_t *to = out + static_cast<size_t>(y - o) * outStride + fa;
+                            const uint32_t *from = src + static_cast<size_t>(y - o + vOff) * srcStride + (fa + hOff);
+                            if constexpr (WriteBoth)
+                                takeOffsetColumns(to, out2 + static_cast<size_t>(y - o) * outStride + fa, from,
+                                                  offsets + fa, fb - fa, static_cast<int32_t>(o));
+                            else
+                                takeOffsetColumns(to, from, offsets + fa, fb - fa, static_cast<int32_t>(o));
+                        }
+                        pixelByPixel(fb, x1);
+                        return;
+                    }
                     // Column by column each pixel goes to its own row; taken offset
                     // by offset, the columns of one offset go to one row in order.
                     const std::vector<int32_t> &columns = m_columnsByOffset[ki];
