@@ -23,16 +23,48 @@ namespace {
 constexpr int32_t kNoRow = 50000; // FirstRow of an area that does not occur
 // Areas with column offsets up to this take the grouped fast path.
 constexpr int32_t kMaxGroupedOffset = 64;
-// The grouped path costs a few searches per offset and run before it saves
-// anything: runs shorter than this many columns per offset go pixel by pixel
-// (masks with many short runs, such as dithered or speckled water, render
-// several times faster so).
-constexpr int64_t kMinGroupedRunPerOffset = 32;
+// Interior pieces of areas with few offsets shorter than this are left in their
+// run, which goes pixel by pixel or pass by pass as a whole (calls for short
+// pieces, and the short gaps they leave, cost more than they save).
+constexpr int64_t kMinBlendPiece = 64;
+// Interior pieces of areas with many offsets walk each offset's list of
+// columns, a search per offset: pieces shorter than this many columns per
+// offset go pixel by pixel.
+constexpr int64_t kMinListPiecePerOffset = 4;
 // Areas whose column offsets take at most this many values render a run one
 // offset at a time, each pass over every column of the run (see renderBand).
 constexpr int32_t kPassOffsets = 4;
 // Shorter runs go column by column: the passes' set-up costs more there.
 constexpr int64_t kMinPassRun = 16;
+
+// Areas whose column offsets take fewer values than this move the columns of
+// large runs one offset at a time over the whole run (see takeOffsetColumns);
+// the others walk the list of each offset's columns.
+constexpr int32_t kBlendOffsets = 8;
+
+// to[i] := from[i] for the columns i < n whose offset is o (and to2[i] as well
+// when to2 is given); the other columns keep their pixels. The images do not
+// overlap, so the loop runs on whole vectors (as wide as the processor has:
+// with masked stores a pass costs little more than its loads).
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+takeOffsetColumns(uint32_t *__restrict to, const uint32_t *__restrict from, const int32_t *__restrict offs,
+                  int64_t n, int32_t o)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (offs[i] == o)
+            to[i] = from[i];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+takeOffsetColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint32_t *__restrict from,
+                  const int32_t *__restrict offs, int64_t n, int32_t o)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (offs[i] == o) {
+            to[i] = from[i];
+            to2[i] = from[i];
+        }
+}
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
@@ -121,6 +153,7 @@ void TWaveGenerator::Prepare()
 void TWaveGenerator::BuildAreaMap()
 {
     resetBandChoice();
+    m_windowsBuilt = false;
     FirstRow.fill(kNoRow);
     LastRow.fill(0);
     FirstColumn.fill(kNoRow);
@@ -177,6 +210,7 @@ void TWaveGenerator::BuildAreaMap()
 void TWaveGenerator::InitDistortion()
 {
     resetBandChoice();
+    m_windowsBuilt = false;
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     for (size_t k = 0; k < kAreaCount; ++k) {
         const int32_t range = WaveParams[k] ? WaveParams[k]->Distortion : 0;
@@ -390,27 +424,76 @@ void TWaveGenerator::RenderRow(int y)
     }
 }
 
-template <typename F>
-void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const
+namespace {
+
+// Calls fn(max(x0, a), min(x1, b)) for every span [x0, x1) of spans[starts[row]
+// .. starts[row + 1]) that overlaps [a, b), in column order.
+template <typename SpanT, typename F>
+void forEachSpanIn(const std::vector<SpanT> &spans, const std::vector<uint32_t> &starts, int row, int64_t a,
+                   int64_t b, F &&fn)
 {
-    const std::vector<Span> &spans = m_spans[static_cast<size_t>(k)];
-    const std::vector<uint32_t> &starts = m_rowStart[static_cast<size_t>(k)];
-    const Span *first = spans.data() + starts[static_cast<size_t>(row)];
-    const Span *last = spans.data() + starts[static_cast<size_t>(row) + 1];
+    const SpanT *first = spans.data() + starts[static_cast<size_t>(row)];
+    const SpanT *last = spans.data() + starts[static_cast<size_t>(row) + 1];
     // First span that ends after a.
-    const Span *it = std::upper_bound(first, last, a, [](int64_t v, const Span &s) { return v < s.x1; });
+    const SpanT *it = std::upper_bound(first, last, a, [](int64_t v, const SpanT &s) { return v < s.x1; });
     for (; it != last && it->x0 < b; ++it)
         fn(std::max<int64_t>(it->x0, a), std::min<int64_t>(it->x1, b));
 }
 
-const TWaveGenerator::Span *TWaveGenerator::spanAt(int k, int row, int64_t column) const
+} // namespace
+
+template <typename F>
+void TWaveGenerator::forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const
 {
-    const std::vector<Span> &spans = m_spans[static_cast<size_t>(k)];
-    const std::vector<uint32_t> &starts = m_rowStart[static_cast<size_t>(k)];
-    const Span *first = spans.data() + starts[static_cast<size_t>(row)];
-    const Span *last = spans.data() + starts[static_cast<size_t>(row) + 1];
-    const Span *it = std::upper_bound(first, last, column, [](int64_t v, const Span &sp) { return v < sp.x1; });
-    return (it != last && it->x0 <= column) ? it : nullptr;
+    forEachSpanIn(m_spans[static_cast<size_t>(k)], m_rowStart[static_cast<size_t>(k)], row, a, b, fn);
+}
+
+void TWaveGenerator::buildWindows()
+{
+    m_windowsBuilt = true;
+    const size_t w = static_cast<size_t>(std::max(Width, 0));
+    const size_t h = static_cast<size_t>(std::max(Height, 0));
+    std::vector<int32_t> down;
+    for (size_t k = 0; k < kAreaCount; ++k) {
+        m_windowSpans[k].clear();
+        m_windowStart[k].clear();
+        // Only the areas whose offsets are grouped use them.
+        if (!m_hasOffsets[k] || m_maxOffset[k] > kMaxGroupedOffset || FirstRow[k] > LastRow[k] ||
+            AreaMap.size() != w * h || ColumnOffsets[k].size() != w)
+            continue;
+        const int32_t need = m_maxOffset[k] + 1; // rows in a window
+        const int16_t area = static_cast<int16_t>(k);
+        // down[x]: rows of the area in column x from row r downwards, unbroken.
+        down.assign(w, 0);
+        std::vector<Span> &spans = m_windowSpans[k];
+        std::vector<uint32_t> &starts = m_windowStart[k];
+        starts.assign(h + 1, 0);
+        // Rows from the bottom up; spans are stored top down afterwards.
+        std::vector<std::vector<Span>> rows(h);
+        const int last = std::min<int>(LastRow[k], static_cast<int>(h) - 1);
+        for (int r = last; r >= FirstRow[k]; --r) {
+            const int16_t *row = AreaMap.data() + static_cast<size_t>(r) * w;
+            for (size_t x = 0; x < w; ++x)
+                down[x] = row[x] == area ? down[x] + 1 : 0;
+            std::vector<Span> &out = rows[static_cast<size_t>(r)];
+            size_t x = 0;
+            while (x < w) {
+                if (down[x] < need) {
+                    ++x;
+                    continue;
+                }
+                size_t e = x + 1;
+                while (e < w && down[e] >= need)
+                    ++e;
+                out.push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
+                x = e;
+            }
+        }
+        for (size_t r = 0; r < h; ++r) {
+            spans.insert(spans.end(), rows[r].begin(), rows[r].end());
+            starts[r + 1] = static_cast<uint32_t>(spans.size());
+        }
+    }
 }
 
 void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows,
@@ -426,6 +509,8 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
     uint32_t *out = reinterpret_cast<uint32_t *>(Output.bits());
     const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
 
+    if (!m_windowsBuilt)
+        buildWindows();
     int bands = std::clamp(chooseBands(), 1, std::max(1, Width / 16));
     m_lastBands = bands;
     // Under a frame budget, frames on one thread are timed to see whether they
@@ -529,6 +614,7 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
                 const int64_t maxO = m_maxOffset[ki];
+                const bool withWindows = m_windowStart[ki].size() == static_cast<size_t>(h) + 1;
                 // Few offsets: one pass per offset over all the run's columns, in
                 // which every pixel goes to one row d and reads one row s, and
                 // those of another offset keep what they have (the same pixels
@@ -596,39 +682,25 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                         }
                     }
                 };
-                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
-                    // Columns whose source column lies inside the area in every row
-                    // a pixel of this row can be written to (y - maxO .. y) or read
-                    // from (the same shifted by vOff), with no row clamped: there
-                    // every pixel passes the checks and needs no clamping.
-                    int64_t lo = std::max<int64_t>(x0 + hOff, 0);
-                    int64_t hi = std::min<int64_t>(x1 + hOff, w);
-                    if (maxO > kMaxGroupedOffset || x1 - x0 < kMinGroupedRunPerOffset * (maxO + 1) || y - maxO < 0 ||
-                        y - maxO + vOff < 0 || y + vOff > h - 1)
-                        hi = lo;
-                    const int64_t mid = lo + (hi - lo) / 2;
-                    const auto narrow = [&](int64_t r0, int64_t r1) {
-                        for (int64_t r = r0; r <= r1 && lo < hi; ++r) {
-                            const Span *sp = spanAt(k, static_cast<int>(r), mid);
-                            if (!sp) {
-                                hi = lo;
-                                return;
-                            }
-                            lo = std::max<int64_t>(lo, sp->x0);
-                            hi = std::min<int64_t>(hi, sp->x1);
+                // Interior pieces shorter than this go pixel by pixel: moving them
+                // offset by offset costs a pass (or a search) per offset.
+                const int64_t minPiece = maxO < kBlendOffsets ? kMinBlendPiece : kMinListPiecePerOffset * (maxO + 1);
+                const auto interior = [&](int64_t fa, int64_t fb) {
+                    if (maxO < kBlendOffsets) {
+                        // Few offsets: one pass per offset over all the columns, each
+                        // taking the pixels of its own columns into one row (the
+                        // same writes as column by column, on whole vectors).
+                        for (int64_t o = 0; o <= maxO; ++o) {
+                            uint32_t *to = out + static_cast<size_t>(y - o) * outStride + fa;
+                            const uint32_t *from = src + static_cast<size_t>(y - o + vOff) * srcStride + (fa + hOff);
+                            if constexpr (WriteBoth)
+                                takeOffsetColumns(to, out2 + static_cast<size_t>(y - o) * outStride + fa, from,
+                                                  offsets + fa, fb - fa, static_cast<int32_t>(o));
+                            else
+                                takeOffsetColumns(to, from, offsets + fa, fb - fa, static_cast<int32_t>(o));
                         }
-                    };
-                    if (lo < hi) {
-                        narrow(y - maxO, y);
-                        narrow(y - maxO + vOff, y + vOff);
-                    }
-                    if (lo >= hi) {
-                        pixelByPixel(x0, x1);
                         return;
                     }
-                    const int64_t fa = lo - hOff;
-                    const int64_t fb = hi - hOff;
-                    pixelByPixel(x0, fa);
                     // Column by column each pixel goes to its own row; taken offset
                     // by offset, the columns of one offset go to one row in order.
                     const std::vector<int32_t> &columns = m_columnsByOffset[ki];
@@ -645,7 +717,53 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                                 outRow2[*it] = srcRow[*it];
                         }
                     }
-                    pixelByPixel(fb, x1);
+                };
+                // Columns whose source column lies inside the area in every row a
+                // pixel of this row can be written to (y - maxO .. y) or read from
+                // (the same shifted by vOff), with no row clamped: there every
+                // pixel passes the checks and needs no clamping. Those columns are
+                // the windows of rows y - maxO and y - maxO + vOff, walked along
+                // with the runs (all three in column order).
+                const bool windows = withWindows && y - maxO >= 0 && y - maxO + vOff >= 0 && y + vOff <= h - 1;
+                const Span *wa = nullptr, *waEnd = nullptr, *wb = nullptr, *wbEnd = nullptr;
+                if (windows) {
+                    const std::vector<Span> &spans = m_windowSpans[ki];
+                    const std::vector<uint32_t> &starts = m_windowStart[ki];
+                    const size_t ra = static_cast<size_t>(y - maxO);
+                    const size_t rb = static_cast<size_t>(y - maxO + vOff);
+                    wa = spans.data() + starts[ra];
+                    waEnd = spans.data() + starts[ra + 1];
+                    wb = spans.data() + starts[rb];
+                    wbEnd = spans.data() + starts[rb + 1];
+                }
+                forEachAreaRun(k, y, bx0, bx1, [&](int64_t x0, int64_t x1) {
+                    if (!windows) {
+                        pixelByPixel(x0, x1);
+                        return;
+                    }
+                    const int64_t c0 = x0 + hOff; // the run's source columns
+                    const int64_t c1 = x1 + hOff;
+                    while (wa != waEnd && wa->x1 <= c0)
+                        ++wa;
+                    while (wb != wbEnd && wb->x1 <= c0)
+                        ++wb;
+                    int64_t done = x0;
+                    for (const Span *i = wa, *j = wb; i != waEnd && j != wbEnd;) {
+                        const int64_t lo = std::max<int64_t>({c0, i->x0, j->x0});
+                        if (lo >= c1)
+                            break;
+                        const int64_t hi = std::min<int64_t>({c1, i->x1, j->x1});
+                        if (hi - lo >= minPiece) {
+                            pixelByPixel(done, lo - hOff);
+                            interior(lo - hOff, hi - hOff);
+                            done = hi - hOff;
+                        }
+                        if (i->x1 < j->x1)
+                            ++i;
+                        else
+                            ++j;
+                    }
+                    pixelByPixel(done, x1);
                 });
                 continue;
             }

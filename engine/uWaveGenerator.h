@@ -148,13 +148,20 @@ private:
                     uint32_t *out2, size_t outStride) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
-    const Span *spanAt(int k, int row, int64_t column) const; // span of area k holding the column
+    void buildWindows();
     void weatherStep(bool copied, bool restoreOverlay);
     bool weatherInStep() const;
 
     // Spans of each area per row: m_spans[k][m_rowStart[k][y] .. m_rowStart[k][y + 1]).
     std::array<std::vector<Span>, kAreaCount> m_spans;
     std::array<std::vector<uint32_t>, kAreaCount> m_rowStart;
+    // Windows of each area with grouped offsets, per row r: the spans of the
+    // columns that lie in the area in every row r .. r + its largest offset
+    // (m_windowSpans[k][m_windowStart[k][r] .. m_windowStart[k][r + 1]), built
+    // before the first frame after BuildAreaMap or InitDistortion).
+    std::array<std::vector<Span>, kAreaCount> m_windowSpans;
+    std::array<std::vector<uint32_t>, kAreaCount> m_windowStart;
+    bool m_windowsBuilt = false;
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area

@@ -604,19 +604,27 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
         int width;
         int distortion;
         int runLength; // 0: whole rows; else runs of this many columns with gaps of 3
+        int holeEvery = 0; // > 0: single-pixel holes at every (x + y) multiple of this
     } rows[] = {
         {1200, 1, 0}, {1200, 2, 0}, {1200, 5, 0}, {1200, 10, 0}, {1700, 50, 0},
         {1200, 4, 40}, {1200, 4, 130}, {1200, 4, 200}, {900, 2, 7},
+        // Holes break long runs into pieces that move whole, with the columns
+        // around each hole pixel by pixel; few and many offsets.
+        {1200, 3, 0, 97}, {1200, 9, 0, 151}, {1200, 16, 300, 211}, {900, 2, 160, 23},
+        // Narrow runs with many offsets (as waterfalls are set).
+        {600, 16, 90}, {600, 18, 120, 57},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << "width " << r.width << " distortion " << r.distortion << " runs "
-                                        << r.runLength);
+                                        << r.runLength << " holes " << r.holeEvery);
         const int h = 90;
         TProject p;
         fillProject(p, r.width, h, [&](int y, int x) {
             if (y < 30)
                 return 0;
             if (r.runLength > 0 && x % (r.runLength + 3) >= r.runLength)
+                return 0;
+            if (r.holeEvery > 0 && (x + y) % r.holeEvery == 0)
                 return 0;
             return y < 70 ? 1 : 2;
         });
@@ -628,18 +636,27 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
         p.WaveParams[1].Perspective = 1;
         p.WaveParams[1].Speed = 40;
         giveAllRipple(p);
-        TWaveGenerator plain, fast;
-        plain.UseReferenceRenderer = true;
-        fast.RenderThreads = 1;
-        plain.SetProject(&p);
-        fast.SetProject(&p);
-        clock.advance(3);
-        plain.Prepare();
-        fast.Prepare();
-        for (int frame = 0; frame < 8; ++frame) {
-            plain.NextFrame();
-            fast.NextFrame();
-            ASSERT_EQ(plain.Output, fast.Output) << "frame " << frame;
+        // Without weather, and with snow (frames written into both images). Each
+        // generator renders all its frames in turn: the snow draws random numbers.
+        for (int snow = 0; snow < 2; ++snow) {
+            SCOPED_TRACE(snow ? "snow" : "no weather");
+            p.Weather = snow ? TWeatherParam{1, 300, 5, 70, 10, 0} : TWeatherParam{};
+            clock.advance(3);
+            std::vector<QImage> frames[2];
+            for (int fast = 0; fast < 2; ++fast) {
+                TWaveGenerator gen;
+                gen.UseReferenceRenderer = fast == 0;
+                gen.RenderThreads = 1;
+                gen.SetProject(&p);
+                gen.Prepare(); // the same clock: the same offsets and particles
+                gen.SetWeather(snow != 0);
+                for (int frame = 0; frame < 8; ++frame) {
+                    gen.NextFrame();
+                    frames[fast].push_back(gen.GetOutput().copy());
+                }
+            }
+            for (size_t f = 0; f < frames[0].size(); ++f)
+                ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
         }
     }
     kv::setClock(nullptr);
