@@ -46,7 +46,7 @@ constexpr int32_t kBlendOffsets = 8;
 // when to2 is given); the other columns keep their pixels. The images do not
 // overlap, so the loop runs on whole vectors (as wide as the processor has:
 // with masked stores a pass costs little more than its loads).
-__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
 takeOffsetColumns(uint32_t *__restrict to, const uint32_t *__restrict from, const int32_t *__restrict offs,
                   int64_t n, int32_t o)
 {
@@ -55,7 +55,7 @@ takeOffsetColumns(uint32_t *__restrict to, const uint32_t *__restrict from, cons
             to[i] = from[i];
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"), noinline)) void
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
 takeOffsetColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint32_t *__restrict from,
                   const int32_t *__restrict offs, int64_t n, int32_t o)
 {
