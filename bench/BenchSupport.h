@@ -20,6 +20,17 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+// The built samples, for benchmarks that run each: KV_EACH_SAMPLE(X) expands X(name)
+// for every sample's name.
+#define KV_EACH_SAMPLE(X)                                                                                     \
+    X(snowymountainlake);                                                                                     \
+    X(sunsetlake);                                                                                            \
+    X(cascadingwaterfall);                                                                                    \
+    X(whitesandybeach);                                                                                       \
+    X(waterfallpond);                                                                                         \
+    X(winterlake);                                                                                            \
+    X(tranquilgarden)
+
 namespace kvbench {
 
 // Runs the benchmarks the command line selects; main's answer.

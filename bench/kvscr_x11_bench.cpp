@@ -322,13 +322,7 @@ BENCHMARK(BM_KVScrBigPlaylist)->Arg(1)->Arg(20000)->ArgName("entries")->Iteratio
 // Each sample with its sounds and the music; then always in a transition.
 #define KV_SAMPLE(name)                                                                                         \
     BENCHMARK_CAPTURE(BM_KVScrSample, name, #name, false)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kSecond)
-KV_SAMPLE(snowymountainlake);
-KV_SAMPLE(sunsetlake);
-KV_SAMPLE(cascadingwaterfall);
-KV_SAMPLE(whitesandybeach);
-KV_SAMPLE(waterfallpond);
-KV_SAMPLE(winterlake);
-KV_SAMPLE(tranquilgarden);
+KV_EACH_SAMPLE(KV_SAMPLE);
 #undef KV_SAMPLE
 BENCHMARK_CAPTURE(BM_KVScrSample, transitions, "sunsetlake", true)
     ->Iterations(1)

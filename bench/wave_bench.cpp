@@ -148,13 +148,7 @@ BENCHMARK(BM_NextFrameDShown) KV_FRAME_SIZES;
 BENCHMARK(BM_NextFrameEShown) KV_FRAME_SIZES;
 
 #define KV_SAMPLE(name) BENCHMARK_CAPTURE(BM_Sample, name, #name)->Unit(benchmark::kMillisecond)->UseRealTime()
-KV_SAMPLE(snowymountainlake);
-KV_SAMPLE(sunsetlake);
-KV_SAMPLE(cascadingwaterfall);
-KV_SAMPLE(whitesandybeach);
-KV_SAMPLE(waterfallpond);
-KV_SAMPLE(winterlake);
-KV_SAMPLE(tranquilgarden);
+KV_EACH_SAMPLE(KV_SAMPLE);
 #undef KV_SAMPLE
 
 } // namespace

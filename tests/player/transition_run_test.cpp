@@ -4,6 +4,7 @@
 #include "platform/core/Clock.h"
 #include "platform/effects/Transitions.h"
 #include "player/uTransitionRun.h"
+#include "support/NoisePictures.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -13,18 +14,7 @@ namespace {
 
 QImage noise(int w, int h, uint32_t seed)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    uint32_t v = seed * 2654435761u + 1;
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            v ^= v << 13;
-            v ^= v >> 17;
-            v ^= v << 5;
-            row[x] = 0xFF000000u | (v & 0xFFFFFFu);
-        }
-    }
-    return img;
+    return kvtest::noisePicture(w, h, seed);
 }
 
 QImage reference(int n, const QImage &old, const QImage &next, int P, uint32_t seed)

@@ -1,5 +1,6 @@
 // The numbered picture-change effects.
 #include "platform/effects/Transitions.h"
+#include "support/NoisePictures.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -168,21 +169,9 @@ TEST(Transitions, OutOfRangeEffectsDrawNothing)
 
 namespace {
 
-// A picture of unrelated pixels, so a pixel taken from the wrong place shows.
 QImage noise(int w, int h, uint32_t seed)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    uint32_t v = seed * 2654435761u + 1;
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            v ^= v << 13;
-            v ^= v >> 17;
-            v ^= v << 5;
-            row[x] = 0xFF000000u | (v & 0xFFFFFFu);
-        }
-    }
-    return img;
+    return kvtest::noisePicture(w, h, seed);
 }
 
 // The progress of every stage of a run of 'steps' stages after the first.
