@@ -6,11 +6,44 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
+#include <array>
 
 namespace kv {
 namespace {
 
 const QString kImages = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+
+// Qt's common style gives these standard icons from its own PNG resources, one
+// file per size; an arrow that points along the text has its mirror image for
+// right-to-left ('rtlStem'; empty when the icon stays the same).
+struct BuiltInIcon {
+    QStyle::StandardPixmap which;
+    const char *stem;
+    const char *rtlStem;
+    std::array<int, 3> sizes; // 0: no more sizes
+};
+
+const BuiltInIcon kBuiltInIcons[] = {
+    {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h-", "toolbar-ext-h-rtl-", {8, 16, 32}},
+    {QStyle::SP_ToolBarVerticalExtensionButton, "toolbar-ext-v-", "", {5, 10, 20}},
+    {QStyle::SP_FileIcon, "file-", "", {16, 32, 128}},
+    {QStyle::SP_DialogOpenButton, "standardbutton-open-", "", {16, 32, 128}},
+    {QStyle::SP_DialogSaveButton, "standardbutton-save-", "", {16, 32, 128}},
+    {QStyle::SP_ArrowBack, "left-", "right-", {16, 32, 128}},
+    {QStyle::SP_ArrowForward, "right-", "left-", {16, 32, 128}},
+    {QStyle::SP_ArrowUp, "up-", "", {16, 32, 128}},
+    {QStyle::SP_ArrowDown, "down-", "", {16, 32, 128}},
+    {QStyle::SP_ComputerIcon, "computer-", "", {16, 0, 0}},
+    {QStyle::SP_DesktopIcon, "desktop-", "", {16, 0, 0}},
+    {QStyle::SP_DriveHDIcon, "harddrive-", "", {16, 0, 0}},
+    {QStyle::SP_DriveFDIcon, "floppy-", "", {16, 0, 0}},
+    {QStyle::SP_TrashIcon, "trash-", "", {16, 32, 128}},
+    {QStyle::SP_MediaPlay, "media-play-", "", {16, 32, 0}},
+    {QStyle::SP_FileDialogContentsView, "filecontents-", "", {16, 32, 128}},
+    {QStyle::SP_BrowserReload, "refresh-", "", {24, 32, 0}},
+    {QStyle::SP_TitleBarMaxButton, "titlebar-max-", "", {16, 32, 48}},
+};
 
 class StartStyle final : public QProxyStyle {
 public:
@@ -18,11 +51,20 @@ public:
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
     {
-        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
-            const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-            const QIcon icon = extensionIcon(which, rtl);
-            if (!icon.isNull())
+        // The direction as Qt's common style takes it.
+        const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        QIcon icon = builtInIcon(which, rtl);
+        if (!icon.isNull())
+            return icon;
+        if (which == SP_TitleBarMenuButton) {
+            // A window's menu button (every subwindow of an MDI area asks for it): Qt's
+            // small drawn pixmap with its logo beside it.
+            const QImage logo = readPngOnly(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
+            if (!logo.isNull()) {
+                icon.addPixmap(baseStyle()->standardPixmap(which, option, widget));
+                icon.addPixmap(QPixmap::fromImage(logo));
                 return icon;
+            }
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }
@@ -38,28 +80,24 @@ QImage readPngOnly(const QString &path)
     return reader.read();
 }
 
-QIcon extensionIcon(QStyle::StandardPixmap which, bool rightToLeft)
+QIcon builtInIcon(QStyle::StandardPixmap which, bool rightToLeft)
 {
-    // The files Qt's common style adds for these icons, one per size.
-    QStringList names;
-    if (which == QStyle::SP_ToolBarHorizontalExtensionButton) {
-        const QString stem = rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-") : QStringLiteral("toolbar-ext-h-");
-        for (const char *size : {"8", "16", "32"})
-            names << stem + QLatin1String(size) + QStringLiteral(".png");
-    } else if (which == QStyle::SP_ToolBarVerticalExtensionButton) {
-        for (const char *size : {"5", "10", "20"})
-            names << QStringLiteral("toolbar-ext-v-") + QLatin1String(size) + QStringLiteral(".png");
-    } else {
-        return {};
+    for (const BuiltInIcon &entry : kBuiltInIcons) {
+        if (entry.which != which)
+            continue;
+        const QString stem = QLatin1String(rightToLeft && *entry.rtlStem ? entry.rtlStem : entry.stem);
+        QIcon icon;
+        for (const int size : entry.sizes) {
+            if (size == 0)
+                break;
+            const QImage image = readPngOnly(kImages + stem + QString::number(size) + QStringLiteral(".png"));
+            if (image.isNull())
+                return {}; // not the resources expected: leave the icon to Qt
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
     }
-    QIcon icon;
-    for (const QString &name : names) {
-        const QImage image = readPngOnly(kImages + name);
-        if (image.isNull())
-            return {}; // not the resources expected: leave the icon to Qt
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return {};
 }
 
 void installStartStyle()

@@ -1,11 +1,13 @@
-// The start style: the extension-button icons without the image-format plugins,
-// pixel for pixel as Qt's own.
+// The start style: the extension-button and toolbar icons without the
+// image-format plugins, pixel for pixel as Qt's own.
 #include "platform/core/StartStyle.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,6 +33,16 @@ QImage pixels(const QIcon &icon, QSize size, QIcon::Mode mode)
 {
     return icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+// The standard icons the suite's toolbars and windows ask for.
+const QStyle::StandardPixmap kToolbarIcons[] = {
+    QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
+    QStyle::SP_FileIcon, QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton, QStyle::SP_ArrowBack,
+    QStyle::SP_ArrowForward, QStyle::SP_ArrowUp, QStyle::SP_ArrowDown, QStyle::SP_ComputerIcon,
+    QStyle::SP_DesktopIcon, QStyle::SP_DriveHDIcon, QStyle::SP_DriveFDIcon, QStyle::SP_TrashIcon,
+    QStyle::SP_MediaPlay, QStyle::SP_FileDialogContentsView, QStyle::SP_BrowserReload,
+    QStyle::SP_TitleBarMaxButton,
+};
 
 } // namespace
 
@@ -49,7 +62,15 @@ TEST(StartStyle, WindowsWithMenuAndToolBarsLoadNoImagePlugin)
     {
         QMainWindow window;
         window.menuBar()->addMenu(QStringLiteral("&File"));
-        window.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("Go"));
+        QToolBar *tools = window.addToolBar(QStringLiteral("Tools"));
+        tools->addAction(QStringLiteral("Go"));
+        // A toolbar of standard icons, as the studio's and the designer's.
+        for (const QStyle::StandardPixmap which : kToolbarIcons)
+            tools->addAction(window.style()->standardIcon(which), QString::number(which));
+        // A subwindow of an MDI area, as the designer's form windows, with its title-bar buttons.
+        auto *area = new QMdiArea(&window);
+        window.setCentralWidget(area);
+        area->addSubWindow(new QWidget)->show();
         window.resize(300, 200);
         window.show();
         QApplication::processEvents();
@@ -59,19 +80,26 @@ TEST(StartStyle, WindowsWithMenuAndToolBarsLoadNoImagePlugin)
     EXPECT_FALSE(imagePluginLoaded());
 }
 
-TEST(StartStyle, ExtensionIconsMatchQtsOwnPixelForPixel)
+TEST(StartStyle, ToolbarIconsMatchQtsOwnPixelForPixel)
 {
     std::unique_ptr<QStyle> qt(QStyleFactory::create(QStringLiteral("fusion")));
     ASSERT_TRUE(qt);
-    for (const QStyle::StandardPixmap which :
-         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+    kv::installStartStyle();
+    QList<QStyle::StandardPixmap> icons(std::begin(kToolbarIcons), std::end(kToolbarIcons));
+    // The title-bar buttons of MDI subwindows: the menu button is put together
+    // from Qt's drawn pixmap and its logo, the others go to the wrapped style.
+    icons << QStyle::SP_TitleBarMenuButton << QStyle::SP_TitleBarMinButton << QStyle::SP_TitleBarCloseButton
+          << QStyle::SP_TitleBarNormalButton;
+    for (const QStyle::StandardPixmap which : icons) {
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             SCOPED_TRACE(testing::Message() << "icon " << which << ", direction " << direction);
             QStyleOption option;
             option.direction = direction;
             const QIcon expected = qt->standardIcon(which, &option);
-            const QIcon ours = kv::extensionIcon(which, direction == Qt::RightToLeft);
-            ASSERT_FALSE(ours.isNull());
+            if (std::find(std::begin(kToolbarIcons), std::end(kToolbarIcons), which) != std::end(kToolbarIcons)) {
+                ASSERT_FALSE(kv::builtInIcon(which, direction == Qt::RightToLeft).isNull());
+            }
+            const QIcon ours = QApplication::style()->standardIcon(which, &option);
             ASSERT_EQ(ours.availableSizes(), expected.availableSizes());
             for (const QSize size : expected.availableSizes() + QList<QSize>{{12, 12}, {24, 24}, {64, 40}}) {
                 for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
@@ -81,7 +109,8 @@ TEST(StartStyle, ExtensionIconsMatchQtsOwnPixelForPixel)
             }
         }
     }
-    EXPECT_TRUE(kv::extensionIcon(QStyle::SP_DirIcon, false).isNull());
+    // Icons that are not among Qt's plain PNGs are left to the style.
+    EXPECT_TRUE(kv::builtInIcon(QStyle::SP_MessageBoxWarning, false).isNull());
 }
 
 TEST(StartStyle, ReadPngOnlyReadsPngsAsQtDoesAndNothingElse)
