@@ -1,6 +1,8 @@
 #include "platform/core/StartStyle.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
 #include <QImageReader>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -80,22 +82,114 @@ QImage readPngOnly(const QString &path)
     return reader.read();
 }
 
+namespace {
+
+// An icon of one picture per size, each read only when a size that it serves is
+// first asked for (a toolbar shows its 16 or 24 pixel icons; the large ones are
+// seldom wanted). For each request it picks the picture Qt's own pixmap icons
+// pick — the smallest at least as large as asked, else the largest — and lets an
+// icon holding that one picture make the pixmap, so every pixel is as Qt makes it.
+class LazyPngIconEngine final : public QIconEngine {
+public:
+    struct Picture {
+        QString path;
+        QSize size;
+        QIcon icon; // null until read
+    };
+
+    explicit LazyPngIconEngine(QList<Picture> pictures) : m_pictures(std::move(pictures)) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        Picture *picture = best(size);
+        return picture ? picture->icon.pixmap(size, 1.0, mode, state) : QPixmap();
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const Picture *picture = bestBySize(size);
+        if (!picture)
+            return {};
+        QSize actual = picture->size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal dpr = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off) {
+            for (const Picture &picture : m_pictures)
+                sizes << picture.size;
+        }
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new LazyPngIconEngine(m_pictures); }
+    QString key() const override { return QStringLiteral("KvLazyPngIconEngine"); }
+    bool isNull() override { return m_pictures.isEmpty(); }
+
+private:
+    static qint64 area(QSize size) { return qint64(size.width()) * size.height(); }
+
+    const Picture *bestBySize(const QSize &size) const
+    {
+        const qint64 wanted = area(size);
+        const Picture *chosen = nullptr;
+        for (const Picture &picture : m_pictures) {
+            if (!chosen) {
+                chosen = &picture;
+                continue;
+            }
+            const qint64 a = area(chosen->size), b = area(picture.size);
+            const qint64 pick = std::min(a, b) >= wanted ? std::min(a, b) : std::max(a, b);
+            if (pick != a)
+                chosen = &picture;
+        }
+        return chosen;
+    }
+
+    Picture *best(const QSize &size)
+    {
+        auto *picture = const_cast<Picture *>(bestBySize(size));
+        if (picture && picture->icon.isNull())
+            picture->icon.addPixmap(QPixmap::fromImage(readPngOnly(picture->path)));
+        return picture;
+    }
+
+    QList<Picture> m_pictures;
+};
+
+} // namespace
+
 QIcon builtInIcon(QStyle::StandardPixmap which, bool rightToLeft)
 {
     for (const BuiltInIcon &entry : kBuiltInIcons) {
         if (entry.which != which)
             continue;
         const QString stem = QLatin1String(rightToLeft && *entry.rtlStem ? entry.rtlStem : entry.stem);
-        QIcon icon;
+        QList<LazyPngIconEngine::Picture> pictures;
         for (const int size : entry.sizes) {
             if (size == 0)
                 break;
-            const QImage image = readPngOnly(kImages + stem + QString::number(size) + QStringLiteral(".png"));
-            if (image.isNull())
+            const QString path = kImages + stem + QString::number(size) + QStringLiteral(".png");
+            // The header alone gives the picture's size.
+            QImageReader reader(path, QByteArrayLiteral("png"));
+            reader.setAutoDetectImageFormat(false);
+            const QSize pictureSize = reader.size();
+            if (!pictureSize.isValid())
                 return {}; // not the resources expected: leave the icon to Qt
-            icon.addPixmap(QPixmap::fromImage(image));
+            pictures.append({path, pictureSize, QIcon()});
         }
-        return icon;
+        return QIcon(new LazyPngIconEngine(std::move(pictures)));
     }
     return {};
 }

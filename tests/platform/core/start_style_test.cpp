@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -29,9 +30,19 @@ bool imagePluginLoaded()
     return maps.readAll().contains("/imageformats/");
 }
 
-QImage pixels(const QIcon &icon, QSize size, QIcon::Mode mode)
+QImage pixels(const QIcon &icon, QSize size, QIcon::Mode mode, QIcon::State state = QIcon::Off)
 {
-    return icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon.pixmap(size, mode, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The icon painted into a rectangle of 'size' on a larger picture.
+QImage painted(const QIcon &icon, QSize size, QIcon::Mode mode)
+{
+    QImage image(size + QSize(6, 6), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(QPoint(3, 3), size), Qt::AlignCenter, mode);
+    return image;
 }
 
 // The standard icons the suite's toolbars and windows ask for.
@@ -105,7 +116,11 @@ TEST(StartStyle, ToolbarIconsMatchQtsOwnPixelForPixel)
                 for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
                     EXPECT_EQ(pixels(ours, size, mode), pixels(expected, size, mode))
                         << size.width() << "x" << size.height() << " mode " << mode;
+                    EXPECT_EQ(ours.actualSize(size, mode), expected.actualSize(size, mode));
+                    EXPECT_EQ(painted(ours, size, mode), painted(expected, size, mode))
+                        << size.width() << "x" << size.height() << " mode " << mode;
                 }
+                EXPECT_EQ(pixels(ours, size, QIcon::Normal, QIcon::On), pixels(expected, size, QIcon::Normal, QIcon::On));
             }
         }
     }
