@@ -118,6 +118,6 @@ protected:
     ~Module() = default;
 };
 
-using EntryPoint = Module *(*)(int interfaceVersion);
+using EntryPoint = Module *(*)(int interfaceVersion) noexcept;
 
 } // namespace kv::audio

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace kv::audio {
 namespace {
@@ -274,10 +275,13 @@ public:
 } // namespace
 } // namespace kv::audio
 
-extern "C" __attribute__((visibility("default"))) kv::audio::Module *kvMediaAudioModule(int interfaceVersion)
+extern "C" __attribute__((visibility("default"))) kv::audio::Module *kvMediaAudioModule(int interfaceVersion) noexcept
 {
     if (interfaceVersion != kv::audio::kInterfaceVersion)
         return nullptr;
     static kv::audio::QtModule module;
     return &module;
 }
+
+static_assert(std::is_same_v<decltype(&kvMediaAudioModule), kv::audio::EntryPoint>,
+              "the entry point has the type the programs call it by");
