@@ -2,6 +2,9 @@
 # Lays the built suite out as the product's setup does, in this system's stand-ins
 # for the Windows and Program Files folders, then seeds the shared settings:
 #   <Windows>/kelvara.scr                         the screensaver (KVScr)
+#   <Windows>/libkv_media_audio.so                the audio module every program loads
+#                                                 when it first plays (found there also
+#                                                 by screensavers copied anywhere else)
 #   <Program Files>/Quorvel/Kelvara/KVScr.html    its help page
 #   <Program Files>/Quorvel/Common/Files/*.kvp    the sample projects
 #   <Program Files>/Quorvel/Common/Sounds/*.wav   the sound effects
@@ -34,7 +37,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/kv-folders.sh"
 maker="$programs/Quorvel"
 common="$maker/Common"
 
-for need in "$bin/KVScr" "$samples/music.mp3" "$samples/Files" "$samples/Sounds"; do
+for need in "$bin/KVScr" "$bin/libkv_media_audio.so" "$samples/music.mp3" "$samples/Files" "$samples/Sounds"; do
   if [ ! -e "$need" ]; then
     echo "install-local: '$need' is missing; build first (make build)" >&2
     exit 1
@@ -48,6 +51,8 @@ mkdir -p "$windows" "$common/Files" "$common/Sounds" "$maker/Kelvara"
 # The screensaver lives in the Windows folder under the name the studio looks for;
 # its help page goes to its product folder, where the settings window opens it.
 install -m 0755 "$bin/KVScr" "$windows/kelvara.scr"
+# The audio module: sound and music in every program (loaded when something plays).
+install -m 0755 "$bin/libkv_media_audio.so" "$windows/libkv_media_audio.so"
 install -m 0644 "$(dirname "${BASH_SOURCE[0]}")/../player/KVScr.html" "$maker/Kelvara/KVScr.html"
 
 # Shared content of the maker's common folder.

@@ -9,8 +9,8 @@
 //   QT_LOGGING_RULES: the backend's debug lines are switched off and FFmpeg
 //   reports only errors (not the warnings it has about many ordinary files).
 // The media libraries themselves are not loaded there: a program that never plays
-// starts without them. The players call useMediaBackend() before their first use,
-// which then quiets FFmpeg (once).
+// starts without them (they come with the audio module, AudioModuleLoader.h).
+// Loading the audio module calls useMediaBackend(), which then quiets FFmpeg (once).
 namespace kv {
 
 void initMediaBackend();

@@ -10,7 +10,8 @@
 // the event loop through kv::guarded(), so no exception crosses the loop.
 //
 // MusicDevice is the interface the players and settings pages use; MusicPlayer
-// plays through Qt Multimedia, FakeMusicPlayer (platform/media/FakeSound.h) records.
+// plays through the audio module (platform/media/AudioModule.h), which it loads
+// at its first open(); FakeMusicPlayer (platform/media/FakeSound.h) records.
 #include <QString>
 #include <functional>
 #include <memory>

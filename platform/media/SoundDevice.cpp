@@ -1,15 +1,11 @@
 #include "platform/media/SoundDevice.h"
 
 #include "platform/core/Error.h"
-#include "platform/media/MediaBackend.h"
+#include "platform/media/AudioModuleLoader.h"
 #include "platform/media/WaveFile.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
-#include <QMediaDevices>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -29,9 +25,9 @@ double gainFromHundredthsDb(int hundredthsDb)
 qint64 WaveSound::durationMs() const
 {
     const int frameBytes = format.bytesPerFrame();
-    if (frameBytes <= 0 || format.sampleRate() <= 0)
+    if (frameBytes <= 0 || format.sampleRate <= 0)
         return 0;
-    return qint64(pcm.size() / frameBytes) * 1000 / format.sampleRate();
+    return qint64(pcm.size() / frameBytes) * 1000 / format.sampleRate;
 }
 
 // ---------------------------------------------------------------------------
@@ -144,21 +140,21 @@ WaveSound readWaveFile(const QString &path)
         notWave(path, QStringLiteral("no channels or no sample rate"));
 
     enum class Convert { None, Widen24, NarrowDoubles };
-    QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
+    SampleFormat sampleFormat = SampleFormat::Unknown;
     Convert convert = Convert::None;
     if (tag == kFormatPcm && bits == 8) {
-        sampleFormat = QAudioFormat::UInt8;
+        sampleFormat = SampleFormat::UInt8;
     } else if (tag == kFormatPcm && bits == 16) {
-        sampleFormat = QAudioFormat::Int16;
+        sampleFormat = SampleFormat::Int16;
     } else if (tag == kFormatPcm && bits == 24) {
-        sampleFormat = QAudioFormat::Int32;
+        sampleFormat = SampleFormat::Int32;
         convert = Convert::Widen24;
     } else if (tag == kFormatPcm && bits == 32) {
-        sampleFormat = QAudioFormat::Int32;
+        sampleFormat = SampleFormat::Int32;
     } else if (tag == kFormatFloat && bits == 32) {
-        sampleFormat = QAudioFormat::Float;
+        sampleFormat = SampleFormat::Float;
     } else if (tag == kFormatFloat && bits == 64) {
-        sampleFormat = QAudioFormat::Float;
+        sampleFormat = SampleFormat::Float;
         convert = Convert::NarrowDoubles;
     } else {
         notWave(path, QStringLiteral("compressed or unusual sample format (format tag %1, %2 bits)")
@@ -184,9 +180,9 @@ WaveSound readWaveFile(const QString &path)
     const qsizetype samples = raw.size() / frameIn * channels;
 
     WaveSound sound;
-    sound.format.setChannelCount(channels);
-    sound.format.setSampleRate(rate);
-    sound.format.setSampleFormat(sampleFormat);
+    sound.format.channels = channels;
+    sound.format.sampleRate = rate;
+    sound.format.sample = sampleFormat;
     switch (convert) {
     case Convert::None:
         raw.truncate(samples * (bits / 8));
@@ -207,70 +203,28 @@ WaveSound readWaveFile(const QString &path)
 
 namespace {
 
-// Feeds the held samples to the audio sink, from the start, once or looped.
-class PcmSource final : public QIODevice {
+class ModuleSoundDevice final : public SoundDevice {
 public:
-    void start(const QByteArray &pcm, bool loop)
+    ModuleSoundDevice()
     {
-        if (isOpen())
-            close();
-        m_pcm = pcm;
-        m_pos = 0;
-        m_loop = loop && !pcm.isEmpty();
-        open(QIODevice::ReadOnly);
+        if (audio::Module *module = audioModule().module)
+            m_sink = module->createSink();
     }
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return !m_loop && m_pos >= m_pcm.size(); }
-    qint64 bytesAvailable() const override
-    {
-        const qint64 left = m_loop ? qint64(1) << 30 : m_pcm.size() - m_pos;
-        return left + QIODevice::bytesAvailable();
-    }
+    ~ModuleSoundDevice() override { stop(); }
 
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        qint64 done = 0;
-        while (done < max) {
-            if (m_pos >= m_pcm.size()) {
-                if (!m_loop)
-                    break;
-                m_pos = 0;
-            }
-            const qint64 n = std::min<qint64>(max - done, m_pcm.size() - m_pos);
-            std::memcpy(out + done, m_pcm.constData() + m_pos, size_t(n));
-            m_pos += n;
-            done += n;
-        }
-        return done;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_pcm;
-    qint64 m_pos = 0;
-    bool m_loop = false;
-};
-
-class AudioSinkDevice final : public SoundDevice {
-public:
-    AudioSinkDevice() : m_output((useMediaBackend(), QMediaDevices::defaultAudioOutput())) {}
-    ~AudioSinkDevice() override { stop(); }
-
-    bool initialised() const override { return !m_output.isNull(); }
+    bool initialised() const override { return m_sink && m_sink->hasOutput(); }
 
     void load(const QString &path) override
     {
         stop();
         m_loaded = false;
         WaveSound sound = readWaveFile(path);
-        if (!m_output.isFormatSupported(sound.format))
+        if (!m_sink || !m_sink->supports(sound.format))
             throw Error(QStringLiteral("The sound \"%1\" (%2 Hz, %3 channels) cannot be played on this audio output.")
                             .arg(QFileInfo(path).fileName())
-                            .arg(sound.format.sampleRate())
-                            .arg(sound.format.channelCount()));
-        stop();
-        m_sink.reset();
+                            .arg(sound.format.sampleRate)
+                            .arg(sound.format.channels));
+        m_sink->setFormat(sound.format);
         m_sound = std::move(sound);
         m_loaded = true;
     }
@@ -284,55 +238,34 @@ public:
     {
         if (!m_loaded || !initialised())
             return;
-        stop();
-        if (!m_sink)
-            m_sink = std::make_unique<QAudioSink>(m_output, m_sound.format);
-        m_sink->setVolume(gainFromHundredthsDb(m_volume));
-        m_source.start(m_sound.pcm, loop);
-        m_sink->start(&m_source);
+        m_sink->play(m_sound.pcm, loop, gainFromHundredthsDb(m_volume));
     }
 
     void stop() override
     {
-        if (m_sink && m_sink->state() != QAudio::StoppedState)
+        if (m_sink)
             m_sink->stop();
-        if (m_source.isOpen())
-            m_source.close();
     }
 
-    bool isPlaying() const override
-    {
-        if (!m_sink || !m_source.isOpen())
-            return false;
-        switch (m_sink->state()) {
-        case QAudio::ActiveState:
-            return true;
-        case QAudio::IdleState:
-            return !m_source.atEnd();
-        default:
-            return false;
-        }
-    }
+    bool isPlaying() const override { return m_sink && m_sink->isPlaying(); }
 
 private:
-    QAudioDevice m_output;
-    PcmSource m_source; // outlives the sink that reads it
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<audio::Sink> m_sink; // null without the audio module
     WaveSound m_sound;
     bool m_loaded = false;
     int m_volume = 0;
 };
 
-class AudioSinkFactory final : public SoundDeviceFactory {
+class ModuleSoundFactory final : public SoundDeviceFactory {
 public:
-    std::unique_ptr<SoundDevice> createDevice() override { return std::make_unique<AudioSinkDevice>(); }
+    std::unique_ptr<SoundDevice> createDevice() override { return std::make_unique<ModuleSoundDevice>(); }
 };
 
 } // namespace
 
 SoundDeviceFactory &systemSoundFactory()
 {
-    static AudioSinkFactory factory;
+    static ModuleSoundFactory factory;
     return factory;
 }
 

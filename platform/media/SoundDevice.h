@@ -3,14 +3,19 @@
 // memory, and plays it once or looped, several players sounding at once. The
 // volume is given in hundredths of a decibel (0 full volume, -10000 silence).
 //
-// The real players play through Qt Multimedia's audio output; tests and
-// schedule logic can use the recording fakes of platform/media/FakeSound.h instead.
-#include <QAudioFormat>
+// The real players play through the audio module (platform/media/AudioModule.h,
+// loaded when the first player is made); tests and schedule logic can use the
+// recording fakes of platform/media/FakeSound.h instead.
+#include "platform/media/AudioModule.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
 namespace kv {
+
+using audio::PcmFormat;
+using audio::SampleFormat;
 
 // Volume range of a player, in hundredths of a decibel.
 inline constexpr int kSoundVolumeMin = -10000; // silence
@@ -22,7 +27,7 @@ double gainFromHundredthsDb(int hundredthsDb);
 
 // A wave file read whole: its sample format and the PCM frames.
 struct WaveSound {
-    QAudioFormat format;
+    PcmFormat format;
     QByteArray pcm;
     // Duration of the sound in milliseconds.
     qint64 durationMs() const;
@@ -40,8 +45,8 @@ WaveSound readWaveFile(const QString &path);
 class SoundDevice {
 public:
     virtual ~SoundDevice() = default;
-    // False when the player has no audio output to play through; such a player
-    // must not be used.
+    // False when the player has no audio output to play through (also when the
+    // audio module cannot be loaded); such a player must not be used.
     virtual bool initialised() const = 0;
     // Replaces the held sound by the wave file (stops it first). Throws
     // kv::Error when the file is not a playable wave file; the player then
@@ -56,7 +61,8 @@ public:
     virtual bool isPlaying() const = 0;
 };
 
-// Makes players. The system factory plays through the default audio output.
+// Makes players. The system factory plays through the default audio output; it
+// loads the audio module when it makes its first player.
 class SoundDeviceFactory {
 public:
     virtual ~SoundDeviceFactory() = default;

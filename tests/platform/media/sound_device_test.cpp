@@ -65,7 +65,7 @@ TEST_F(WaveFiles, ReadsTheSampleFormatsOfPlainWaveFiles)
     struct Case {
         const char *name;
         QByteArray file;
-        QAudioFormat::SampleFormat format;
+        kv::SampleFormat format;
         int channels;
         int rate;
         QByteArray pcm;
@@ -75,30 +75,30 @@ TEST_F(WaveFiles, ReadsTheSampleFormatsOfPlainWaveFiles)
     const QByteArray halfF(reinterpret_cast<const char *>(&half), 4);
     const QByteArray halfDbl(reinterpret_cast<const char *>(&halfD), 8);
     const Case cases[] = {
-        {"u8", riff(fmt(1, 1, 8000, 8) + chunk("data", QByteArray("\x80\xff\x00", 3))), QAudioFormat::UInt8, 1, 8000,
+        {"u8", riff(fmt(1, 1, 8000, 8) + chunk("data", QByteArray("\x80\xff\x00", 3))), kv::SampleFormat::UInt8, 1, 8000,
          QByteArray("\x80\xff\x00", 3)},
-        {"s16 stereo", riff(fmt(1, 2, 44100, 16) + chunk("data", QByteArray::fromHex("0100feff"))), QAudioFormat::Int16,
+        {"s16 stereo", riff(fmt(1, 2, 44100, 16) + chunk("data", QByteArray::fromHex("0100feff"))), kv::SampleFormat::Int16,
          2, 44100, QByteArray::fromHex("0100feff")},
-        {"s24", riff(fmt(1, 1, 48000, 24) + chunk("data", QByteArray::fromHex("123456abcdef"))), QAudioFormat::Int32, 1,
+        {"s24", riff(fmt(1, 1, 48000, 24) + chunk("data", QByteArray::fromHex("123456abcdef"))), kv::SampleFormat::Int32, 1,
          48000, QByteArray::fromHex("00123456" "00abcdef")},
-        {"s32", riff(fmt(1, 1, 22050, 32) + chunk("data", QByteArray::fromHex("01020304"))), QAudioFormat::Int32, 1,
+        {"s32", riff(fmt(1, 1, 22050, 32) + chunk("data", QByteArray::fromHex("01020304"))), kv::SampleFormat::Int32, 1,
          22050, QByteArray::fromHex("01020304")},
-        {"f32", riff(fmt(3, 1, 44100, 32) + chunk("data", halfF)), QAudioFormat::Float, 1, 44100, halfF},
-        {"f64", riff(fmt(3, 1, 44100, 64) + chunk("data", halfDbl)), QAudioFormat::Float, 1, 44100, halfF},
+        {"f32", riff(fmt(3, 1, 44100, 32) + chunk("data", halfF)), kv::SampleFormat::Float, 1, 44100, halfF},
+        {"f64", riff(fmt(3, 1, 44100, 64) + chunk("data", halfDbl)), kv::SampleFormat::Float, 1, 44100, halfF},
         {"extensible s16", riff(fmt(0, 1, 16000, 16, 1) + chunk("data", QByteArray::fromHex("ff7f"))),
-         QAudioFormat::Int16, 1, 16000, QByteArray::fromHex("ff7f")},
+         kv::SampleFormat::Int16, 1, 16000, QByteArray::fromHex("ff7f")},
         // Other chunks (odd-sized with a pad byte) before the format and after
         // the data; data given as longer than the file holds, cut to whole frames.
         {"chunks and short data",
          riff(chunk("LIST", "abc") + fmt(1, 2, 8000, 16) + chunk("data", QByteArray::fromHex("0100020003"), 400)),
-         QAudioFormat::Int16, 2, 8000, QByteArray::fromHex("01000200")},
+         kv::SampleFormat::Int16, 2, 8000, QByteArray::fromHex("01000200")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const kv::WaveSound s = kv::readWaveFile(write(QStringLiteral("t.wav"), c.file));
-        EXPECT_EQ(s.format.sampleFormat(), c.format);
-        EXPECT_EQ(s.format.channelCount(), c.channels);
-        EXPECT_EQ(s.format.sampleRate(), c.rate);
+        EXPECT_EQ(s.format.sample, c.format);
+        EXPECT_EQ(s.format.channels, c.channels);
+        EXPECT_EQ(s.format.sampleRate, c.rate);
         EXPECT_EQ(s.pcm.toHex().toStdString(), c.pcm.toHex().toStdString());
     }
 }
