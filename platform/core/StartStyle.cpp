@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 namespace kv {
 namespace {
@@ -47,44 +48,7 @@ const BuiltInIcon kBuiltInIcons[] = {
     {QStyle::SP_TitleBarMaxButton, "titlebar-max-", "", {16, 32, 48}},
 };
 
-class StartStyle final : public QProxyStyle {
-public:
-    explicit StartStyle(QStyle *base) : QProxyStyle(base) {}
-
-    QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
-    {
-        // The direction as Qt's common style takes it.
-        const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-        QIcon icon = builtInIcon(which, rtl);
-        if (!icon.isNull())
-            return icon;
-        if (which == SP_TitleBarMenuButton) {
-            // A window's menu button (every subwindow of an MDI area asks for it): Qt's
-            // small drawn pixmap with its logo beside it.
-            const QImage logo = readPngOnly(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
-            if (!logo.isNull()) {
-                icon.addPixmap(baseStyle()->standardPixmap(which, option, widget));
-                icon.addPixmap(QPixmap::fromImage(logo));
-                return icon;
-            }
-        }
-        return QProxyStyle::standardIcon(which, option, widget);
-    }
-};
-
-} // namespace
-
-QImage readPngOnly(const QString &path)
-{
-    // Without format detection QImageReader goes straight to its built-in reader.
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
-namespace {
-
-// An icon of one picture per size, each read only when a size that it serves is
+// An icon of one picture per size, each PNG read only when a size that it serves is
 // first asked for (a toolbar shows its 16 or 24 pixel icons; the large ones are
 // seldom wanted). For each request it picks the picture Qt's own pixmap icons
 // pick — the smallest at least as large as asked, else the largest — and lets an
@@ -92,9 +56,9 @@ namespace {
 class LazyPngIconEngine final : public QIconEngine {
 public:
     struct Picture {
-        QString path;
+        QString path; // read when first wanted
         QSize size;
-        QIcon icon; // null until read
+        QIcon icon; // null until read (or given at once, without a path)
     };
 
     explicit LazyPngIconEngine(QList<Picture> pictures) : m_pictures(std::move(pictures)) {}
@@ -160,7 +124,7 @@ private:
     Picture *best(const QSize &size)
     {
         auto *picture = const_cast<Picture *>(bestBySize(size));
-        if (picture && picture->icon.isNull())
+        if (picture && picture->icon.isNull() && !picture->path.isEmpty())
             picture->icon.addPixmap(QPixmap::fromImage(readPngOnly(picture->path)));
         return picture;
     }
@@ -168,7 +132,62 @@ private:
     QList<Picture> m_pictures;
 };
 
+
+// A picture of the icon read from the PNG 'path' when first wanted; its size from
+// the file's header. No picture when the file is not a PNG there.
+std::optional<LazyPngIconEngine::Picture> lazyPng(const QString &path)
+{
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    return LazyPngIconEngine::Picture{path, size, QIcon()};
+}
+
+class StartStyle final : public QProxyStyle {
+public:
+    explicit StartStyle(QStyle *base) : QProxyStyle(base) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // The direction as Qt's common style takes it.
+        const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        const QIcon icon = builtInIcon(which, rtl);
+        if (!icon.isNull())
+            return icon;
+        switch (which) {
+        case SP_TitleBarMenuButton: {
+            // A window's menu button (every subwindow of an MDI area asks for it): Qt's
+            // small drawn pixmap with its logo beside it.
+            const auto logo = lazyPng(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
+            if (!logo)
+                break;
+            const QPixmap drawn = baseStyle()->standardPixmap(which, option, widget);
+            return QIcon(new LazyPngIconEngine({{QString(), drawn.size(), QIcon(drawn)}, *logo}));
+        }
+        case SP_TitleBarMinButton:
+        case SP_TitleBarCloseButton:
+        case SP_TitleBarNormalButton:
+            // The other title-bar buttons of an MDI subwindow: Qt's drawn pixmaps, without
+            // searching the desktop's icon theme first.
+            return QIcon(baseStyle()->standardPixmap(which, option, widget));
+        default:
+            break;
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 } // namespace
+
+QImage readPngOnly(const QString &path)
+{
+    // Without format detection QImageReader goes straight to its built-in reader.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 QIcon builtInIcon(QStyle::StandardPixmap which, bool rightToLeft)
 {
@@ -181,13 +200,10 @@ QIcon builtInIcon(QStyle::StandardPixmap which, bool rightToLeft)
             if (size == 0)
                 break;
             const QString path = kImages + stem + QString::number(size) + QStringLiteral(".png");
-            // The header alone gives the picture's size.
-            QImageReader reader(path, QByteArrayLiteral("png"));
-            reader.setAutoDetectImageFormat(false);
-            const QSize pictureSize = reader.size();
-            if (!pictureSize.isValid())
+            const auto picture = lazyPng(path);
+            if (!picture)
                 return {}; // not the resources expected: leave the icon to Qt
-            pictures.append({path, pictureSize, QIcon()});
+            pictures.append(*picture);
         }
         return QIcon(new LazyPngIconEngine(std::move(pictures)));
     }
