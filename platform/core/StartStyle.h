@@ -8,8 +8,9 @@
 // is painted, and the desktop's icon theme is searched first. installStartStyle()
 // wraps the application's style in a proxy that reads those same resources as PNG
 // through Qt's built-in reader, which loads no plugin; every pixel of the icons is
-// Qt's own, so the suite's toolbars look the same on every desktop. Everything
-// else goes to the wrapped style unchanged.
+// Qt's own, so the suite's toolbars look the same on every desktop. The title-bar
+// buttons of MDI subwindows are Qt's drawn ones, also without the theme search.
+// Everything else goes to the wrapped style unchanged.
 #include <QIcon>
 #include <QImage>
 #include <QStyle>
