@@ -5,8 +5,9 @@
 // program; its "startup_share" counter is the part of its time that a one-frame run
 // takes, which that many frames keep under a tenth.
 //   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
-//                          is its time over dd writing the same number of bytes with
-//                          one sync in the same run (goal: at most 1.1)
+//                          is its time over dd writing the same number of bytes, a
+//                          MiB a write, with one sync in the same run (goal: at most
+//                          1.1); both write a new file, and dd's start-up is left out
 //   OurMjpeg/FfmpegMjpeg   Motion JPEG, both 4:2:0 as Motion JPEG players expect (ours
 //                          at JPEG quality 90 / -c:v mjpeg -pix_fmt yuvj420p -q:v 3);
 //                          counters: bytes per frame and PSNR of ffmpeg's decoding;
@@ -141,13 +142,18 @@ double runSeconds(const QString &program, const QStringList &args)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// dd writing 'bytes' bytes into a file with one sync at the end: seconds.
+// dd writing exactly 'bytes' bytes, a MiB a write, into a new file with one sync at
+// the end: seconds, without dd's start-up (a run that copies nothing).
 double diskWriteSeconds(qint64 bytes)
 {
     const QString file = scratch().filePath(QStringLiteral("dd.bin"));
-    const qint64 mb = (bytes + (1 << 20) - 1) >> 20;
-    return runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "count=" + QString::number(mb),
-                                            "conv=fsync", "status=none"});
+    const double startup =
+        runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=/dev/null", "count=0", "status=none"});
+    const double seconds =
+        runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "iflag=count_bytes",
+                                          "count=" + QString::number(bytes), "conv=fsync", "status=none"});
+    QFile::remove(file); // the next run starts without it, as ours does
+    return startup < 0 || seconds < 0 ? -1 : seconds - startup;
 }
 
 // The raw frames of one size as ffmpeg's input file (written once per size).
@@ -214,6 +220,11 @@ void ours(benchmark::State &state, uint32_t codec)
     QByteArray data;
     double oursSeconds = 0, diskSeconds = 0;
     for (auto _ : state) {
+        // Replacing the last run's file would free its blocks and cached pages
+        // inside the time, which dd's side does not do either.
+        state.PauseTiming();
+        QFile::remove(file);
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         kv::AviWriter writer;
@@ -224,18 +235,27 @@ void ours(benchmark::State &state, uint32_t codec)
         f.handler = enc->handler();
         f.compression = enc->compression();
         f.compressed = enc->compressed();
-        writer.open(file, f);
-        for (int round = roundsFor(w, h); round > 0; --round)
+        bool ok = writer.open(file, f) == kv::AviWriter::Status::Ok;
+        for (int round = roundsFor(w, h); ok && round > 0; --round)
             for (const QImage &img : fs) {
                 enc->encode(img, data);
                 writer.writeFrame(data);
             }
-        writer.commit();
+        ok = ok && writer.commit() == kv::AviWriter::Status::Ok;
         oursSeconds += double(t.nsecsElapsed()) / 1e9;
+        if (!ok) {
+            state.SkipWithError(writer.errorString().toStdString().c_str());
+            return;
+        }
         if (codec == kv::kFourccDib) {
             state.PauseTiming();
-            diskSeconds += diskWriteSeconds(QFileInfo(file).size());
+            const double disk = diskWriteSeconds(QFileInfo(file).size());
             state.ResumeTiming();
+            if (disk < 0) {
+                state.SkipWithError("dd failed");
+                return;
+            }
+            diskSeconds += disk;
         }
     }
     report(state, file, fs, codec == kv::kFourccMjpg);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace kv {
 
@@ -73,6 +76,55 @@ AviWriter::Status AviWriter::fail()
     return Status::WriteFailed;
 }
 
+AviWriter::Status AviWriter::failWith(const QString &reason)
+{
+    if (m_file)
+        m_error = cannotWrite(m_file->fileName(), reason).message();
+    discard();
+    return Status::WriteFailed;
+}
+
+// Sets the disk to write the whole pages written since the last step, then waits
+// for the step before that. 0, or the system's error: a failure the wait meets
+// must be reported here, as the final sync no longer sees it.
+int AviWriter::writeBehind()
+{
+#ifdef __linux__
+    if (!m_writeBehind || m_writeBehindStep <= 0)
+        return 0;
+    constexpr int64_t kPage = 4096;
+    const int64_t written = (m_pos - m_file->bytesToWrite()) & ~(kPage - 1); // Qt may still hold a few bytes
+    if (written - m_startedTo < m_writeBehindStep)
+        return 0;
+    const int fd = m_file->handle();
+    auto call = [&](int64_t from, int64_t to, unsigned flags) {
+        int r;
+        do
+            r = ::sync_file_range(fd, from, to - from, flags);
+        while (r != 0 && errno == EINTR);
+        return r == 0;
+    };
+    const int64_t previous = m_startedTo;
+    bool ok = call(previous, written, SYNC_FILE_RANGE_WRITE);
+    m_startedTo = written;
+    if (ok && previous > m_settledTo) {
+        ok = call(m_settledTo, previous,
+                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_settledTo = previous;
+    }
+    if (!ok) {
+        // A file system that cannot do it leaves everything to the final sync.
+        const int error = errno;
+        if (error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP) {
+            m_writeBehind = false;
+            return 0;
+        }
+        return error;
+    }
+#endif
+    return 0;
+}
+
 AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &format)
 {
     discard();
@@ -87,6 +139,8 @@ AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &fo
     m_totalFrames = m_firstPartFrames = 0;
     m_largest = 0;
     m_pos = 0;
+    m_startedTo = m_settledTo = 0;
+    m_writeBehind = true;
 
     // A folder at the path, or no folder to write in, cannot become the video.
     if (QFileInfo(path).isDir()) {
@@ -189,6 +243,8 @@ AviWriter::Status AviWriter::writeFrame(const char *data, int64_t size)
         return fail();
     ++m_totalFrames;
     m_largest = std::max(m_largest, uint32_t(size));
+    if (const int error = writeBehind())
+        return failWith(QString::fromLocal8Bit(std::strerror(error)));
     return Status::Ok;
 }
 

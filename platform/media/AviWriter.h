@@ -71,6 +71,12 @@ public:
     void setPartLimit(int64_t bytes) { m_partLimit = bytes; }
     // Super index entries reserved in the header (each part takes one).
     static constexpr int kSuperIndexEntries = 256;
+    // Once this many bytes were written since the disk was last set to work, it
+    // starts on them while the next frames are made, and the writer waits for the
+    // step before (so at most about two steps wait in memory, and commit's sync
+    // has only the last ones left). 0 leaves all of it to commit's sync.
+    void setWriteBehindStep(int64_t bytes) { m_writeBehindStep = bytes; }
+    static constexpr int64_t kWriteBehindStep = int64_t(8) << 20;
 
 private:
     struct Entry {
@@ -90,12 +96,18 @@ private:
     bool beginExtraPart();
     bool writeStandardIndex();
     bool writeOldIndex();
+    int writeBehind();
     Status fail();
+    Status failWith(const QString &reason);
 
     std::unique_ptr<SaveFile> m_file;
     QString m_error;
     AviStreamFormat m_format;
     int64_t m_partLimit = int64_t(1) << 30;
+    int64_t m_writeBehindStep = kWriteBehindStep;
+    int64_t m_startedTo = 0; // the disk was set to write the bytes before this
+    int64_t m_settledTo = 0; // and has written those before this
+    bool m_writeBehind = true; // false once the system turned it down
     uint32_t m_chunkId = 0;
     int64_t m_pos = 0;           // current end of the file
     int64_t m_partStart = 0;     // RIFF header of the current part
