@@ -34,7 +34,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -142,17 +144,43 @@ double runSeconds(const QString &program, const QStringList &args)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Drops 'file' (written and synced) from the page cache: the next writer finds as
+// much free memory as this one did.
+void dropFromCache(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Removes 'file' and has the file system finish with it: its freed blocks (with
+// their discards) go to the disk now, not into the next timed sync.
+void removeAndSettle(const QString &file)
+{
+    QFile::remove(file);
+    const int dir = ::open(QFile::encodeName(scratch().path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
+}
+
 // dd writing exactly 'bytes' bytes, a MiB a write, into a new file with one sync at
-// the end: seconds, without dd's start-up (a run that copies nothing).
+// the end: seconds, without dd's start-up (a run that copies nothing). It starts
+// as our writer does: its last file removed and settled, the other side's file
+// on the disk but not in the cache.
 double diskWriteSeconds(qint64 bytes)
 {
     const QString file = scratch().filePath(QStringLiteral("dd.bin"));
     const double startup =
         runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=/dev/null", "count=0", "status=none"});
+    removeAndSettle(file);
     const double seconds =
         runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "iflag=count_bytes",
                                           "count=" + QString::number(bytes), "conv=fsync", "status=none"});
-    QFile::remove(file); // the next run starts without it, as ours does
+    dropFromCache(file);
     return startup < 0 || seconds < 0 ? -1 : seconds - startup;
 }
 
@@ -220,10 +248,12 @@ void ours(benchmark::State &state, uint32_t codec)
     QByteArray data;
     double oursSeconds = 0, diskSeconds = 0;
     for (auto _ : state) {
-        // Replacing the last run's file would free its blocks and cached pages
-        // inside the time, which dd's side does not do either.
+        // Both sides write a new file onto a settled file system, with neither
+        // side's file in the cache: replacing the last run's file would free its
+        // blocks and cached pages inside the time, and memory still holding a file
+        // makes the next writer wait for room.
         state.PauseTiming();
-        QFile::remove(file);
+        removeAndSettle(file);
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
@@ -249,6 +279,7 @@ void ours(benchmark::State &state, uint32_t codec)
         }
         if (codec == kv::kFourccDib) {
             state.PauseTiming();
+            dropFromCache(file);
             const double disk = diskWriteSeconds(QFileInfo(file).size());
             state.ResumeTiming();
             if (disk < 0) {
@@ -259,8 +290,10 @@ void ours(benchmark::State &state, uint32_t codec)
         }
     }
     report(state, file, fs, codec == kv::kFourccMjpg);
-    if (codec == kv::kFourccDib && diskSeconds > 0)
+    if (codec == kv::kFourccDib && diskSeconds > 0) {
         state.counters["vs_disk"] = oursSeconds / diskSeconds;
+        state.counters["dd_s"] = diskSeconds / double(state.iterations());
+    }
     if (codec == kv::kFourccMjpg) {
         const double theirs = ffmpegMjpegBytesAt(state.counters["psnr_db"], w, h, fs);
         if (theirs > 0)

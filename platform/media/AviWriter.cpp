@@ -85,8 +85,9 @@ AviWriter::Status AviWriter::failWith(const QString &reason)
 }
 
 // Sets the disk to write the whole pages written since the last step, then waits
-// for the step before that. 0, or the system's error: a failure the wait meets
-// must be reported here, as the final sync no longer sees it.
+// for the step before that and lets its pages go from the cache. 0, or the
+// system's error: a failure the wait meets must be reported here, as the final
+// sync no longer sees it.
 int AviWriter::writeBehind()
 {
 #ifdef __linux__
@@ -110,6 +111,10 @@ int AviWriter::writeBehind()
     if (ok && previous > m_settledTo) {
         ok = call(m_settledTo, previous,
                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        // Written, those pages need not stay in memory: a long video then never
+        // crowds out the rest of the cache, and the writer never waits for room.
+        if (ok)
+            ::posix_fadvise(fd, m_settledTo, previous - m_settledTo, POSIX_FADV_DONTNEED);
         m_settledTo = previous;
     }
     if (!ok) {

@@ -73,8 +73,9 @@ public:
     static constexpr int kSuperIndexEntries = 256;
     // Once this many bytes were written since the disk was last set to work, it
     // starts on them while the next frames are made, and the writer waits for the
-    // step before (so at most about two steps wait in memory, and commit's sync
-    // has only the last ones left). 0 leaves all of it to commit's sync.
+    // step before and drops its pages from the cache: at most about two steps
+    // wait in memory, the file takes no more of the cache than that, and commit's
+    // sync has only the last steps left. 0 leaves all of it to commit's sync.
     void setWriteBehindStep(int64_t bytes) { m_writeBehindStep = bytes; }
     static constexpr int64_t kWriteBehindStep = int64_t(8) << 20;
 
