@@ -12,7 +12,8 @@
 // The file is written to a temporary file beside the target and renamed over the
 // target only by commit(); discard() (or destroying an uncommitted writer) removes
 // it, so a failure or a cancel never leaves a partial file and never touches an
-// existing one.
+// existing one. A long video goes to the disk while it is written, a few MiB
+// behind the frames (see setWriteBehindStep).
 #include "platform/core/AtomicSave.h"
 
 #include <QByteArray>
