@@ -72,11 +72,12 @@ public:
     void setPartLimit(int64_t bytes) { m_partLimit = bytes; }
     // Super index entries reserved in the header (each part takes one).
     static constexpr int kSuperIndexEntries = 256;
-    // Once this many bytes were written since the disk was last set to work, it
-    // starts on them while the next frames are made, and the writer waits for the
-    // step before and drops its pages from the cache: at most about two steps
-    // wait in memory, the file takes no more of the cache than that, and commit's
-    // sync has only the last steps left. 0 leaves all of it to commit's sync.
+    // Once this many bytes were written since the disk was last set to work, a
+    // thread of the writer sets it going on them, waits for the step before and
+    // drops that step's pages from the cache, while the next frames are made. The
+    // file then takes only a few steps of the cache, and commit's sync has only
+    // the last steps left. Set before the first frame; 0 leaves all of it to
+    // commit's sync.
     void setWriteBehindStep(int64_t bytes) { m_writeBehindStep = bytes; }
     static constexpr int64_t kWriteBehindStep = int64_t(8) << 20;
 
@@ -85,6 +86,7 @@ private:
         int64_t pos;   // absolute offset of the chunk header
         uint32_t size; // data bytes without header and pad
     };
+    class WriteBehind;
     struct SuperEntry {
         int64_t offset;    // absolute offset of the part's ix00 chunk
         uint32_t size;     // its size with header
@@ -99,6 +101,7 @@ private:
     bool writeStandardIndex();
     bool writeOldIndex();
     int writeBehind();
+    int stopWriteBehind();
     Status fail();
     Status failWith(const QString &reason);
 
@@ -107,9 +110,7 @@ private:
     AviStreamFormat m_format;
     int64_t m_partLimit = int64_t(1) << 30;
     int64_t m_writeBehindStep = kWriteBehindStep;
-    int64_t m_startedTo = 0; // the disk was set to write the bytes before this
-    int64_t m_settledTo = 0; // and has written those before this
-    bool m_writeBehind = true; // false once the system turned it down
+    std::unique_ptr<WriteBehind> m_behind; // started once the file reaches a step
     uint32_t m_chunkId = 0;
     int64_t m_pos = 0;           // current end of the file
     int64_t m_partStart = 0;     // RIFF header of the current part

@@ -372,6 +372,22 @@ TEST_F(AviWriterTest, WritingBehindLeavesTheSameFile)
                 EXPECT_TRUE(bytes == reference);
         }
     }
+    // Given up half-way while the disk is writing behind, the file never appears.
+    const QString file = box.writeFile(QStringLiteral("given-up/old.avi"), QByteArray("old video"));
+    {
+        auto enc = kv::makeVideoEncoder(kv::kFourccDib, 0);
+        kv::AviWriter wr;
+        wr.setWriteBehindStep(4096);
+        ASSERT_EQ(wr.open(file, rawFormat(w, h)), kv::AviWriter::Status::Ok);
+        QByteArray data;
+        for (int i = 0; i < count / 2; ++i) {
+            enc->encode(frames[size_t(i)], data);
+            ASSERT_EQ(wr.writeFrame(data), kv::AviWriter::Status::Ok);
+        }
+    }
+    EXPECT_EQ(kvtest::Sandbox::readFile(file), QByteArray("old video"));
+    EXPECT_EQ(QDir(box.path(QStringLiteral("given-up"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.avi"});
 }
 
 TEST_F(AviWriterTest, FfmpegDecodesUncompressedFramesExactly)
