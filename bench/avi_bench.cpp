@@ -7,7 +7,8 @@
 //   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
 //                          is its time over dd writing the same number of bytes, a
 //                          MiB a write, with one sync in the same run (goal: at most
-//                          1.1); both write a new file, and dd's start-up is left out
+//                          1.1); both write a new file, and dd's start-up is left out;
+//                          "dd_s" is dd's own time
 //   OurMjpeg/FfmpegMjpeg   Motion JPEG, both 4:2:0 as Motion JPEG players expect (ours
 //                          at JPEG quality 90 / -c:v mjpeg -pix_fmt yuvj420p -q:v 3);
 //                          counters: bytes per frame and PSNR of ffmpeg's decoding;
