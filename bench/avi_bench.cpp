@@ -5,8 +5,10 @@
 // program; its "startup_share" counter is the part of its time that a one-frame run
 // takes, which that many frames keep under a tenth.
 //   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
-//                          is its time over dd writing the same number of bytes with
-//                          one sync in the same run (goal: at most 1.1)
+//                          is its time over dd writing the same number of bytes, a
+//                          MiB a write, with one sync in the same run (goal: at most
+//                          1.1); both write a new file, and dd's start-up is left out;
+//                          "dd_s" is dd's own time
 //   OurMjpeg/FfmpegMjpeg   Motion JPEG, both 4:2:0 as Motion JPEG players expect (ours
 //                          at JPEG quality 90 / -c:v mjpeg -pix_fmt yuvj420p -q:v 3);
 //                          counters: bytes per frame and PSNR of ffmpeg's decoding;
@@ -33,7 +35,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -141,13 +145,44 @@ double runSeconds(const QString &program, const QStringList &args)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// dd writing 'bytes' bytes into a file with one sync at the end: seconds.
+// Drops 'file' (written and synced) from the page cache: the next writer finds as
+// much free memory as this one did.
+void dropFromCache(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Removes 'file' and has the file system finish with it: its freed blocks (with
+// their discards) go to the disk now, not into the next timed sync.
+void removeAndSettle(const QString &file)
+{
+    QFile::remove(file);
+    const int dir = ::open(QFile::encodeName(scratch().path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
+}
+
+// dd writing exactly 'bytes' bytes, a MiB a write, into a new file with one sync at
+// the end: seconds, without dd's start-up (a run that copies nothing). It starts
+// as our writer does: its last file removed and settled, the other side's file
+// on the disk but not in the cache.
 double diskWriteSeconds(qint64 bytes)
 {
     const QString file = scratch().filePath(QStringLiteral("dd.bin"));
-    const qint64 mb = (bytes + (1 << 20) - 1) >> 20;
-    return runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "count=" + QString::number(mb),
-                                            "conv=fsync", "status=none"});
+    const double startup =
+        runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=/dev/null", "count=0", "status=none"});
+    removeAndSettle(file);
+    const double seconds =
+        runSeconds(QStringLiteral("dd"), {"if=/dev/zero", "of=" + file, "bs=1M", "iflag=count_bytes",
+                                          "count=" + QString::number(bytes), "conv=fsync", "status=none"});
+    dropFromCache(file);
+    return startup < 0 || seconds < 0 ? -1 : seconds - startup;
 }
 
 // The raw frames of one size as ffmpeg's input file (written once per size).
@@ -214,6 +249,13 @@ void ours(benchmark::State &state, uint32_t codec)
     QByteArray data;
     double oursSeconds = 0, diskSeconds = 0;
     for (auto _ : state) {
+        // Both sides write a new file onto a settled file system, with neither
+        // side's file in the cache: replacing the last run's file would free its
+        // blocks and cached pages inside the time, and memory still holding a file
+        // makes the next writer wait for room.
+        state.PauseTiming();
+        removeAndSettle(file);
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         kv::AviWriter writer;
@@ -224,23 +266,35 @@ void ours(benchmark::State &state, uint32_t codec)
         f.handler = enc->handler();
         f.compression = enc->compression();
         f.compressed = enc->compressed();
-        writer.open(file, f);
-        for (int round = roundsFor(w, h); round > 0; --round)
+        bool ok = writer.open(file, f) == kv::AviWriter::Status::Ok;
+        for (int round = roundsFor(w, h); ok && round > 0; --round)
             for (const QImage &img : fs) {
                 enc->encode(img, data);
                 writer.writeFrame(data);
             }
-        writer.commit();
+        ok = ok && writer.commit() == kv::AviWriter::Status::Ok;
         oursSeconds += double(t.nsecsElapsed()) / 1e9;
+        if (!ok) {
+            state.SkipWithError(writer.errorString().toStdString().c_str());
+            return;
+        }
         if (codec == kv::kFourccDib) {
             state.PauseTiming();
-            diskSeconds += diskWriteSeconds(QFileInfo(file).size());
+            dropFromCache(file);
+            const double disk = diskWriteSeconds(QFileInfo(file).size());
             state.ResumeTiming();
+            if (disk < 0) {
+                state.SkipWithError("dd failed");
+                return;
+            }
+            diskSeconds += disk;
         }
     }
     report(state, file, fs, codec == kv::kFourccMjpg);
-    if (codec == kv::kFourccDib && diskSeconds > 0)
+    if (codec == kv::kFourccDib && diskSeconds > 0) {
         state.counters["vs_disk"] = oursSeconds / diskSeconds;
+        state.counters["dd_s"] = diskSeconds / double(state.iterations());
+    }
     if (codec == kv::kFourccMjpg) {
         const double theirs = ffmpegMjpegBytesAt(state.counters["psnr_db"], w, h, fs);
         if (theirs > 0)

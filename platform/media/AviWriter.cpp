@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#ifdef __linux__
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#endif
+#include <system_error>
 
 namespace kv {
 
@@ -40,6 +47,112 @@ QByteArray u32le(uint32_t v)
 
 } // namespace
 
+#ifdef __linux__
+// The disk set to write a file's finished pages on a thread of its own: each
+// round starts the pages written since the last one, then waits for the last
+// round's pages and drops them from the cache. The writer only hands on how far
+// the file is written, and waits when more than kStepsAhead steps are not yet
+// started. A failure the waits meet must be reported by the writer: the final
+// sync no longer sees it.
+class AviWriter::WriteBehind {
+public:
+    WriteBehind(int fd, int64_t step) : m_fd(fd), m_step(step) { m_thread = std::thread([this] { run(); }); }
+    ~WriteBehind() { stop(); }
+    WriteBehind(const WriteBehind &) = delete;
+    WriteBehind &operator=(const WriteBehind &) = delete;
+
+    // The bytes before 'end' (whole pages) are in the file. 0, or the system's
+    // error the disk met.
+    int written(int64_t end)
+    {
+        std::unique_lock lock(m_mutex);
+        m_written = std::max(m_written, end);
+        if (m_written - m_started >= m_step)
+            m_wake.notify_all();
+        m_wake.wait(lock, [&] { return m_done || m_written - m_started <= kStepsAhead * m_step; });
+        return m_error;
+    }
+
+    // Ends the thread; what is left goes with the final sync. 0, or the system's
+    // error the disk met.
+    int stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    static constexpr int64_t kStepsAhead = 2;
+
+    int range(int64_t from, int64_t to, unsigned flags) const
+    {
+        int r;
+        do
+            r = ::sync_file_range(m_fd, from, to - from, flags);
+        while (r != 0 && errno == EINTR);
+        return r == 0 ? 0 : errno;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || m_written - m_started >= m_step; });
+            if (m_stopping)
+                break;
+            const int64_t settled = m_settled, from = m_started, to = m_written;
+            lock.unlock();
+            int error = range(from, to, SYNC_FILE_RANGE_WRITE);
+            if (!error && from > settled) {
+                error = range(settled, from,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                // Written, those pages need not stay in memory: a long video
+                // never crowds out the rest of the cache, nor waits for room.
+                if (!error)
+                    ::posix_fadvise(m_fd, settled, from - settled, POSIX_FADV_DONTNEED);
+            }
+            lock.lock();
+            m_settled = from;
+            m_started = to;
+            m_wake.notify_all();
+            if (error) {
+                // A file system that cannot do it leaves everything to the final sync.
+                if (error != EINVAL && error != ENOSYS && error != ESPIPE && error != EOPNOTSUPP)
+                    m_error = error;
+                break;
+            }
+        }
+        m_done = true;
+        m_wake.notify_all();
+    }
+
+    const int m_fd;
+    const int64_t m_step;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int64_t m_written = 0; // the writer wrote the bytes before this
+    int64_t m_started = 0; // the disk was set to write those before this
+    int64_t m_settled = 0; // and has written those before this
+    bool m_stopping = false;
+    bool m_done = false;
+    int m_error = 0;
+    std::thread m_thread;
+};
+#else
+class AviWriter::WriteBehind {
+public:
+    WriteBehind(int, int64_t) {}
+    int written(int64_t) { return 0; }
+    int stop() { return 0; }
+};
+#endif
+
 AviWriter::AviWriter() = default;
 
 AviWriter::~AviWriter()
@@ -71,6 +184,45 @@ AviWriter::Status AviWriter::fail()
         m_error = writeError(m_file->fileName(), *m_file).message();
     discard();
     return Status::WriteFailed;
+}
+
+AviWriter::Status AviWriter::failWith(const QString &reason)
+{
+    if (m_file)
+        m_error = cannotWrite(m_file->fileName(), reason).message();
+    discard();
+    return Status::WriteFailed;
+}
+
+// Hands on how far the file is written, starting the write-behind thread once
+// the file reaches a step. 0, or the system's error the disk met.
+int AviWriter::writeBehind()
+{
+    if (m_writeBehindStep <= 0)
+        return 0;
+    constexpr int64_t kPage = 4096;
+    const int64_t written = (m_pos - m_file->bytesToWrite()) & ~(kPage - 1); // Qt may still hold a few bytes
+    if (!m_behind) {
+        if (written < m_writeBehindStep)
+            return 0;
+        try {
+            m_behind = std::make_unique<WriteBehind>(m_file->handle(), m_writeBehindStep);
+        } catch (const std::system_error &) {
+            m_writeBehindStep = 0; // no thread to be had: the final sync does it all
+            return 0;
+        }
+    }
+    return m_behind->written(written);
+}
+
+// Ends the write-behind thread. 0, or the system's error the disk met.
+int AviWriter::stopWriteBehind()
+{
+    if (!m_behind)
+        return 0;
+    const int error = m_behind->stop();
+    m_behind.reset();
+    return error;
 }
 
 AviWriter::Status AviWriter::open(const QString &path, const AviStreamFormat &format)
@@ -189,6 +341,8 @@ AviWriter::Status AviWriter::writeFrame(const char *data, int64_t size)
         return fail();
     ++m_totalFrames;
     m_largest = std::max(m_largest, uint32_t(size));
+    if (const int error = writeBehind())
+        return failWith(QString::fromLocal8Bit(std::strerror(error)));
     return Status::Ok;
 }
 
@@ -249,6 +403,8 @@ AviWriter::Status AviWriter::commit()
 {
     if (!m_file)
         return Status::WriteFailed;
+    if (const int error = stopWriteBehind())
+        return failWith(QString::fromLocal8Bit(std::strerror(error)));
     if (!endPart(true))
         return fail();
     const bool odml = !m_superIndex.empty();
@@ -282,6 +438,7 @@ AviWriter::Status AviWriter::commit()
 
 void AviWriter::discard()
 {
+    stopWriteBehind(); // before the file closes
     if (m_file) {
         m_file->cancelWriting();
         m_file.reset();

@@ -12,7 +12,8 @@
 // The file is written to a temporary file beside the target and renamed over the
 // target only by commit(); discard() (or destroying an uncommitted writer) removes
 // it, so a failure or a cancel never leaves a partial file and never touches an
-// existing one.
+// existing one. A long video goes to the disk while it is written, a few MiB
+// behind the frames (see setWriteBehindStep).
 #include "platform/core/AtomicSave.h"
 
 #include <QByteArray>
@@ -71,12 +72,21 @@ public:
     void setPartLimit(int64_t bytes) { m_partLimit = bytes; }
     // Super index entries reserved in the header (each part takes one).
     static constexpr int kSuperIndexEntries = 256;
+    // Once this many bytes were written since the disk was last set to work, a
+    // thread of the writer sets it going on them, waits for the step before and
+    // drops that step's pages from the cache, while the next frames are made. The
+    // file then takes only a few steps of the cache, and commit's sync has only
+    // the last steps left. Set before the first frame; 0 leaves all of it to
+    // commit's sync.
+    void setWriteBehindStep(int64_t bytes) { m_writeBehindStep = bytes; }
+    static constexpr int64_t kWriteBehindStep = int64_t(8) << 20;
 
 private:
     struct Entry {
         int64_t pos;   // absolute offset of the chunk header
         uint32_t size; // data bytes without header and pad
     };
+    class WriteBehind;
     struct SuperEntry {
         int64_t offset;    // absolute offset of the part's ix00 chunk
         uint32_t size;     // its size with header
@@ -90,12 +100,17 @@ private:
     bool beginExtraPart();
     bool writeStandardIndex();
     bool writeOldIndex();
+    int writeBehind();
+    int stopWriteBehind();
     Status fail();
+    Status failWith(const QString &reason);
 
     std::unique_ptr<SaveFile> m_file;
     QString m_error;
     AviStreamFormat m_format;
     int64_t m_partLimit = int64_t(1) << 30;
+    int64_t m_writeBehindStep = kWriteBehindStep;
+    std::unique_ptr<WriteBehind> m_behind; // started once the file reaches a step
     uint32_t m_chunkId = 0;
     int64_t m_pos = 0;           // current end of the file
     int64_t m_partStart = 0;     // RIFF header of the current part

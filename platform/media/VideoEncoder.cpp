@@ -10,42 +10,87 @@
 #include <cstring>
 #include <jpeglib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace kv {
 
 const uint32_t kFourccDib = fourCC('D', 'I', 'B', ' ');
 const uint32_t kFourccMjpg = fourCC('M', 'J', 'P', 'G');
 
-void bottomUpBgrRows(const QImage &frame, QByteArray &out)
+namespace {
+
+using RowPacker = void (*)(const uint32_t *src, uint8_t *d, int w);
+
+// One row of 0x??RRGGBB pixels as B, G, R triples: four pixels (little-endian
+// B G R X) make three 32-bit words.
+void bgrRowPlain(const uint32_t *src, uint8_t *d, int w)
+{
+    static_assert(std::endian::native == std::endian::little);
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const uint32_t p0 = src[x], p1 = src[x + 1], p2 = src[x + 2], p3 = src[x + 3];
+        const uint32_t words[3] = {(p0 & 0xFFFFFFu) | (p1 << 24), ((p1 >> 8) & 0xFFFFu) | (p2 << 16),
+                                   ((p2 >> 16) & 0xFFu) | (p3 << 8)};
+        std::memcpy(d, words, sizeof words);
+        d += 12;
+    }
+    for (; x < w; ++x) {
+        const uint32_t p = src[x];
+        d[0] = uint8_t(p);
+        d[1] = uint8_t(p >> 8);
+        d[2] = uint8_t(p >> 16);
+        d += 3;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a step: each 128-bit lane drops its four pixels' fourth bytes,
+// leaving 12 bytes, and the two lanes' 12 bytes are joined into 24. The 32-byte
+// store reaches 8 bytes past those 24, so the steps stop while it still ends
+// inside the row; the plain loop packs the rest, over the stores' spill.
+__attribute__((target("avx2"))) void bgrRowAvx2(const uint32_t *src, uint8_t *d, int w)
+{
+    const __m256i dropFourth = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int x = 0;
+    for (; x + 11 <= w; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d),
+                            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, dropFourth), join));
+        d += 24;
+    }
+    bgrRowPlain(src + x, d, w - x);
+}
+#endif
+
+RowPacker fastestRowPacker()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const RowPacker packer = __builtin_cpu_supports("avx2") ? bgrRowAvx2 : bgrRowPlain;
+    return packer;
+#else
+    return bgrRowPlain;
+#endif
+}
+
+} // namespace
+
+void bottomUpBgrRows(const QImage &frame, QByteArray &out, RowPacking packing)
 {
     const QImage img = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
                            ? frame
                            : frame.convertToFormat(QImage::Format_RGB32);
+    const RowPacker packRow = packing == RowPacking::Plain ? bgrRowPlain : fastestRowPacker();
     const int w = img.width(), h = img.height();
     const int stride = (w * 3 + 3) & ~3;
     out.resize(qsizetype(stride) * h);
-    char *dst = out.data();
+    auto *dst = reinterpret_cast<uint8_t *>(out.data());
     for (int y = h - 1; y >= 0; --y) {
-        const auto *src = reinterpret_cast<const uint32_t *>(img.constScanLine(y));
-        auto *d = reinterpret_cast<uint8_t *>(dst);
-        int x = 0;
-        // Four pixels (0x00RRGGBB, little-endian B G R X) make three 32-bit words of
-        // B G R triples.
-        static_assert(std::endian::native == std::endian::little);
-        for (; x + 4 <= w; x += 4) {
-            const uint32_t p0 = src[x], p1 = src[x + 1], p2 = src[x + 2], p3 = src[x + 3];
-            const uint32_t words[3] = {(p0 & 0xFFFFFFu) | (p1 << 24), ((p1 >> 8) & 0xFFFFu) | (p2 << 16),
-                                       ((p2 >> 16) & 0xFFu) | (p3 << 8)};
-            std::memcpy(d, words, sizeof words);
-            d += 12;
-        }
-        for (; x < w; ++x) {
-            const uint32_t p = src[x];
-            d[0] = uint8_t(p);
-            d[1] = uint8_t(p >> 8);
-            d[2] = uint8_t(p >> 16);
-            d += 3;
-        }
-        std::memset(d, 0, size_t(stride - w * 3));
+        packRow(reinterpret_cast<const uint32_t *>(img.constScanLine(y)), dst, w);
+        std::memset(dst + 3 * w, 0, size_t(stride - w * 3));
         dst += stride;
     }
 }

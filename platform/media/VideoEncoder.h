@@ -40,7 +40,13 @@ std::unique_ptr<VideoEncoder> makeVideoEncoder(uint32_t fourcc, int quality);
 // Uncompressed frames under any stream handler (the handler is only a label then).
 std::unique_ptr<VideoEncoder> makeRawEncoder(uint32_t handler);
 
+// How bottomUpBgrRows packs a row: with the widest vector instructions the
+// processor has, or by the plain loop (the reference the vector paths are checked
+// against). Both give the same bytes.
+enum class RowPacking { Fastest, Plain };
+
 // A frame as 24-bit rows, bottom row first, B, G, R, each row padded to 4 bytes.
-void bottomUpBgrRows(const QImage &frame, QByteArray &out);
+// 'out' keeps its allocation from frame to frame when the size stays.
+void bottomUpBgrRows(const QImage &frame, QByteArray &out, RowPacking packing = RowPacking::Fastest);
 
 } // namespace kv

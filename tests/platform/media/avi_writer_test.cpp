@@ -100,6 +100,49 @@ TEST_F(AviWriterTest, UncompressedFramesHaveRowsPaddedToFourBytes)
     }
 }
 
+// Rows of every width, from 1 pixel to past several vector steps, with and without
+// padding, packed by the fastest path and by the plain loop into a buffer that held
+// other bytes before: both give each pixel's B, G, R, bottom row first, with zero
+// padding, whatever the pixels' fourth bytes.
+TEST(BgrRows, EveryWidthPacksTheSameBytesAsThePixels)
+{
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; ++w)
+        widths.push_back(w);
+    for (int w : {63, 64, 65, 319, 320, 321, 803})
+        widths.push_back(w);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888})
+        for (int w : widths)
+            for (int h : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " format " << int(format));
+                QImage img(w, h, QImage::Format_ARGB32);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        img.setPixel(x, y, next());
+                img = img.convertToFormat(format);
+                const int stride = (w * 3 + 3) & ~3;
+                QByteArray expected(qsizetype(stride) * h, '\0');
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const QRgb p = img.pixel(x, y);
+                        char *d = expected.data() + qsizetype(h - 1 - y) * stride + 3 * x;
+                        d[0] = char(qBlue(p));
+                        d[1] = char(qGreen(p));
+                        d[2] = char(qRed(p));
+                    }
+                for (const auto packing : {kv::RowPacking::Fastest, kv::RowPacking::Plain})
+                    for (const qsizetype before : {qsizetype(0), expected.size() - 1, expected.size() + 100}) {
+                        QByteArray out(before, '\xAB');
+                        kv::bottomUpBgrRows(img, out, packing);
+                        ASSERT_EQ(out.toHex().toStdString(), expected.toHex().toStdString())
+                            << (packing == kv::RowPacking::Plain ? "plain" : "fastest") << ", " << before
+                            << " bytes before";
+                    }
+            }
+}
+
 TEST_F(AviWriterTest, HeadersAndOldIndexDescribeTheFrames)
 {
     kv::AviStreamFormat f = rawFormat(3, 2, 25);
@@ -294,6 +337,57 @@ TEST_F(AviWriterTest, LargeVideosGoOnAsOpenDmlParts)
     for (const QImage &f : frames)
         expected += kvtest::bgrBytes(f);
     EXPECT_TRUE(kvtest::ffmpegDecodeBgr(file) == expected);
+}
+
+// The disk is set to write finished pages while the next frames come, over part
+// boundaries and the headers patched at the end: the file stays byte for byte.
+TEST_F(AviWriterTest, WritingBehindLeavesTheSameFile)
+{
+    const int w = 65, h = 47, count = 120; // odd rows: each frame ends off a page boundary
+    std::vector<QImage> frames;
+    for (int i = 0; i < count; ++i)
+        frames.push_back(frameImage(w, h, i));
+    for (const int64_t partLimit : {int64_t(0), int64_t(1) << 19}) {
+        QByteArray reference;
+        for (const int64_t step : {int64_t(0), int64_t(4096), int64_t(3) << 16, kv::AviWriter::kWriteBehindStep}) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", part limit " << partLimit);
+            auto enc = kv::makeVideoEncoder(kv::kFourccDib, 0);
+            kv::AviWriter wr;
+            wr.setWriteBehindStep(step);
+            if (partLimit)
+                wr.setPartLimit(partLimit);
+            const QString file = path(QStringLiteral("behind%1.avi").arg(step));
+            ASSERT_EQ(wr.open(file, rawFormat(w, h)), kv::AviWriter::Status::Ok);
+            QByteArray data;
+            for (const QImage &f : frames) {
+                enc->encode(f, data);
+                ASSERT_EQ(wr.writeFrame(data), kv::AviWriter::Status::Ok);
+            }
+            ASSERT_EQ(wr.commit(), kv::AviWriter::Status::Ok);
+            EXPECT_EQ(wr.parts() > 1, partLimit != 0);
+            const QByteArray bytes = kvtest::Sandbox::readFile(file);
+            if (step == 0)
+                reference = bytes;
+            else
+                EXPECT_TRUE(bytes == reference);
+        }
+    }
+    // Given up half-way while the disk is writing behind, the file never appears.
+    const QString file = box.writeFile(QStringLiteral("given-up/old.avi"), QByteArray("old video"));
+    {
+        auto enc = kv::makeVideoEncoder(kv::kFourccDib, 0);
+        kv::AviWriter wr;
+        wr.setWriteBehindStep(4096);
+        ASSERT_EQ(wr.open(file, rawFormat(w, h)), kv::AviWriter::Status::Ok);
+        QByteArray data;
+        for (int i = 0; i < count / 2; ++i) {
+            enc->encode(frames[size_t(i)], data);
+            ASSERT_EQ(wr.writeFrame(data), kv::AviWriter::Status::Ok);
+        }
+    }
+    EXPECT_EQ(kvtest::Sandbox::readFile(file), QByteArray("old video"));
+    EXPECT_EQ(QDir(box.path(QStringLiteral("given-up"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"old.avi"});
 }
 
 TEST_F(AviWriterTest, FfmpegDecodesUncompressedFramesExactly)
