@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 double CosDeg(double degrees)
@@ -36,6 +37,9 @@ constexpr int64_t kMinListPiecePerOffset = 4;
 constexpr int32_t kPassOffsets = 4;
 // Shorter runs go column by column: the passes' set-up costs more there.
 constexpr int64_t kMinPassRun = 16;
+// Areas whose column offsets take fewer values than this render each row in
+// one pass per offset over the stretch of all its runs (see renderBand).
+constexpr int32_t kRowPassOffsets = 8;
 
 // Areas whose column offsets take fewer values than this move the columns of
 // large runs one offset at a time over the whole run (see takeOffsetColumns);
@@ -64,6 +68,104 @@ takeOffsetColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint3
             to[i] = from[i];
             to2[i] = from[i];
         }
+}
+
+// One offset's pass over a stretch of a row of an area: to[i] := from[i] (and
+// to2[i] as well when given) for the columns i < n whose offset is o, whose own
+// pixel lies in the area (own[i]) and whose source column lies in it in the row
+// written and the row read (inD[i], inS[i]); the other columns keep their
+// pixels. from, inD and inS start at the first column's source column. The
+// checks are made on whole vectors and the pixels taken with masked stores, so
+// the gaps between short runs cost no more than the runs.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+takeAreaColumns(uint32_t *__restrict to, const uint32_t *__restrict from, const int32_t *__restrict offs,
+                const int16_t *__restrict own, const int16_t *__restrict inD, const int16_t *__restrict inS,
+                int64_t n, int32_t o, int16_t area)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if ((offs[i] == o) & (own[i] == area) & (inD[i] == area) & (inS[i] == area))
+            to[i] = from[i];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+takeAreaColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint32_t *__restrict from,
+                const int32_t *__restrict offs, const int16_t *__restrict own, const int16_t *__restrict inD,
+                const int16_t *__restrict inS, int64_t n, int32_t o, int16_t area)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if ((offs[i] == o) & (own[i] == area) & (inD[i] == area) & (inS[i] == area)) {
+            to[i] = from[i];
+            to2[i] = from[i];
+        }
+}
+
+// The rows one offset of a row's pass writes and reads, each pointer at the
+// stretch's first column (to, to2, offs, own) or at its source column (from,
+// inD, inS): see takeOffsetRows.
+struct OffsetRow {
+    uint32_t *to;
+    uint32_t *to2; // null: only to is written
+    const uint32_t *from;
+    const int16_t *inD;
+    const int16_t *inS;
+};
+
+// takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
+// on 16 columns at a time with AVX-512: the offsets and the own areas are read
+// once for all the offsets.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
+                  int16_t area)
+{
+    const __m256i areas = _mm256_set1_epi16(area);
+    for (int64_t i = 0; i < n; i += 16) {
+        const __mmask16 lanes = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+        const __m512i o = _mm512_maskz_loadu_epi32(lanes, offs + i);
+        const __mmask16 inArea =
+            _mm256_mask_cmpeq_epi16_mask(lanes, _mm256_maskz_loadu_epi16(lanes, own + i), areas);
+        if (!inArea)
+            continue;
+        for (int j = 0; j < count; ++j) {
+            const OffsetRow &r = rows[j];
+            __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, o, _mm512_set1_epi32(j));
+            if (!take)
+                continue;
+            take = _mm256_mask_cmpeq_epi16_mask(take, _mm256_maskz_loadu_epi16(take, r.inD + i), areas);
+            if (r.inS != r.inD)
+                take = _mm256_mask_cmpeq_epi16_mask(take, _mm256_maskz_loadu_epi16(take, r.inS + i), areas);
+            const __m512i v = _mm512_maskz_loadu_epi32(take, r.from + i);
+            _mm512_mask_storeu_epi32(r.to + i, take, v);
+            if (r.to2)
+                _mm512_mask_storeu_epi32(r.to2 + i, take, v);
+        }
+    }
+}
+
+// The same without AVX-512, one pass per offset.
+void takeOffsetRowsPlain(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
+                         int16_t area)
+{
+    for (int j = 0; j < count; ++j) {
+        const OffsetRow &r = rows[j];
+        if (r.to2)
+            takeAreaColumns(r.to, r.to2, r.from, offs, own, r.inD, r.inS, n, j, area);
+        else
+            takeAreaColumns(r.to, r.from, offs, own, r.inD, r.inS, n, j, area);
+    }
+}
+
+// The columns i < n of a row of an area whose offset is below count: the
+// pixels of offset o go from rows[o].from to rows[o].to (and .to2) where their
+// own pixel and their source column in the rows written and read lie in the area.
+void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
+                    int16_t area)
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    if (wide)
+        takeOffsetRows512(rows, count, offs, own, n, area);
+    else
+        takeOffsetRowsPlain(rows, count, offs, own, n, area);
 }
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
@@ -610,6 +712,58 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
             const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int16_t area = static_cast<int16_t>(k);
+            if (m_hasOffsets[ki] && m_maxOffset[ki] < kRowPassOffsets) {
+                // Few offsets: the row's stretch from its first run to its last in
+                // the band goes in one pass per offset, every check made on whole
+                // vectors (see takeAreaColumns): each pass writes one row d and
+                // reads one row s. Each column has one offset, so each pixel is
+                // written at most once in a row, as column by column.
+                const Span *first = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y)];
+                const Span *last = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y) + 1];
+                while (first != last && first->x1 <= bx0)
+                    ++first;
+                while (last != first && (last - 1)->x0 >= bx1)
+                    --last;
+                if (first == last)
+                    continue;
+                const int64_t x0 = std::max<int64_t>(first->x0, bx0);
+                const int64_t x1 = std::min<int64_t>((last - 1)->x1, bx1);
+                const int32_t *offsets = ColumnOffsets[ki].data();
+                const int16_t *own = map + static_cast<size_t>(y) * mapStride;
+                // Columns x with x + hOff below 0 read column 0, from w on column w - 1.
+                const int64_t m0 = std::clamp<int64_t>(-hOff, x0, x1);
+                const int64_t m1 = std::clamp<int64_t>(w - hOff, m0, x1);
+                std::array<OffsetRow, kRowPassOffsets> rows{};
+                const int count = m_maxOffset[ki] + 1;
+                for (int32_t o = 0; o < count; ++o) {
+                    const int64_t yo = y - static_cast<int64_t>(o);
+                    const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
+                    const size_t s = static_cast<size_t>(ClampTo(yo + vOff, 0, h - 1));
+                    const int16_t *mapD = map + d * mapStride;
+                    const int16_t *mapS = map + s * mapStride;
+                    const uint32_t *srcRow = src + s * srcStride;
+                    uint32_t *outRow = out + d * outStride;
+                    uint32_t *outRow2 = WriteBoth ? out2 + d * outStride : nullptr;
+                    const auto edge = [&](int64_t a, int64_t b, size_t c) {
+                        if (a >= b || mapD[c] != area || mapS[c] != area)
+                            return;
+                        for (int64_t x = a; x < b; ++x)
+                            if (offsets[x] == o && own[x] == area) {
+                                outRow[x] = srcRow[c];
+                                if constexpr (WriteBoth)
+                                    outRow2[x] = srcRow[c];
+                            }
+                    };
+                    edge(x0, m0, 0);
+                    edge(m1, x1, static_cast<size_t>(w - 1));
+                    rows[static_cast<size_t>(o)] = OffsetRow{outRow + m0, WriteBoth ? outRow2 + m0 : nullptr,
+                                                             srcRow + (m0 + hOff), mapD + (m0 + hOff),
+                                                             mapS + (m0 + hOff)};
+                }
+                if (m0 < m1)
+                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0, m1 - m0, area);
+                continue;
+            }
             if (m_hasOffsets[ki]) {
                 // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
