@@ -113,32 +113,54 @@ struct OffsetRow {
 // takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
 // on 16 columns at a time with AVX-512: the offsets and the own areas are read
 // once for all the offsets.
+// 16 values from p, only the 'lanes' unless Full.
+template <bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m256i load16(const int16_t *p,
+                                                                                        __mmask16 lanes)
+{
+    if constexpr (Full)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    else
+        return _mm256_maskz_loadu_epi16(lanes, p);
+}
+
+// The 16 columns from i of takeOffsetRows512, 'lanes' of them inside the
+// stretch; Full: all 16 are, and every value is loaded whole.
+template <bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
+takeOffsetRows16(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t i,
+                 __mmask16 lanes, __m256i areas)
+{
+    const __mmask16 inArea = _mm256_mask_cmpeq_epi16_mask(lanes, load16<Full>(own + i, lanes), areas);
+    if (!inArea)
+        return;
+    const __m512i o = Full ? _mm512_loadu_si512(offs + i) : _mm512_maskz_loadu_epi32(lanes, offs + i);
+    for (int j = 0; j < count; ++j) {
+        const OffsetRow &r = rows[j];
+        __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, o, _mm512_set1_epi32(j));
+        take = _mm256_mask_cmpeq_epi16_mask(take, load16<Full>(r.inD + i, lanes), areas);
+        if (r.inS != r.inD)
+            take = _mm256_mask_cmpeq_epi16_mask(take, load16<Full>(r.inS + i, lanes), areas);
+        const __m512i v = Full ? _mm512_loadu_si512(r.from + i) : _mm512_maskz_loadu_epi32(lanes, r.from + i);
+        _mm512_mask_storeu_epi32(r.to + i, take, v);
+        if (r.to2)
+            _mm512_mask_storeu_epi32(r.to2 + i, take, v);
+    }
+}
+
+// takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
+// on 16 columns at a time with AVX-512: the offsets and the own areas are read
+// once for all the offsets.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
 takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
                   int16_t area)
 {
     const __m256i areas = _mm256_set1_epi16(area);
-    for (int64_t i = 0; i < n; i += 16) {
-        const __mmask16 lanes = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
-        const __m512i o = _mm512_maskz_loadu_epi32(lanes, offs + i);
-        const __mmask16 inArea =
-            _mm256_mask_cmpeq_epi16_mask(lanes, _mm256_maskz_loadu_epi16(lanes, own + i), areas);
-        if (!inArea)
-            continue;
-        for (int j = 0; j < count; ++j) {
-            const OffsetRow &r = rows[j];
-            __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, o, _mm512_set1_epi32(j));
-            if (!take)
-                continue;
-            take = _mm256_mask_cmpeq_epi16_mask(take, _mm256_maskz_loadu_epi16(take, r.inD + i), areas);
-            if (r.inS != r.inD)
-                take = _mm256_mask_cmpeq_epi16_mask(take, _mm256_maskz_loadu_epi16(take, r.inS + i), areas);
-            const __m512i v = _mm512_maskz_loadu_epi32(take, r.from + i);
-            _mm512_mask_storeu_epi32(r.to + i, take, v);
-            if (r.to2)
-                _mm512_mask_storeu_epi32(r.to2 + i, take, v);
-        }
-    }
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        takeOffsetRows16<true>(rows, count, offs, own, i, 0xFFFF, areas);
+    if (i < n)
+        takeOffsetRows16<false>(rows, count, offs, own, i, __mmask16((1u << (n - i)) - 1), areas);
 }
 
 // The same without AVX-512, one pass per offset.
@@ -154,18 +176,112 @@ void takeOffsetRowsPlain(const OffsetRow *rows, int count, const int32_t *offs, 
     }
 }
 
+bool hasWideVectors();
+
 // The columns i < n of a row of an area whose offset is below count: the
 // pixels of offset o go from rows[o].from to rows[o].to (and .to2) where their
 // own pixel and their source column in the rows written and read lie in the area.
 void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
                     int16_t area)
 {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vl");
-    if (wide)
+    if (hasWideVectors())
         takeOffsetRows512(rows, count, offs, own, n, area);
     else
         takeOffsetRowsPlain(rows, count, offs, own, n, area);
+}
+
+// A row of an area with many column offsets, for takeScattered512: its
+// pixels go each to its own row, so they are read and written one by one.
+struct ScatteredRow {
+    const int32_t *offs; // the area's column offsets
+    const int16_t *own;  // the area map's row y
+    const int16_t *map;  // the area map, with room for one more value after it
+    const uint32_t *src;
+    uint32_t *out;
+    uint32_t *out2; // null: only out is written
+    int32_t mapStride, srcStride, outStride;
+    int32_t y, vOff, hOff, w, h;
+    int16_t area;
+};
+
+// max(lo, min(v, hi)) on 16 values.
+__attribute__((target("avx512f"))) inline __m512i clamp16(__m512i v, __m512i lo, __m512i hi)
+{
+    return _mm512_mask_min_epi32(hi, 0xFFFF, _mm512_mask_max_epi32(lo, 0xFFFF, v, lo), hi);
+}
+
+// Columns x0 .. x1 - 1 of a row of an area as RenderRow renders them (each
+// pixel written at most once, so in any order), 16 at a time: the area map's
+// values and the pixels are gathered and the pixels scattered. Every index
+// (row times stride plus column) must fit in 31 bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const ScatteredRow &r, int64_t x0,
+                                                                           int64_t x1)
+{
+    const __m256i areas = _mm256_set1_epi16(r.area);
+    const __m512i area = _mm512_set1_epi32(r.area);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastRow = _mm512_set1_epi32(r.h - 1);
+    const __m512i lastColumn = _mm512_set1_epi32(r.w - 1);
+    const __m512i ys = _mm512_set1_epi32(r.y);
+    const __m512i vOff = _mm512_set1_epi32(r.vOff);
+    const __m512i hOff = _mm512_set1_epi32(r.hOff);
+    const __m512i mapStride = _mm512_set1_epi32(r.mapStride);
+    const __m512i srcStride = _mm512_set1_epi32(r.srcStride);
+    const __m512i outStride = _mm512_set1_epi32(r.outStride);
+    for (int64_t x = x0; x < x1; x += 16) {
+        const __mmask16 lanes = x1 - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (x1 - x)) - 1);
+        const __mmask16 inArea =
+            _mm256_mask_cmpeq_epi16_mask(lanes, _mm256_maskz_loadu_epi16(lanes, r.own + x), areas);
+        if (!inArea)
+            continue;
+        const __m512i xs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(x)), lane);
+        const __m512i c = clamp16(_mm512_add_epi32(xs, hOff), zero, lastColumn);
+        const __m512i yo = _mm512_sub_epi32(ys, _mm512_maskz_loadu_epi32(inArea, r.offs + x));
+        const __m512i d = clamp16(yo, zero, lastRow);
+        const __m512i s = clamp16(_mm512_add_epi32(yo, vOff), zero, lastRow);
+        // Two map values from each place; the first is the one asked for.
+        const __m512i mapD = _mm512_mask_i32gather_epi32(zero, inArea, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 2);
+        __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, _mm512_and_si512(mapD, low16), area);
+        const __m512i mapS = _mm512_mask_i32gather_epi32(zero, take, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 2);
+        take = _mm512_mask_cmpeq_epi32_mask(take, _mm512_and_si512(mapS, low16), area);
+        if (!take)
+            continue;
+        const __m512i from = _mm512_add_epi32(_mm512_mullo_epi32(s, srcStride), c);
+        const __m512i to = _mm512_add_epi32(_mm512_mullo_epi32(d, outStride), xs);
+        const __m512i v = _mm512_mask_i32gather_epi32(zero, take, from, r.src, 4);
+        _mm512_mask_i32scatter_epi32(r.out, take, to, v, 4);
+        if (r.out2)
+            _mm512_mask_i32scatter_epi32(r.out2, take, to, v, 4);
+    }
+}
+
+bool hasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    return wide;
+}
+
+// to[0 .. n) := from[0 .. n), the whole 16-byte pieces of 'to' written with
+// streaming stores (no read of what they replace); streamedPixelsDone must
+// follow before the pixels are read elsewhere.
+void streamPixels(uint32_t *to, const uint32_t *from, int64_t n)
+{
+    int64_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
+        to[i] = from[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+    for (; i < n; ++i)
+        to[i] = from[i];
+}
+
+void streamedPixelsDone()
+{
+    _mm_sfence();
 }
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
@@ -262,6 +378,8 @@ void TWaveGenerator::BuildAreaMap()
     LastColumn.fill(0);
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
+    // One value of room after the map: the wide renderer reads two values at a time.
+    AreaMap.reserve(w * h + 1);
     AreaMap.assign(w * h, int16_t(-1));
     m_areaPixels.fill(0);
     for (int k = 0; k < kAreaCount; ++k) {
@@ -559,6 +677,15 @@ void TWaveGenerator::buildWindows()
     for (size_t k = 0; k < kAreaCount; ++k) {
         m_windowSpans[k].clear();
         m_windowStart[k].clear();
+        // Areas with many offsets render on wide vectors (see takeScattered512)
+        // when every index and every row moved by an offset fits in 31 bits.
+        const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+        const size_t srcStride = static_cast<size_t>(sourceImage().bytesPerLine()) / 4;
+        m_scattered[k] = m_hasOffsets[k] && m_maxOffset[k] >= kRowPassOffsets && hasWideVectors() &&
+                         std::max({outStride, srcStride, w}) * h < (size_t(1) << 30) && h < (size_t(1) << 28) &&
+                         static_cast<size_t>(m_maxOffset[k]) < (size_t(1) << 28);
+        if (m_scattered[k])
+            continue;
         // Only the areas whose offsets are grouped use them.
         if (!m_hasOffsets[k] || m_maxOffset[k] > kMaxGroupedOffset || FirstRow[k] > LastRow[k] ||
             AreaMap.size() != w * h || ColumnOffsets[k].size() != w)
@@ -627,12 +754,16 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         // only its own pixels, in their own row d, while an offset pixel from
         // row y writes row d <= y, and d = y only on its own pixel.
         if (copy && writeBoth) {
-            renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride);
-            renderBand<true>(bx0, bx1, true, vRows, hRows, src, srcStride, out, copy, outStride);
+            // Whole rows are written into both images; offset pixels into Output,
+            // each row copied over once no later row writes it (a pixel written
+            // into two images costs more than a copy of its row, which is still
+            // at hand, streamed past the caches).
+            renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride, nullptr);
+            renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride, copy);
             return;
         }
-        renderBand<false>(bx0, bx1, false, vRows, hRows, src, srcStride, out, nullptr, outStride);
-        renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride);
+        renderBand<false>(bx0, bx1, false, vRows, hRows, src, srcStride, out, nullptr, outStride, nullptr);
+        renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride, nullptr);
         if (!copy)
             return;
         const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
@@ -690,7 +821,7 @@ void TWaveGenerator::resetBandChoice()
 template <bool WriteBoth>
 void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                                 const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
-                                uint32_t *out, uint32_t *out2, size_t outStride) const
+                                uint32_t *out, uint32_t *out2, size_t outStride, uint32_t *follow) const
 {
     const int64_t w = Width;
     const int64_t h = Height;
@@ -704,7 +835,29 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
         rowFrom = std::min(rowFrom, FirstRow[k]);
         rowTo = std::max(rowTo, std::min(LastRow[k], Height - 1));
     }
+    // With 'follow', the rows written are copied there as soon as they are final:
+    // a pixel of row d is written from rows d .. d + the largest offset (row 0
+    // also from above, clamped), so row y - maxOffset is final once row y is
+    // done. Each row's copy spans the columns it may have been written in, the
+    // stretches of the rows that write it.
+    int32_t maxOffset = 0;
+    for (size_t k = 0; k < kAreaCount; ++k)
+        if (FirstRow[k] <= LastRow[k] && m_hasOffsets[k] == withOffsets)
+            maxOffset = std::max(maxOffset, m_maxOffset[k]);
+    std::vector<int32_t> writtenFrom, writtenTo;
+    if (follow && rowFrom <= rowTo) {
+        writtenFrom.assign(static_cast<size_t>(h), bx1);
+        writtenTo.assign(static_cast<size_t>(h), bx0);
+    }
+    const auto copyFinalRow = [&](int64_t d) {
+        const size_t r = static_cast<size_t>(d);
+        if (writtenFrom[r] < writtenTo[r])
+            streamPixels(follow + r * outStride + writtenFrom[r], out + r * outStride + writtenFrom[r],
+                         writtenTo[r] - writtenFrom[r]);
+    };
     for (int y = rowFrom; y <= rowTo; ++y) {
+        if (follow && y - maxOffset - 1 >= 0)
+            copyFinalRow(y - maxOffset - 1);
         for (int k = 0; k < kAreaCount; ++k) {
             const size_t ki = static_cast<size_t>(k);
             if (y < FirstRow[ki] || y > LastRow[ki] || m_hasOffsets[ki] != withOffsets)
@@ -712,12 +865,9 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
             const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int16_t area = static_cast<int16_t>(k);
-            if (m_hasOffsets[ki] && m_maxOffset[ki] < kRowPassOffsets) {
-                // Few offsets: the row's stretch from its first run to its last in
-                // the band goes in one pass per offset, every check made on whole
-                // vectors (see takeAreaColumns): each pass writes one row d and
-                // reads one row s. Each column has one offset, so each pixel is
-                // written at most once in a row, as column by column.
+            // The row's stretch in the band, from the area's first run to its last.
+            int64_t x0 = 0, x1 = 0;
+            if (m_hasOffsets[ki]) {
                 const Span *first = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y)];
                 const Span *last = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y) + 1];
                 while (first != last && first->x1 <= bx0)
@@ -726,8 +876,21 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     --last;
                 if (first == last)
                     continue;
-                const int64_t x0 = std::max<int64_t>(first->x0, bx0);
-                const int64_t x1 = std::min<int64_t>((last - 1)->x1, bx1);
+                x0 = std::max<int64_t>(first->x0, bx0);
+                x1 = std::min<int64_t>((last - 1)->x1, bx1);
+                if (follow)
+                    for (int64_t o = 0; o <= m_maxOffset[ki]; ++o) {
+                        const size_t d = static_cast<size_t>(ClampTo(y - o, 0, h - 1));
+                        writtenFrom[d] = std::min(writtenFrom[d], static_cast<int32_t>(x0));
+                        writtenTo[d] = std::max(writtenTo[d], static_cast<int32_t>(x1));
+                    }
+            }
+            if (m_hasOffsets[ki] && m_maxOffset[ki] < kRowPassOffsets) {
+                // Few offsets: the row's stretch goes in one pass per offset, every
+                // check made on whole vectors (see takeAreaColumns): each pass
+                // writes one row d and reads one row s. Each column has one offset,
+                // so each pixel is written at most once in a row, as column by
+                // column.
                 const int32_t *offsets = ColumnOffsets[ki].data();
                 const int16_t *own = map + static_cast<size_t>(y) * mapStride;
                 // Columns x with x + hOff below 0 read column 0, from w on column w - 1.
@@ -762,6 +925,21 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 }
                 if (m0 < m1)
                     takeOffsetRows(rows.data(), count, offsets + m0, own + m0, m1 - m0, area);
+                continue;
+            }
+            if (m_hasOffsets[ki] && m_scattered[ki] && AreaMap.capacity() > AreaMap.size()) {
+                // Many offsets, with wide vectors: the row's stretch pixel by pixel
+                // on whole vectors.
+                // Offsets move rows beyond the picture's edges no further than
+                // these, so the clamped offsets give the same rows and columns.
+                const int64_t maxO = m_maxOffset[ki];
+                const ScatteredRow row{ColumnOffsets[ki].data(), map + static_cast<size_t>(y) * mapStride, map, src,
+                                       out, WriteBoth ? out2 : nullptr, static_cast<int32_t>(mapStride),
+                                       static_cast<int32_t>(srcStride), static_cast<int32_t>(outStride), y,
+                                       static_cast<int32_t>(ClampTo(vOff, -h - maxO, h + maxO)),
+                                       static_cast<int32_t>(ClampTo(hOff, -w, w)), static_cast<int32_t>(w),
+                                       static_cast<int32_t>(h), area};
+                takeScattered512(row, x0, x1);
                 continue;
             }
             if (m_hasOffsets[ki]) {
@@ -956,6 +1134,11 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 });
             });
         }
+    }
+    if (follow && rowFrom <= rowTo) {
+        for (int64_t d = std::max<int64_t>(0, rowTo - maxOffset); d <= rowTo; ++d)
+            copyFinalRow(d);
+        streamedPixelsDone();
     }
 }
 

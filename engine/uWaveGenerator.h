@@ -145,7 +145,7 @@ private:
     template <bool WriteBoth>
     void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                     const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride, uint32_t *out,
-                    uint32_t *out2, size_t outStride) const;
+                    uint32_t *out2, size_t outStride, uint32_t *follow) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
     void buildWindows();
@@ -162,6 +162,8 @@ private:
     std::array<std::vector<Span>, kAreaCount> m_windowSpans;
     std::array<std::vector<uint32_t>, kAreaCount> m_windowStart;
     bool m_windowsBuilt = false;
+    // Areas with many offsets rendered on wide vectors, chosen with the windows.
+    std::array<bool, kAreaCount> m_scattered{};
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
