@@ -182,9 +182,9 @@ bool hasWideVectors();
 // pixels of offset o go from rows[o].from to rows[o].to (and .to2) where their
 // own pixel and their source column in the rows written and read lie in the area.
 void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
-                    int16_t area)
+                    int16_t area, bool wide)
 {
-    if (hasWideVectors())
+    if (wide && hasWideVectors())
         takeOffsetRows512(rows, count, offs, own, n, area);
     else
         takeOffsetRowsPlain(rows, count, offs, own, n, area);
@@ -924,10 +924,10 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                                                              mapS + (m0 + hOff)};
                 }
                 if (m0 < m1)
-                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0, m1 - m0, area);
+                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0, m1 - m0, area, WideVectors);
                 continue;
             }
-            if (m_hasOffsets[ki] && m_scattered[ki] && AreaMap.capacity() > AreaMap.size()) {
+            if (m_hasOffsets[ki] && m_scattered[ki] && WideVectors && AreaMap.capacity() > AreaMap.size()) {
                 // Many offsets, with wide vectors: the row's stretch pixel by pixel
                 // on whole vectors.
                 // Offsets move rows beyond the picture's edges no further than

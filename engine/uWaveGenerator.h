@@ -109,6 +109,9 @@ public:
     // Renders with RenderRow, pixel by pixel, instead of the fast span renderer.
     // Both give the same pixels; the plain one is kept as the reference.
     bool UseReferenceRenderer = false;
+    // Lets the fast renderer use AVX-512 where the processor has it; off, it
+    // takes its portable passes. Both give the same pixels.
+    bool WideVectors = true;
     // Column bands the fast renderer splits a frame into: 0 chooses (see
     // FrameBudgetMs), 1 renders on the calling thread only.
     int RenderThreads = 0;
