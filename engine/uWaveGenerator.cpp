@@ -202,6 +202,12 @@ struct ScatteredRow {
     int32_t mapStride, srcStride, outStride;
     int32_t y, vOff, hOff, w, h;
     int16_t area;
+    // Optional (else null): for each pixel of the area's box (rows from boxRow,
+    // columns boxColumn .. boxColumn + boxWidth - 1, boxWidth values a row) in
+    // the area, the first and last row of its column's unbroken run through it,
+    // less boxRow, in the low and high 16 bits; bottom below top elsewhere.
+    const uint32_t *runs;
+    int32_t boxRow, boxColumn, boxWidth;
 };
 
 // max(lo, min(v, hi)) on 16 values.
@@ -230,6 +236,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const
     const __m512i mapStride = _mm512_set1_epi32(r.mapStride);
     const __m512i srcStride = _mm512_set1_epi32(r.srcStride);
     const __m512i outStride = _mm512_set1_epi32(r.outStride);
+    const __m512i boxRow = _mm512_set1_epi32(r.boxRow);
+    const __m512i boxColumn = _mm512_set1_epi32(r.boxColumn);
+    const __m512i boxWidth = _mm512_set1_epi32(r.boxWidth);
     for (int64_t x = x0; x < x1; x += 16) {
         const __mmask16 lanes = x1 - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (x1 - x)) - 1);
         const __mmask16 inArea =
@@ -241,11 +250,35 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const
         const __m512i yo = _mm512_sub_epi32(ys, _mm512_maskz_loadu_epi32(inArea, r.offs + x));
         const __m512i d = clamp16(yo, zero, lastRow);
         const __m512i s = clamp16(_mm512_add_epi32(yo, vOff), zero, lastRow);
-        // Two map values from each place; the first is the one asked for.
-        const __m512i mapD = _mm512_mask_i32gather_epi32(zero, inArea, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 2);
-        __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, _mm512_and_si512(mapD, low16), area);
-        const __m512i mapS = _mm512_mask_i32gather_epi32(zero, take, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 2);
-        take = _mm512_mask_cmpeq_epi32_mask(take, _mm512_and_si512(mapS, low16), area);
+        // Rows written and read inside the run of row y in the source column lie
+        // in the area; the others are looked up on the map.
+        __mmask16 take = 0;
+        __mmask16 look = inArea;
+        if (r.runs) {
+            const __m512i bc = _mm512_sub_epi32(c, boxColumn);
+            const __mmask16 inBox = _mm512_mask_cmplt_epu32_mask(inArea, bc, boxWidth);
+            const uint32_t *runRow = r.runs + static_cast<size_t>(r.y - r.boxRow) * static_cast<size_t>(r.boxWidth);
+            const int64_t first = x + r.hOff - r.boxColumn;
+            const __m512i tb = inBox == lanes && first >= 0 && first + 16 <= r.boxWidth
+                                   ? _mm512_maskz_loadu_epi32(lanes, runRow + first)
+                                   : _mm512_mask_i32gather_epi32(zero, inBox, bc, runRow, 4);
+            const __m512i top = _mm512_add_epi32(_mm512_and_si512(tb, low16), boxRow);
+            const __m512i bottom = _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, tb, 16), boxRow);
+            take = _mm512_mask_cmpge_epi32_mask(inBox, d, top);
+            take = _mm512_mask_cmple_epi32_mask(take, d, bottom);
+            take = _mm512_mask_cmpge_epi32_mask(take, s, top);
+            take = _mm512_mask_cmple_epi32_mask(take, s, bottom);
+            look = inArea & ~take;
+        }
+        if (look) {
+            // Two map values from each place; the first is the one asked for.
+            const __m512i mapD = _mm512_mask_i32gather_epi32(
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 2);
+            look = _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapD, low16), area);
+            const __m512i mapS = _mm512_mask_i32gather_epi32(
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 2);
+            take |= _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapS, low16), area);
+        }
         if (!take)
             continue;
         const __m512i from = _mm512_add_epi32(_mm512_mullo_epi32(s, srcStride), c);
@@ -684,6 +717,32 @@ void TWaveGenerator::buildWindows()
         m_scattered[k] = m_hasOffsets[k] && m_maxOffset[k] >= kRowPassOffsets && hasWideVectors() &&
                          std::max({outStride, srcStride, w}) * h < (size_t(1) << 30) && h < (size_t(1) << 28) &&
                          static_cast<size_t>(m_maxOffset[k]) < (size_t(1) << 28);
+        m_columnRuns[k].clear();
+        if (m_scattered[k] && LastRow[k] - FirstRow[k] < 0xFFFF && LastColumn[k] >= FirstColumn[k]) {
+            // Each pixel's column run: tops top down, bottoms bottom up.
+            const int32_t r0 = FirstRow[k], r1 = std::min<int32_t>(LastRow[k], static_cast<int32_t>(h) - 1);
+            const int32_t c0 = FirstColumn[k], bw = LastColumn[k] - FirstColumn[k] + 1;
+            std::vector<uint32_t> &runs = m_columnRuns[k];
+            runs.assign(static_cast<size_t>(r1 - r0 + 1) * static_cast<size_t>(bw), 1u); // bottom 0 < top 1
+            const int16_t area = static_cast<int16_t>(k);
+            const auto at = [&](int32_t r, int32_t c) -> uint32_t & {
+                return runs[static_cast<size_t>(r - r0) * static_cast<size_t>(bw) + static_cast<size_t>(c - c0)];
+            };
+            const auto inArea = [&](int32_t r, int32_t c) {
+                return AreaMap[static_cast<size_t>(r) * w + static_cast<size_t>(c)] == area;
+            };
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c))
+                        at(r, c) = r > r0 && inArea(r - 1, c) ? at(r - 1, c) : static_cast<uint32_t>(r - r0);
+            for (int32_t r = r1; r >= r0; --r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c)) {
+                        const uint32_t bottom =
+                            r < r1 && inArea(r + 1, c) ? at(r + 1, c) >> 16 : static_cast<uint32_t>(r - r0);
+                        at(r, c) = (at(r, c) & 0xFFFFu) | (bottom << 16);
+                    }
+        }
         if (m_scattered[k])
             continue;
         // Only the areas whose offsets are grouped use them.
@@ -938,7 +997,9 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                                        static_cast<int32_t>(srcStride), static_cast<int32_t>(outStride), y,
                                        static_cast<int32_t>(ClampTo(vOff, -h - maxO, h + maxO)),
                                        static_cast<int32_t>(ClampTo(hOff, -w, w)), static_cast<int32_t>(w),
-                                       static_cast<int32_t>(h), area};
+                                       static_cast<int32_t>(h), area,
+                                       m_columnRuns[ki].empty() ? nullptr : m_columnRuns[ki].data(), FirstRow[ki],
+                                       FirstColumn[ki], LastColumn[ki] - FirstColumn[ki] + 1};
                 takeScattered512(row, x0, x1);
                 continue;
             }

@@ -167,6 +167,9 @@ private:
     bool m_windowsBuilt = false;
     // Areas with many offsets rendered on wide vectors, chosen with the windows.
     std::array<bool, kAreaCount> m_scattered{};
+    // For those, over the area's box of rows and columns: each pixel's run of
+    // rows in the area in its column (see takeScattered512), or empty.
+    std::array<std::vector<uint32_t>, kAreaCount> m_columnRuns;
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
