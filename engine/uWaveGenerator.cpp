@@ -40,6 +40,11 @@ constexpr int64_t kMinPassRun = 16;
 // Areas whose column offsets take fewer values than this render each row in
 // one pass per offset over the stretch of all its runs (see renderBand).
 constexpr int32_t kRowPassOffsets = 8;
+// A pixel's column run as the wide renderer keeps it: the rows of the run above
+// and below the pixel, each at most kRunReach (a row further off is looked up
+// on the map), or kNotInRun for a pixel outside the area.
+constexpr int32_t kRunReach = 254;
+constexpr uint16_t kNotInRun = 0xFFFF;
 
 // Areas whose column offsets take fewer values than this move the columns of
 // large runs one offset at a time over the whole run (see takeOffsetColumns);
@@ -108,39 +113,42 @@ struct OffsetRow {
     const uint32_t *from;
     const int16_t *inD;
     const int16_t *inS;
+    // The same rows of the area map in bytes (see m_areaBytes), for the wide passes.
+    const int8_t *inD8;
+    const int8_t *inS8;
 };
 
 // takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
 // on 16 columns at a time with AVX-512: the offsets and the own areas are read
 // once for all the offsets.
-// 16 values from p, only the 'lanes' unless Full.
+// 16 bytes from p, only the 'lanes' unless Full.
 template <bool Full>
-__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m256i load16(const int16_t *p,
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m128i load16(const int8_t *p,
                                                                                         __mmask16 lanes)
 {
     if constexpr (Full)
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     else
-        return _mm256_maskz_loadu_epi16(lanes, p);
+        return _mm_maskz_loadu_epi8(lanes, p);
 }
 
 // The 16 columns from i of takeOffsetRows512, 'lanes' of them inside the
 // stretch; Full: all 16 are, and every value is loaded whole.
 template <bool Full>
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
-takeOffsetRows16(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t i,
-                 __mmask16 lanes, __m256i areas)
+takeOffsetRows16(const OffsetRow *rows, int count, const int32_t *offs, const int8_t *own, int64_t i,
+                 __mmask16 lanes, __m128i areas)
 {
-    const __mmask16 inArea = _mm256_mask_cmpeq_epi16_mask(lanes, load16<Full>(own + i, lanes), areas);
+    const __mmask16 inArea = _mm_mask_cmpeq_epi8_mask(lanes, load16<Full>(own + i, lanes), areas);
     if (!inArea)
         return;
     const __m512i o = Full ? _mm512_loadu_si512(offs + i) : _mm512_maskz_loadu_epi32(lanes, offs + i);
     for (int j = 0; j < count; ++j) {
         const OffsetRow &r = rows[j];
         __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, o, _mm512_set1_epi32(j));
-        take = _mm256_mask_cmpeq_epi16_mask(take, load16<Full>(r.inD + i, lanes), areas);
-        if (r.inS != r.inD)
-            take = _mm256_mask_cmpeq_epi16_mask(take, load16<Full>(r.inS + i, lanes), areas);
+        take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inD8 + i, lanes), areas);
+        if (r.inS8 != r.inD8)
+            take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inS8 + i, lanes), areas);
         const __m512i v = Full ? _mm512_loadu_si512(r.from + i) : _mm512_maskz_loadu_epi32(lanes, r.from + i);
         _mm512_mask_storeu_epi32(r.to + i, take, v);
         if (r.to2)
@@ -152,10 +160,10 @@ takeOffsetRows16(const OffsetRow *rows, int count, const int32_t *offs, const in
 // on 16 columns at a time with AVX-512: the offsets and the own areas are read
 // once for all the offsets.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
-takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
+takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int8_t *own, int64_t n,
                   int16_t area)
 {
-    const __m256i areas = _mm256_set1_epi16(area);
+    const __m128i areas = _mm_set1_epi8(static_cast<char>(area));
     int64_t i = 0;
     for (; i + 16 <= n; i += 16)
         takeOffsetRows16<true>(rows, count, offs, own, i, 0xFFFF, areas);
@@ -180,12 +188,13 @@ bool hasWideVectors();
 
 // The columns i < n of a row of an area whose offset is below count: the
 // pixels of offset o go from rows[o].from to rows[o].to (and .to2) where their
-// own pixel and their source column in the rows written and read lie in the area.
-void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
-                    int16_t area, bool wide)
+// own pixel and their source column in the rows written and read lie in the
+// area. With own8 (and the rows' byte rows), on wide vectors.
+void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, const int8_t *own8,
+                    int64_t n, int16_t area)
 {
-    if (wide && hasWideVectors())
-        takeOffsetRows512(rows, count, offs, own, n, area);
+    if (own8)
+        takeOffsetRows512(rows, count, offs, own8, n, area);
     else
         takeOffsetRowsPlain(rows, count, offs, own, n, area);
 }
@@ -194,8 +203,8 @@ void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const
 // pixels go each to its own row, so they are read and written one by one.
 struct ScatteredRow {
     const int32_t *offs; // the area's column offsets
-    const int16_t *own;  // the area map's row y
-    const int16_t *map;  // the area map, with room for one more value after it
+    const int8_t *own;   // the area map's row y, in bytes (see m_areaBytes)
+    const int8_t *map;   // the area map in bytes, with room for three more after it
     const uint32_t *src;
     uint32_t *out;
     uint32_t *out2; // null: only out is written
@@ -204,9 +213,10 @@ struct ScatteredRow {
     int16_t area;
     // Optional (else null): for each pixel of the area's box (rows from boxRow,
     // columns boxColumn .. boxColumn + boxWidth - 1, boxWidth values a row) in
-    // the area, the first and last row of its column's unbroken run through it,
-    // less boxRow, in the low and high 16 bits; bottom below top elsewhere.
-    const uint32_t *runs;
+    // the area, the rows of its column's unbroken run through it above it and
+    // below it, each at most kRunReach, in the low and high byte; kNotInRun for
+    // the others.
+    const uint16_t *runs;
     int32_t boxRow, boxColumn, boxWidth;
 };
 
@@ -223,9 +233,9 @@ __attribute__((target("avx512f"))) inline __m512i clamp16(__m512i v, __m512i lo,
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const ScatteredRow &r, int64_t x0,
                                                                            int64_t x1)
 {
-    const __m256i areas = _mm256_set1_epi16(r.area);
+    const __m128i areas = _mm_set1_epi8(static_cast<char>(r.area));
     const __m512i area = _mm512_set1_epi32(r.area);
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i lastRow = _mm512_set1_epi32(r.h - 1);
@@ -236,13 +246,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const
     const __m512i mapStride = _mm512_set1_epi32(r.mapStride);
     const __m512i srcStride = _mm512_set1_epi32(r.srcStride);
     const __m512i outStride = _mm512_set1_epi32(r.outStride);
-    const __m512i boxRow = _mm512_set1_epi32(r.boxRow);
-    const __m512i boxColumn = _mm512_set1_epi32(r.boxColumn);
-    const __m512i boxWidth = _mm512_set1_epi32(r.boxWidth);
+    const __m512i notInRun = _mm512_set1_epi32(kNotInRun);
     for (int64_t x = x0; x < x1; x += 16) {
         const __mmask16 lanes = x1 - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (x1 - x)) - 1);
-        const __mmask16 inArea =
-            _mm256_mask_cmpeq_epi16_mask(lanes, _mm256_maskz_loadu_epi16(lanes, r.own + x), areas);
+        const __mmask16 inArea = _mm_mask_cmpeq_epi8_mask(lanes, _mm_maskz_loadu_epi8(lanes, r.own + x), areas);
         if (!inArea)
             continue;
         const __m512i xs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(x)), lane);
@@ -254,30 +261,29 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const
         // in the area; the others are looked up on the map.
         __mmask16 take = 0;
         __mmask16 look = inArea;
-        if (r.runs) {
-            const __m512i bc = _mm512_sub_epi32(c, boxColumn);
-            const __mmask16 inBox = _mm512_mask_cmplt_epu32_mask(inArea, bc, boxWidth);
-            const uint32_t *runRow = r.runs + static_cast<size_t>(r.y - r.boxRow) * static_cast<size_t>(r.boxWidth);
-            const int64_t first = x + r.hOff - r.boxColumn;
-            const __m512i tb = inBox == lanes && first >= 0 && first + 16 <= r.boxWidth
-                                   ? _mm512_maskz_loadu_epi32(lanes, runRow + first)
-                                   : _mm512_mask_i32gather_epi32(zero, inBox, bc, runRow, 4);
-            const __m512i top = _mm512_add_epi32(_mm512_and_si512(tb, low16), boxRow);
-            const __m512i bottom = _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, tb, 16), boxRow);
-            take = _mm512_mask_cmpge_epi32_mask(inBox, d, top);
+        // Source columns of the vector's lanes one after the other inside the
+        // box (none clamped at the picture's edges): their runs are loaded.
+        const int64_t first = x + r.hOff - r.boxColumn;
+        if (r.runs && first >= 0 && first + 16 <= r.boxWidth) {
+            const uint16_t *runRow = r.runs + static_cast<size_t>(r.y - r.boxRow) * static_cast<size_t>(r.boxWidth);
+            const __m512i ud = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_maskz_loadu_epi16(inArea, runRow + first));
+            const __mmask16 inRun = _mm512_mask_cmpneq_epi32_mask(inArea, ud, notInRun);
+            const __m512i top = _mm512_sub_epi32(ys, _mm512_and_si512(ud, lowByte));
+            const __m512i bottom = _mm512_add_epi32(ys, _mm512_maskz_srli_epi32(0xFFFF, ud, 8));
+            take = _mm512_mask_cmpge_epi32_mask(inRun, d, top);
             take = _mm512_mask_cmple_epi32_mask(take, d, bottom);
             take = _mm512_mask_cmpge_epi32_mask(take, s, top);
             take = _mm512_mask_cmple_epi32_mask(take, s, bottom);
             look = inArea & ~take;
         }
         if (look) {
-            // Two map values from each place; the first is the one asked for.
+            // Four map bytes from each place; the first is the one asked for.
             const __m512i mapD = _mm512_mask_i32gather_epi32(
-                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 2);
-            look = _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapD, low16), area);
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 1);
+            look = _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapD, lowByte), area);
             const __m512i mapS = _mm512_mask_i32gather_epi32(
-                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 2);
-            take |= _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapS, low16), area);
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 1);
+            take |= _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapS, lowByte), area);
         }
         if (!take)
             continue;
@@ -411,8 +417,6 @@ void TWaveGenerator::BuildAreaMap()
     LastColumn.fill(0);
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
-    // One value of room after the map: the wide renderer reads two values at a time.
-    AreaMap.reserve(w * h + 1);
     AreaMap.assign(w * h, int16_t(-1));
     m_areaPixels.fill(0);
     for (int k = 0; k < kAreaCount; ++k) {
@@ -706,6 +710,11 @@ void TWaveGenerator::buildWindows()
     m_windowsBuilt = true;
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
+    m_areaBytes.clear();
+    if (hasWideVectors() && AreaMap.size() == w * h) {
+        m_areaBytes.assign(AreaMap.size() + 3, int8_t(-1));
+        std::copy(AreaMap.begin(), AreaMap.end(), m_areaBytes.begin()); // areas -1 .. 3
+    }
     std::vector<int32_t> down;
     for (size_t k = 0; k < kAreaCount; ++k) {
         m_windowSpans[k].clear();
@@ -718,15 +727,16 @@ void TWaveGenerator::buildWindows()
                          std::max({outStride, srcStride, w}) * h < (size_t(1) << 30) && h < (size_t(1) << 28) &&
                          static_cast<size_t>(m_maxOffset[k]) < (size_t(1) << 28);
         m_columnRuns[k].clear();
-        if (m_scattered[k] && LastRow[k] - FirstRow[k] < 0xFFFF && LastColumn[k] >= FirstColumn[k]) {
-            // Each pixel's column run: tops top down, bottoms bottom up.
+        if (m_scattered[k] && LastColumn[k] >= FirstColumn[k]) {
+            // Each pixel's column run: tops top down, bottoms bottom up, then the
+            // rows of the run above and below each pixel.
             const int32_t r0 = FirstRow[k], r1 = std::min<int32_t>(LastRow[k], static_cast<int32_t>(h) - 1);
             const int32_t c0 = FirstColumn[k], bw = LastColumn[k] - FirstColumn[k] + 1;
-            std::vector<uint32_t> &runs = m_columnRuns[k];
-            runs.assign(static_cast<size_t>(r1 - r0 + 1) * static_cast<size_t>(bw), 1u); // bottom 0 < top 1
+            const size_t cells = static_cast<size_t>(r1 - r0 + 1) * static_cast<size_t>(bw);
+            std::vector<int32_t> top(cells), bottom(cells);
             const int16_t area = static_cast<int16_t>(k);
-            const auto at = [&](int32_t r, int32_t c) -> uint32_t & {
-                return runs[static_cast<size_t>(r - r0) * static_cast<size_t>(bw) + static_cast<size_t>(c - c0)];
+            const auto at = [&](int32_t r, int32_t c) {
+                return static_cast<size_t>(r - r0) * static_cast<size_t>(bw) + static_cast<size_t>(c - c0);
             };
             const auto inArea = [&](int32_t r, int32_t c) {
                 return AreaMap[static_cast<size_t>(r) * w + static_cast<size_t>(c)] == area;
@@ -734,13 +744,19 @@ void TWaveGenerator::buildWindows()
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c < c0 + bw; ++c)
                     if (inArea(r, c))
-                        at(r, c) = r > r0 && inArea(r - 1, c) ? at(r - 1, c) : static_cast<uint32_t>(r - r0);
+                        top[at(r, c)] = r > r0 && inArea(r - 1, c) ? top[at(r - 1, c)] : r;
             for (int32_t r = r1; r >= r0; --r)
                 for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c))
+                        bottom[at(r, c)] = r < r1 && inArea(r + 1, c) ? bottom[at(r + 1, c)] : r;
+            std::vector<uint16_t> &runs = m_columnRuns[k];
+            runs.assign(cells, kNotInRun);
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
                     if (inArea(r, c)) {
-                        const uint32_t bottom =
-                            r < r1 && inArea(r + 1, c) ? at(r + 1, c) >> 16 : static_cast<uint32_t>(r - r0);
-                        at(r, c) = (at(r, c) & 0xFFFFu) | (bottom << 16);
+                        const size_t i = at(r, c);
+                        runs[i] = static_cast<uint16_t>(std::min(r - top[i], kRunReach) |
+                                                        std::min(bottom[i] - r, kRunReach) << 8);
                     }
         }
         if (m_scattered[k])
@@ -886,6 +902,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
     const int64_t h = Height;
     const int16_t *map = AreaMap.data();
     const size_t mapStride = static_cast<size_t>(Width);
+    // The map in bytes while the wide passes are on.
+    const int8_t *bytes = WideVectors && m_areaBytes.size() == AreaMap.size() + 3 ? m_areaBytes.data() : nullptr;
     int rowFrom = Height;
     int rowTo = -1;
     for (size_t k = 0; k < kAreaCount; ++k) {
@@ -978,21 +996,24 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                     };
                     edge(x0, m0, 0);
                     edge(m1, x1, static_cast<size_t>(w - 1));
-                    rows[static_cast<size_t>(o)] = OffsetRow{outRow + m0, WriteBoth ? outRow2 + m0 : nullptr,
-                                                             srcRow + (m0 + hOff), mapD + (m0 + hOff),
-                                                             mapS + (m0 + hOff)};
+                    rows[static_cast<size_t>(o)] = OffsetRow{
+                        outRow + m0,        WriteBoth ? outRow2 + m0 : nullptr,
+                        srcRow + (m0 + hOff), mapD + (m0 + hOff), mapS + (m0 + hOff),
+                        bytes ? bytes + d * mapStride + (m0 + hOff) : nullptr,
+                        bytes ? bytes + s * mapStride + (m0 + hOff) : nullptr};
                 }
                 if (m0 < m1)
-                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0, m1 - m0, area, WideVectors);
+                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0,
+                                   bytes ? bytes + static_cast<size_t>(y) * mapStride + m0 : nullptr, m1 - m0, area);
                 continue;
             }
-            if (m_hasOffsets[ki] && m_scattered[ki] && WideVectors && AreaMap.capacity() > AreaMap.size()) {
+            if (m_hasOffsets[ki] && m_scattered[ki] && bytes) {
                 // Many offsets, with wide vectors: the row's stretch pixel by pixel
                 // on whole vectors.
                 // Offsets move rows beyond the picture's edges no further than
                 // these, so the clamped offsets give the same rows and columns.
                 const int64_t maxO = m_maxOffset[ki];
-                const ScatteredRow row{ColumnOffsets[ki].data(), map + static_cast<size_t>(y) * mapStride, map, src,
+                const ScatteredRow row{ColumnOffsets[ki].data(), bytes + static_cast<size_t>(y) * mapStride, bytes, src,
                                        out, WriteBoth ? out2 : nullptr, static_cast<int32_t>(mapStride),
                                        static_cast<int32_t>(srcStride), static_cast<int32_t>(outStride), y,
                                        static_cast<int32_t>(ClampTo(vOff, -h - maxO, h + maxO)),

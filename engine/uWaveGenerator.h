@@ -169,7 +169,10 @@ private:
     std::array<bool, kAreaCount> m_scattered{};
     // For those, over the area's box of rows and columns: each pixel's run of
     // rows in the area in its column (see takeScattered512), or empty.
-    std::array<std::vector<uint32_t>, kAreaCount> m_columnRuns;
+    std::array<std::vector<uint16_t>, kAreaCount> m_columnRuns;
+    // AreaMap in bytes and three more -1 after it (the wide passes read four
+    // at a time), built with the windows where the processor has wide vectors.
+    std::vector<int8_t> m_areaBytes;
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area
