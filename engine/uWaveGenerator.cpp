@@ -303,26 +303,6 @@ bool hasWideVectors()
     return wide;
 }
 
-// to[0 .. n) := from[0 .. n), the whole 16-byte pieces of 'to' written with
-// streaming stores (no read of what they replace); streamedPixelsDone must
-// follow before the pixels are read elsewhere.
-void streamPixels(uint32_t *to, const uint32_t *from, int64_t n)
-{
-    int64_t i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
-        to[i] = from[i];
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
-    for (; i < n; ++i)
-        to[i] = from[i];
-}
-
-void streamedPixelsDone()
-{
-    _mm_sfence();
-}
-
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
 // Ripple for ripples up to 360; the values are those CosDeg returns.
 const std::array<double, 720> &cosTable()
@@ -831,8 +811,8 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         if (copy && writeBoth) {
             // Whole rows are written into both images; offset pixels into Output,
             // each row copied over once no later row writes it (a pixel written
-            // into two images costs more than a copy of its row, which is still
-            // at hand, streamed past the caches).
+            // into two images costs more than a copy of its row while the row is
+            // still in the caches).
             renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride, nullptr);
             renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride, copy);
             return;
@@ -929,8 +909,8 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
     const auto copyFinalRow = [&](int64_t d) {
         const size_t r = static_cast<size_t>(d);
         if (writtenFrom[r] < writtenTo[r])
-            streamPixels(follow + r * outStride + writtenFrom[r], out + r * outStride + writtenFrom[r],
-                         writtenTo[r] - writtenFrom[r]);
+            std::memcpy(follow + r * outStride + writtenFrom[r], out + r * outStride + writtenFrom[r],
+                        static_cast<size_t>(writtenTo[r] - writtenFrom[r]) * 4);
     };
     for (int y = rowFrom; y <= rowTo; ++y) {
         if (follow && y - maxOffset - 1 >= 0)
@@ -1220,7 +1200,6 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
     if (follow && rowFrom <= rowTo) {
         for (int64_t d = std::max<int64_t>(0, rowTo - maxOffset); d <= rowTo; ++d)
             copyFinalRow(d);
-        streamedPixelsDone();
     }
 }
 
