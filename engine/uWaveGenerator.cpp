@@ -39,7 +39,7 @@ constexpr int32_t kPassOffsets = 4;
 constexpr int64_t kMinPassRun = 16;
 // Areas whose column offsets take fewer values than this render each row in
 // one pass per offset over the stretch of all its runs (see renderBand).
-constexpr int32_t kRowPassOffsets = 8;
+constexpr int32_t kRowPassOffsets = 4;
 // A pixel's column run as the wide renderer keeps it: the rows of the run above
 // and below the pixel, each at most kRunReach (a row further off is looked up
 // on the map), or kNotInRun for a pixel outside the area.
