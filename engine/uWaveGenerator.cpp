@@ -118,9 +118,6 @@ struct OffsetRow {
     const int8_t *inS8;
 };
 
-// takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
-// on 16 columns at a time with AVX-512: the offsets and the own areas are read
-// once for all the offsets.
 // 16 bytes from p, only the 'lanes' unless Full.
 template <bool Full>
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m128i load16(const int8_t *p,
@@ -132,43 +129,49 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m12
         return _mm_maskz_loadu_epi8(lanes, p);
 }
 
-// The 16 columns from i of takeOffsetRows512, 'lanes' of them inside the
-// stretch; Full: all 16 are, and every value is loaded whole.
+// The 16 columns from i of takeOffsetRows512 for offset j, 'lanes' of them
+// inside the stretch; Full: all 16 are, and every value is loaded whole.
 template <bool Full>
 __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
-takeOffsetRows16(const OffsetRow *rows, int count, const int32_t *offs, const int8_t *own, int64_t i,
-                 __mmask16 lanes, __m128i areas)
+takeOffsetRow16(const OffsetRow &r, int j, const int32_t *offs, const int8_t *own, int64_t i, __mmask16 lanes,
+                __m128i areas)
 {
-    const __mmask16 inArea = _mm_mask_cmpeq_epi8_mask(lanes, load16<Full>(own + i, lanes), areas);
-    if (!inArea)
+    __mmask16 take = _mm_mask_cmpeq_epi8_mask(lanes, load16<Full>(own + i, lanes), areas);
+    if (!take)
         return;
     const __m512i o = Full ? _mm512_loadu_si512(offs + i) : _mm512_maskz_loadu_epi32(lanes, offs + i);
-    for (int j = 0; j < count; ++j) {
-        const OffsetRow &r = rows[j];
-        __mmask16 take = _mm512_mask_cmpeq_epi32_mask(inArea, o, _mm512_set1_epi32(j));
-        take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inD8 + i, lanes), areas);
-        if (r.inS8 != r.inD8)
-            take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inS8 + i, lanes), areas);
-        const __m512i v = Full ? _mm512_loadu_si512(r.from + i) : _mm512_maskz_loadu_epi32(lanes, r.from + i);
-        _mm512_mask_storeu_epi32(r.to + i, take, v);
-        if (r.to2)
-            _mm512_mask_storeu_epi32(r.to2 + i, take, v);
-    }
+    take = _mm512_mask_cmpeq_epi32_mask(take, o, _mm512_set1_epi32(j));
+    take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inD8 + i, lanes), areas);
+    if (r.inS8 != r.inD8)
+        take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inS8 + i, lanes), areas);
+    const __m512i v = Full ? _mm512_loadu_si512(r.from + i) : _mm512_maskz_loadu_epi32(lanes, r.from + i);
+    _mm512_mask_storeu_epi32(r.to + i, take, v);
+    if (r.to2)
+        _mm512_mask_storeu_epi32(r.to2 + i, take, v);
 }
 
-// takeAreaColumns for every offset o < count at once (rows[o] giving its rows),
-// on 16 columns at a time with AVX-512: the offsets and the own areas are read
-// once for all the offsets.
+// Columns takeOffsetRows512 takes at a time: over them one pass per offset,
+// each writing and reading rows of its own in order, while the columns'
+// offsets and own areas stay in the nearest cache for the next pass.
+constexpr int64_t kOffsetPassChunk = 128;
+
+// takeAreaColumns for every offset o < count (rows[o] giving its rows), on 16
+// columns at a time with AVX-512.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
 takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int8_t *own, int64_t n,
                   int16_t area)
 {
     const __m128i areas = _mm_set1_epi8(static_cast<char>(area));
-    int64_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        takeOffsetRows16<true>(rows, count, offs, own, i, 0xFFFF, areas);
-    if (i < n)
-        takeOffsetRows16<false>(rows, count, offs, own, i, __mmask16((1u << (n - i)) - 1), areas);
+    for (int64_t c0 = 0; c0 < n; c0 += kOffsetPassChunk) {
+        const int64_t c1 = std::min(n, c0 + kOffsetPassChunk);
+        for (int j = 0; j < count; ++j) {
+            int64_t i = c0;
+            for (; i + 16 <= c1; i += 16)
+                takeOffsetRow16<true>(rows[j], j, offs, own, i, 0xFFFF, areas);
+            if (i < c1)
+                takeOffsetRow16<false>(rows[j], j, offs, own, i, __mmask16((1u << (c1 - i)) - 1), areas);
+        }
+    }
 }
 
 // The same without AVX-512, one pass per offset.
