@@ -17,7 +17,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 // The built samples, for benchmarks that run each: KV_EACH_SAMPLE(X) expands X(name)
@@ -65,6 +68,37 @@ inline QString sampleProject(const QString &name)
     if (dir.isEmpty())
         dir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     return dir + QStringLiteral("/samples/Files/") + name + QStringLiteral(".kvp");
+}
+
+// Milliseconds on the steady clock.
+inline double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The median of v (of the two middle values, their mean); 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Milliseconds of one copy of a frame's pixels into another frame of the same
+// size: the median of a few.
+inline double frameCopyMs(const QImage &from)
+{
+    QImage to(from.size(), from.format());
+    std::vector<double> t;
+    for (int i = 0; i < 15; ++i) {
+        const double t0 = nowMs();
+        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+        benchmark::ClobberMemory();
+        t.push_back(nowMs() - t0);
+    }
+    return median(t);
 }
 
 // A temporary folder for the whole run.

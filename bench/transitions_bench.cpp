@@ -57,33 +57,9 @@ const Pictures &pictures(int w, int h)
     return it->second;
 }
 
-double nowMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// Milliseconds of one full-frame copy: the median of a few.
-double frameCopyMs(const QImage &from)
-{
-    QImage to(from.size(), from.format());
-    std::vector<double> t;
-    for (int i = 0; i < 15; ++i) {
-        const double t0 = nowMs();
-        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
-        benchmark::ClobberMemory();
-        t.push_back(nowMs() - t0);
-    }
-    return median(t);
-}
+using kvbench::frameCopyMs;
+using kvbench::median;
+using kvbench::nowMs;
 
 // One run of effect n, 'stages' stages after the first, as the windows draw it;
 // returns milliseconds a stage.

@@ -10,6 +10,8 @@
 //   Sample/NAME: a built sample (<build>/samples) on the shows' path;
 //   *Shown: the same scenes on the path the shows run (KVScr, KVCSaver): a frame
 //     budget of 32 ms, so frames render on the calling thread while they fit.
+// Every frame case gives vs_copy: its median frame over a copy of the frame's
+// bytes timed in the same process (copy_ms); the shows' goal is at most 1.3.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "bench/BenchSupport.h"
@@ -82,6 +84,25 @@ void BM_MemcpyFrame(benchmark::State &state)
     }
 }
 
+// Renders the benchmark's frames and sets its counters: bands, and vs_copy, the
+// median frame's time over a copy of the frame's bytes timed in this process
+// right after (copy_ms).
+void renderFrames(benchmark::State &state, TWaveGenerator &gen)
+{
+    gen.NextFrame();
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        const double t0 = kvbench::nowMs();
+        gen.NextFrame();
+        benchmark::DoNotOptimize(gen.GetOutput().constBits());
+        frameMs.push_back(kvbench::nowMs() - t0);
+    }
+    state.counters["bands"] = gen.LastRenderBands();
+    const double copyMs = kvbench::frameCopyMs(gen.GetOutput());
+    state.counters["copy_ms"] = copyMs;
+    state.counters["vs_copy"] = copyMs > 0 ? kvbench::median(frameMs) / copyMs : 0;
+}
+
 void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 0)
 {
     auto project = makeProject(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scene);
@@ -91,12 +112,7 @@ void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 
     gen.SetProject(project.get());
     gen.Prepare();
     gen.SetWeather(project->Weather.Kind > 0);
-    gen.NextFrame();
-    for (auto _ : state) {
-        gen.NextFrame();
-        benchmark::DoNotOptimize(gen.GetOutput().constBits());
-    }
-    state.counters["bands"] = gen.LastRenderBands();
+    renderFrames(state, gen);
 }
 
 void BM_NextFrameA(benchmark::State &state) { runFrames(state, Scene::A, false); }
@@ -124,12 +140,7 @@ void BM_Sample(benchmark::State &state, const char *name)
     gen.SetProject(&project);
     gen.Prepare();
     gen.SetWeather(project.Weather.Kind > 0);
-    gen.NextFrame();
-    for (auto _ : state) {
-        gen.NextFrame();
-        benchmark::DoNotOptimize(gen.GetOutput().constBits());
-    }
-    state.counters["bands"] = gen.LastRenderBands();
+    renderFrames(state, gen);
     state.counters["pixels"] = double(project.Picture.width()) * project.Picture.height();
 }
 

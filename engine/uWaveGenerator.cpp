@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 double CosDeg(double degrees)
@@ -36,6 +37,14 @@ constexpr int64_t kMinListPiecePerOffset = 4;
 constexpr int32_t kPassOffsets = 4;
 // Shorter runs go column by column: the passes' set-up costs more there.
 constexpr int64_t kMinPassRun = 16;
+// Areas whose column offsets take fewer values than this render each row in
+// one pass per offset over the stretch of all its runs (see renderBand).
+constexpr int32_t kRowPassOffsets = 4;
+// A pixel's column run as the wide renderer keeps it: the rows of the run above
+// and below the pixel, each at most kRunReach (a row further off is looked up
+// on the map), or kNotInRun for a pixel outside the area.
+constexpr int32_t kRunReach = 254;
+constexpr uint16_t kNotInRun = 0xFFFF;
 
 // Areas whose column offsets take fewer values than this move the columns of
 // large runs one offset at a time over the whole run (see takeOffsetColumns);
@@ -64,6 +73,237 @@ takeOffsetColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint3
             to[i] = from[i];
             to2[i] = from[i];
         }
+}
+
+// One offset's pass over a stretch of a row of an area: to[i] := from[i] (and
+// to2[i] as well when given) for the columns i < n whose offset is o, whose own
+// pixel lies in the area (own[i]) and whose source column lies in it in the row
+// written and the row read (inD[i], inS[i]); the other columns keep their
+// pixels. from, inD and inS start at the first column's source column. The
+// checks are made on whole vectors and the pixels taken with masked stores, so
+// the gaps between short runs cost no more than the runs.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+takeAreaColumns(uint32_t *__restrict to, const uint32_t *__restrict from, const int32_t *__restrict offs,
+                const int16_t *__restrict own, const int16_t *__restrict inD, const int16_t *__restrict inS,
+                int64_t n, int32_t o, int16_t area)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if ((offs[i] == o) & (own[i] == area) & (inD[i] == area) & (inS[i] == area))
+            to[i] = from[i];
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+takeAreaColumns(uint32_t *__restrict to, uint32_t *__restrict to2, const uint32_t *__restrict from,
+                const int32_t *__restrict offs, const int16_t *__restrict own, const int16_t *__restrict inD,
+                const int16_t *__restrict inS, int64_t n, int32_t o, int16_t area)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if ((offs[i] == o) & (own[i] == area) & (inD[i] == area) & (inS[i] == area)) {
+            to[i] = from[i];
+            to2[i] = from[i];
+        }
+}
+
+// The rows one offset of a row's pass writes and reads, each pointer at the
+// stretch's first column (to, to2, offs, own) or at its source column (from,
+// inD, inS): see takeOffsetRows.
+struct OffsetRow {
+    uint32_t *to;
+    uint32_t *to2; // null: only to is written
+    const uint32_t *from;
+    const int16_t *inD;
+    const int16_t *inS;
+    // The same rows of the area map in bytes (see m_areaBytes), for the wide passes.
+    const int8_t *inD8;
+    const int8_t *inS8;
+};
+
+// 16 bytes from p, only the 'lanes' unless Full.
+template <bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m128i load16(const int8_t *p,
+                                                                                        __mmask16 lanes)
+{
+    if constexpr (Full)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    else
+        return _mm_maskz_loadu_epi8(lanes, p);
+}
+
+// The 16 columns from i of takeOffsetRows512 for offset j, 'lanes' of them
+// inside the stretch; Full: all 16 are, and every value is loaded whole.
+template <bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
+takeOffsetRow16(const OffsetRow &r, int j, const int32_t *offs, const int8_t *own, int64_t i, __mmask16 lanes,
+                __m128i areas)
+{
+    __mmask16 take = _mm_mask_cmpeq_epi8_mask(lanes, load16<Full>(own + i, lanes), areas);
+    if (!take)
+        return;
+    const __m512i o = Full ? _mm512_loadu_si512(offs + i) : _mm512_maskz_loadu_epi32(lanes, offs + i);
+    take = _mm512_mask_cmpeq_epi32_mask(take, o, _mm512_set1_epi32(j));
+    take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inD8 + i, lanes), areas);
+    if (r.inS8 != r.inD8)
+        take = _mm_mask_cmpeq_epi8_mask(take, load16<Full>(r.inS8 + i, lanes), areas);
+    const __m512i v = Full ? _mm512_loadu_si512(r.from + i) : _mm512_maskz_loadu_epi32(lanes, r.from + i);
+    _mm512_mask_storeu_epi32(r.to + i, take, v);
+    if (r.to2)
+        _mm512_mask_storeu_epi32(r.to2 + i, take, v);
+}
+
+// Columns takeOffsetRows512 takes at a time: over them one pass per offset,
+// each writing and reading rows of its own in order, while the columns'
+// offsets and own areas stay in the nearest cache for the next pass.
+constexpr int64_t kOffsetPassChunk = 128;
+
+// takeAreaColumns for every offset o < count (rows[o] giving its rows), on 16
+// columns at a time with AVX-512.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+takeOffsetRows512(const OffsetRow *rows, int count, const int32_t *offs, const int8_t *own, int64_t n,
+                  int16_t area)
+{
+    const __m128i areas = _mm_set1_epi8(static_cast<char>(area));
+    for (int64_t c0 = 0; c0 < n; c0 += kOffsetPassChunk) {
+        const int64_t c1 = std::min(n, c0 + kOffsetPassChunk);
+        for (int j = 0; j < count; ++j) {
+            int64_t i = c0;
+            for (; i + 16 <= c1; i += 16)
+                takeOffsetRow16<true>(rows[j], j, offs, own, i, 0xFFFF, areas);
+            if (i < c1)
+                takeOffsetRow16<false>(rows[j], j, offs, own, i, __mmask16((1u << (c1 - i)) - 1), areas);
+        }
+    }
+}
+
+// The same without AVX-512, one pass per offset.
+void takeOffsetRowsPlain(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, int64_t n,
+                         int16_t area)
+{
+    for (int j = 0; j < count; ++j) {
+        const OffsetRow &r = rows[j];
+        if (r.to2)
+            takeAreaColumns(r.to, r.to2, r.from, offs, own, r.inD, r.inS, n, j, area);
+        else
+            takeAreaColumns(r.to, r.from, offs, own, r.inD, r.inS, n, j, area);
+    }
+}
+
+bool hasWideVectors();
+
+// The columns i < n of a row of an area whose offset is below count: the
+// pixels of offset o go from rows[o].from to rows[o].to (and .to2) where their
+// own pixel and their source column in the rows written and read lie in the
+// area. With own8 (and the rows' byte rows), on wide vectors.
+void takeOffsetRows(const OffsetRow *rows, int count, const int32_t *offs, const int16_t *own, const int8_t *own8,
+                    int64_t n, int16_t area)
+{
+    if (own8)
+        takeOffsetRows512(rows, count, offs, own8, n, area);
+    else
+        takeOffsetRowsPlain(rows, count, offs, own, n, area);
+}
+
+// A row of an area with many column offsets, for takeScattered512: its
+// pixels go each to its own row, so they are read and written one by one.
+struct ScatteredRow {
+    const int32_t *offs; // the area's column offsets
+    const int8_t *own;   // the area map's row y, in bytes (see m_areaBytes)
+    const int8_t *map;   // the area map in bytes, with room for three more after it
+    const uint32_t *src;
+    uint32_t *out;
+    uint32_t *out2; // null: only out is written
+    int32_t mapStride, srcStride, outStride;
+    int32_t y, vOff, hOff, w, h;
+    int16_t area;
+    // Optional (else null): for each pixel of the area's box (rows from boxRow,
+    // columns boxColumn .. boxColumn + boxWidth - 1, boxWidth values a row) in
+    // the area, the rows of its column's unbroken run through it above it and
+    // below it, each at most kRunReach, in the low and high byte; kNotInRun for
+    // the others.
+    const uint16_t *runs;
+    int32_t boxRow, boxColumn, boxWidth;
+};
+
+// max(lo, min(v, hi)) on 16 values.
+__attribute__((target("avx512f"))) inline __m512i clamp16(__m512i v, __m512i lo, __m512i hi)
+{
+    return _mm512_mask_min_epi32(hi, 0xFFFF, _mm512_mask_max_epi32(lo, 0xFFFF, v, lo), hi);
+}
+
+// Columns x0 .. x1 - 1 of a row of an area as RenderRow renders them (each
+// pixel written at most once, so in any order), 16 at a time: the area map's
+// values and the pixels are gathered and the pixels scattered. Every index
+// (row times stride plus column) must fit in 31 bits.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void takeScattered512(const ScatteredRow &r, int64_t x0,
+                                                                           int64_t x1)
+{
+    const __m128i areas = _mm_set1_epi8(static_cast<char>(r.area));
+    const __m512i area = _mm512_set1_epi32(r.area);
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lastRow = _mm512_set1_epi32(r.h - 1);
+    const __m512i lastColumn = _mm512_set1_epi32(r.w - 1);
+    const __m512i ys = _mm512_set1_epi32(r.y);
+    const __m512i vOff = _mm512_set1_epi32(r.vOff);
+    const __m512i hOff = _mm512_set1_epi32(r.hOff);
+    const __m512i mapStride = _mm512_set1_epi32(r.mapStride);
+    const __m512i srcStride = _mm512_set1_epi32(r.srcStride);
+    const __m512i outStride = _mm512_set1_epi32(r.outStride);
+    const __m512i notInRun = _mm512_set1_epi32(kNotInRun);
+    for (int64_t x = x0; x < x1; x += 16) {
+        const __mmask16 lanes = x1 - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (x1 - x)) - 1);
+        const __mmask16 inArea = _mm_mask_cmpeq_epi8_mask(lanes, _mm_maskz_loadu_epi8(lanes, r.own + x), areas);
+        if (!inArea)
+            continue;
+        const __m512i xs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(x)), lane);
+        const __m512i c = clamp16(_mm512_add_epi32(xs, hOff), zero, lastColumn);
+        const __m512i yo = _mm512_sub_epi32(ys, _mm512_maskz_loadu_epi32(inArea, r.offs + x));
+        const __m512i d = clamp16(yo, zero, lastRow);
+        const __m512i s = clamp16(_mm512_add_epi32(yo, vOff), zero, lastRow);
+        // Rows written and read inside the run of row y in the source column lie
+        // in the area; the others are looked up on the map.
+        __mmask16 take = 0;
+        __mmask16 look = inArea;
+        // Source columns of the vector's lanes one after the other inside the
+        // box (none clamped at the picture's edges): their runs are loaded.
+        const int64_t first = x + r.hOff - r.boxColumn;
+        if (r.runs && first >= 0 && first + 16 <= r.boxWidth) {
+            const uint16_t *runRow = r.runs + static_cast<size_t>(r.y - r.boxRow) * static_cast<size_t>(r.boxWidth);
+            const __m512i ud = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_maskz_loadu_epi16(inArea, runRow + first));
+            const __mmask16 inRun = _mm512_mask_cmpneq_epi32_mask(inArea, ud, notInRun);
+            const __m512i top = _mm512_sub_epi32(ys, _mm512_and_si512(ud, lowByte));
+            const __m512i bottom = _mm512_add_epi32(ys, _mm512_maskz_srli_epi32(0xFFFF, ud, 8));
+            take = _mm512_mask_cmpge_epi32_mask(inRun, d, top);
+            take = _mm512_mask_cmple_epi32_mask(take, d, bottom);
+            take = _mm512_mask_cmpge_epi32_mask(take, s, top);
+            take = _mm512_mask_cmple_epi32_mask(take, s, bottom);
+            look = inArea & ~take;
+        }
+        if (look) {
+            // Four map bytes from each place; the first is the one asked for.
+            const __m512i mapD = _mm512_mask_i32gather_epi32(
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(d, mapStride), c), r.map, 1);
+            look = _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapD, lowByte), area);
+            const __m512i mapS = _mm512_mask_i32gather_epi32(
+                zero, look, _mm512_add_epi32(_mm512_mullo_epi32(s, mapStride), c), r.map, 1);
+            take |= _mm512_mask_cmpeq_epi32_mask(look, _mm512_and_si512(mapS, lowByte), area);
+        }
+        if (!take)
+            continue;
+        const __m512i from = _mm512_add_epi32(_mm512_mullo_epi32(s, srcStride), c);
+        const __m512i to = _mm512_add_epi32(_mm512_mullo_epi32(d, outStride), xs);
+        const __m512i v = _mm512_mask_i32gather_epi32(zero, take, from, r.src, 4);
+        _mm512_mask_i32scatter_epi32(r.out, take, to, v, 4);
+        if (r.out2)
+            _mm512_mask_i32scatter_epi32(r.out2, take, to, v, 4);
+    }
+}
+
+bool hasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    return wide;
 }
 
 // CosDeg of the whole degrees -359..360, the range of t mod 360 and of t mod
@@ -453,10 +693,57 @@ void TWaveGenerator::buildWindows()
     m_windowsBuilt = true;
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
+    m_areaBytes.clear();
+    if (hasWideVectors() && AreaMap.size() == w * h) {
+        m_areaBytes.assign(AreaMap.size() + 3, int8_t(-1));
+        std::copy(AreaMap.begin(), AreaMap.end(), m_areaBytes.begin()); // areas -1 .. 3
+    }
     std::vector<int32_t> down;
     for (size_t k = 0; k < kAreaCount; ++k) {
         m_windowSpans[k].clear();
         m_windowStart[k].clear();
+        // Areas with many offsets render on wide vectors (see takeScattered512)
+        // when every index and every row moved by an offset fits in 31 bits.
+        const size_t outStride = static_cast<size_t>(Output.bytesPerLine()) / 4;
+        const size_t srcStride = static_cast<size_t>(sourceImage().bytesPerLine()) / 4;
+        m_scattered[k] = m_hasOffsets[k] && m_maxOffset[k] >= kRowPassOffsets && hasWideVectors() &&
+                         std::max({outStride, srcStride, w}) * h < (size_t(1) << 30) && h < (size_t(1) << 28) &&
+                         static_cast<size_t>(m_maxOffset[k]) < (size_t(1) << 28);
+        m_columnRuns[k].clear();
+        if (m_scattered[k] && LastColumn[k] >= FirstColumn[k]) {
+            // Each pixel's column run: tops top down, bottoms bottom up, then the
+            // rows of the run above and below each pixel.
+            const int32_t r0 = FirstRow[k], r1 = std::min<int32_t>(LastRow[k], static_cast<int32_t>(h) - 1);
+            const int32_t c0 = FirstColumn[k], bw = LastColumn[k] - FirstColumn[k] + 1;
+            const size_t cells = static_cast<size_t>(r1 - r0 + 1) * static_cast<size_t>(bw);
+            std::vector<int32_t> top(cells), bottom(cells);
+            const int16_t area = static_cast<int16_t>(k);
+            const auto at = [&](int32_t r, int32_t c) {
+                return static_cast<size_t>(r - r0) * static_cast<size_t>(bw) + static_cast<size_t>(c - c0);
+            };
+            const auto inArea = [&](int32_t r, int32_t c) {
+                return AreaMap[static_cast<size_t>(r) * w + static_cast<size_t>(c)] == area;
+            };
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c))
+                        top[at(r, c)] = r > r0 && inArea(r - 1, c) ? top[at(r - 1, c)] : r;
+            for (int32_t r = r1; r >= r0; --r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c))
+                        bottom[at(r, c)] = r < r1 && inArea(r + 1, c) ? bottom[at(r + 1, c)] : r;
+            std::vector<uint16_t> &runs = m_columnRuns[k];
+            runs.assign(cells, kNotInRun);
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c < c0 + bw; ++c)
+                    if (inArea(r, c)) {
+                        const size_t i = at(r, c);
+                        runs[i] = static_cast<uint16_t>(std::min(r - top[i], kRunReach) |
+                                                        std::min(bottom[i] - r, kRunReach) << 8);
+                    }
+        }
+        if (m_scattered[k])
+            continue;
         // Only the areas whose offsets are grouped use them.
         if (!m_hasOffsets[k] || m_maxOffset[k] > kMaxGroupedOffset || FirstRow[k] > LastRow[k] ||
             AreaMap.size() != w * h || ColumnOffsets[k].size() != w)
@@ -525,12 +812,16 @@ void TWaveGenerator::renderFast(const std::vector<int64_t> &vRows, const std::ve
         // only its own pixels, in their own row d, while an offset pixel from
         // row y writes row d <= y, and d = y only on its own pixel.
         if (copy && writeBoth) {
-            renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride);
-            renderBand<true>(bx0, bx1, true, vRows, hRows, src, srcStride, out, copy, outStride);
+            // Whole rows are written into both images; offset pixels into Output,
+            // each row copied over once no later row writes it (a pixel written
+            // into two images costs more than a copy of its row while the row is
+            // still in the caches).
+            renderBand<true>(bx0, bx1, false, vRows, hRows, src, srcStride, out, copy, outStride, nullptr);
+            renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride, copy);
             return;
         }
-        renderBand<false>(bx0, bx1, false, vRows, hRows, src, srcStride, out, nullptr, outStride);
-        renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride);
+        renderBand<false>(bx0, bx1, false, vRows, hRows, src, srcStride, out, nullptr, outStride, nullptr);
+        renderBand<false>(bx0, bx1, true, vRows, hRows, src, srcStride, out, nullptr, outStride, nullptr);
         if (!copy)
             return;
         const size_t bytes = static_cast<size_t>(bx1 - bx0) * 4;
@@ -588,12 +879,14 @@ void TWaveGenerator::resetBandChoice()
 template <bool WriteBoth>
 void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                                 const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride,
-                                uint32_t *out, uint32_t *out2, size_t outStride) const
+                                uint32_t *out, uint32_t *out2, size_t outStride, uint32_t *follow) const
 {
     const int64_t w = Width;
     const int64_t h = Height;
     const int16_t *map = AreaMap.data();
     const size_t mapStride = static_cast<size_t>(Width);
+    // The map in bytes while the wide passes are on.
+    const int8_t *bytes = WideVectors && m_areaBytes.size() == AreaMap.size() + 3 ? m_areaBytes.data() : nullptr;
     int rowFrom = Height;
     int rowTo = -1;
     for (size_t k = 0; k < kAreaCount; ++k) {
@@ -602,7 +895,29 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
         rowFrom = std::min(rowFrom, FirstRow[k]);
         rowTo = std::max(rowTo, std::min(LastRow[k], Height - 1));
     }
+    // With 'follow', the rows written are copied there as soon as they are final:
+    // a pixel of row d is written from rows d .. d + the largest offset (row 0
+    // also from above, clamped), so row y - maxOffset is final once row y is
+    // done. Each row's copy spans the columns it may have been written in, the
+    // stretches of the rows that write it.
+    int32_t maxOffset = 0;
+    for (size_t k = 0; k < kAreaCount; ++k)
+        if (FirstRow[k] <= LastRow[k] && m_hasOffsets[k] == withOffsets)
+            maxOffset = std::max(maxOffset, m_maxOffset[k]);
+    std::vector<int32_t> writtenFrom, writtenTo;
+    if (follow && rowFrom <= rowTo) {
+        writtenFrom.assign(static_cast<size_t>(h), bx1);
+        writtenTo.assign(static_cast<size_t>(h), bx0);
+    }
+    const auto copyFinalRow = [&](int64_t d) {
+        const size_t r = static_cast<size_t>(d);
+        if (writtenFrom[r] < writtenTo[r])
+            std::memcpy(follow + r * outStride + writtenFrom[r], out + r * outStride + writtenFrom[r],
+                        static_cast<size_t>(writtenTo[r] - writtenFrom[r]) * 4);
+    };
     for (int y = rowFrom; y <= rowTo; ++y) {
+        if (follow && y - maxOffset - 1 >= 0)
+            copyFinalRow(y - maxOffset - 1);
         for (int k = 0; k < kAreaCount; ++k) {
             const size_t ki = static_cast<size_t>(k);
             if (y < FirstRow[ki] || y > LastRow[ki] || m_hasOffsets[ki] != withOffsets)
@@ -610,6 +925,88 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
             const int64_t vOff = vRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int64_t hOff = hRows[ki * static_cast<size_t>(h) + static_cast<size_t>(y)];
             const int16_t area = static_cast<int16_t>(k);
+            // The row's stretch in the band, from the area's first run to its last.
+            int64_t x0 = 0, x1 = 0;
+            if (m_hasOffsets[ki]) {
+                const Span *first = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y)];
+                const Span *last = m_spans[ki].data() + m_rowStart[ki][static_cast<size_t>(y) + 1];
+                while (first != last && first->x1 <= bx0)
+                    ++first;
+                while (last != first && (last - 1)->x0 >= bx1)
+                    --last;
+                if (first == last)
+                    continue;
+                x0 = std::max<int64_t>(first->x0, bx0);
+                x1 = std::min<int64_t>((last - 1)->x1, bx1);
+                if (follow)
+                    for (int64_t o = 0; o <= m_maxOffset[ki]; ++o) {
+                        const size_t d = static_cast<size_t>(ClampTo(y - o, 0, h - 1));
+                        writtenFrom[d] = std::min(writtenFrom[d], static_cast<int32_t>(x0));
+                        writtenTo[d] = std::max(writtenTo[d], static_cast<int32_t>(x1));
+                    }
+            }
+            if (m_hasOffsets[ki] && m_maxOffset[ki] < kRowPassOffsets) {
+                // Few offsets: the row's stretch goes in one pass per offset, every
+                // check made on whole vectors (see takeAreaColumns): each pass
+                // writes one row d and reads one row s. Each column has one offset,
+                // so each pixel is written at most once in a row, as column by
+                // column.
+                const int32_t *offsets = ColumnOffsets[ki].data();
+                const int16_t *own = map + static_cast<size_t>(y) * mapStride;
+                // Columns x with x + hOff below 0 read column 0, from w on column w - 1.
+                const int64_t m0 = std::clamp<int64_t>(-hOff, x0, x1);
+                const int64_t m1 = std::clamp<int64_t>(w - hOff, m0, x1);
+                std::array<OffsetRow, kRowPassOffsets> rows{};
+                const int count = m_maxOffset[ki] + 1;
+                for (int32_t o = 0; o < count; ++o) {
+                    const int64_t yo = y - static_cast<int64_t>(o);
+                    const size_t d = static_cast<size_t>(ClampTo(yo, 0, h - 1));
+                    const size_t s = static_cast<size_t>(ClampTo(yo + vOff, 0, h - 1));
+                    const int16_t *mapD = map + d * mapStride;
+                    const int16_t *mapS = map + s * mapStride;
+                    const uint32_t *srcRow = src + s * srcStride;
+                    uint32_t *outRow = out + d * outStride;
+                    uint32_t *outRow2 = WriteBoth ? out2 + d * outStride : nullptr;
+                    const auto edge = [&](int64_t a, int64_t b, size_t c) {
+                        if (a >= b || mapD[c] != area || mapS[c] != area)
+                            return;
+                        for (int64_t x = a; x < b; ++x)
+                            if (offsets[x] == o && own[x] == area) {
+                                outRow[x] = srcRow[c];
+                                if constexpr (WriteBoth)
+                                    outRow2[x] = srcRow[c];
+                            }
+                    };
+                    edge(x0, m0, 0);
+                    edge(m1, x1, static_cast<size_t>(w - 1));
+                    rows[static_cast<size_t>(o)] = OffsetRow{
+                        outRow + m0,        WriteBoth ? outRow2 + m0 : nullptr,
+                        srcRow + (m0 + hOff), mapD + (m0 + hOff), mapS + (m0 + hOff),
+                        bytes ? bytes + d * mapStride + (m0 + hOff) : nullptr,
+                        bytes ? bytes + s * mapStride + (m0 + hOff) : nullptr};
+                }
+                if (m0 < m1)
+                    takeOffsetRows(rows.data(), count, offsets + m0, own + m0,
+                                   bytes ? bytes + static_cast<size_t>(y) * mapStride + m0 : nullptr, m1 - m0, area);
+                continue;
+            }
+            if (m_hasOffsets[ki] && m_scattered[ki] && bytes) {
+                // Many offsets, with wide vectors: the row's stretch pixel by pixel
+                // on whole vectors.
+                // Offsets move rows beyond the picture's edges no further than
+                // these, so the clamped offsets give the same rows and columns.
+                const int64_t maxO = m_maxOffset[ki];
+                const ScatteredRow row{ColumnOffsets[ki].data(), bytes + static_cast<size_t>(y) * mapStride, bytes, src,
+                                       out, WriteBoth ? out2 : nullptr, static_cast<int32_t>(mapStride),
+                                       static_cast<int32_t>(srcStride), static_cast<int32_t>(outStride), y,
+                                       static_cast<int32_t>(ClampTo(vOff, -h - maxO, h + maxO)),
+                                       static_cast<int32_t>(ClampTo(hOff, -w, w)), static_cast<int32_t>(w),
+                                       static_cast<int32_t>(h), area,
+                                       m_columnRuns[ki].empty() ? nullptr : m_columnRuns[ki].data(), FirstRow[ki],
+                                       FirstColumn[ki], LastColumn[ki] - FirstColumn[ki] + 1};
+                takeScattered512(row, x0, x1);
+                continue;
+            }
             if (m_hasOffsets[ki]) {
                 // Random column offsets move every pixel to a row of its own.
                 const int32_t *offsets = ColumnOffsets[ki].data();
@@ -802,6 +1199,10 @@ void TWaveGenerator::renderBand(int bx0, int bx1, bool withOffsets, const std::v
                 });
             });
         }
+    }
+    if (follow && rowFrom <= rowTo) {
+        for (int64_t d = std::max<int64_t>(0, rowTo - maxOffset); d <= rowTo; ++d)
+            copyFinalRow(d);
     }
 }
 

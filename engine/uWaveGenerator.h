@@ -109,6 +109,9 @@ public:
     // Renders with RenderRow, pixel by pixel, instead of the fast span renderer.
     // Both give the same pixels; the plain one is kept as the reference.
     bool UseReferenceRenderer = false;
+    // Lets the fast renderer use AVX-512 where the processor has it; off, it
+    // takes its portable passes. Both give the same pixels.
+    bool WideVectors = true;
     // Column bands the fast renderer splits a frame into: 0 chooses (see
     // FrameBudgetMs), 1 renders on the calling thread only.
     int RenderThreads = 0;
@@ -145,7 +148,7 @@ private:
     template <bool WriteBoth>
     void renderBand(int bx0, int bx1, bool withOffsets, const std::vector<int64_t> &vRows,
                     const std::vector<int64_t> &hRows, const uint32_t *src, size_t srcStride, uint32_t *out,
-                    uint32_t *out2, size_t outStride) const;
+                    uint32_t *out2, size_t outStride, uint32_t *follow) const;
     template <typename F>
     void forEachAreaRun(int k, int row, int64_t a, int64_t b, F &&fn) const;
     void buildWindows();
@@ -162,6 +165,14 @@ private:
     std::array<std::vector<Span>, kAreaCount> m_windowSpans;
     std::array<std::vector<uint32_t>, kAreaCount> m_windowStart;
     bool m_windowsBuilt = false;
+    // Areas with many offsets rendered on wide vectors, chosen with the windows.
+    std::array<bool, kAreaCount> m_scattered{};
+    // For those, over the area's box of rows and columns: each pixel's run of
+    // rows in the area in its column (see takeScattered512), or empty.
+    std::array<std::vector<uint16_t>, kAreaCount> m_columnRuns;
+    // AreaMap in bytes and three more -1 after it (the wide passes read four
+    // at a time), built with the windows where the processor has wide vectors.
+    std::vector<int8_t> m_areaBytes;
     std::array<bool, kAreaCount> m_hasOffsets{}; // any column offset of the area is not 0
     std::array<int32_t, kAreaCount> m_maxOffset{}; // largest column offset of the area
     std::array<int64_t, kAreaCount> m_areaPixels{}; // pixels of each area

@@ -472,12 +472,14 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnRandomProjects)
         randomMask(rng, p, size.width(), size.height());
         randomWaves(rng, p);
         const int threads = n % 3 == 0 ? 1 : (n % 3 == 1 ? rnd(2, 7) : 0);
+        const bool wide = n % 2 == 0;
         SCOPED_TRACE(testing::Message() << "case " << n << " size " << size.width() << "x" << size.height()
-                                        << " threads " << threads);
+                                        << " threads " << threads << (wide ? " wide" : " portable"));
 
         TWaveGenerator plain, fast;
         plain.UseReferenceRenderer = true;
         fast.RenderThreads = threads;
+        fast.WideVectors = wide;
         plain.SetProject(&p);
         fast.SetProject(&p);
         clock.advance(17);
@@ -569,6 +571,7 @@ TEST(WaveGeneratorRenderers, WeatherFramesEqualPlainOnes)
             p.Weather = weather;
             TWaveGenerator gen;
             gen.UseReferenceRenderer = fast == 0;
+            gen.WideVectors = n / 2 % 2 == 0;
             gen.RenderThreads = 1 + n % 4;
             gen.SetProject(&p);
             gen.Prepare(); // same clock, same seed: the same particles and offsets
@@ -594,8 +597,9 @@ TEST(WaveGeneratorRenderers, WeatherFramesEqualPlainOnes)
     kv::setClock(nullptr);
 }
 
-// Wide areas with long runs, where the renderer moves the columns of one offset
-// at a time, and masks broken into short runs, where it goes pixel by pixel.
+// Wide areas with long runs and masks broken into many short runs, with few
+// offsets (moved one offset at a time) and many (moved pixel by pixel), on wide
+// vectors and without.
 TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
 {
     kv::FakeClock clock;
@@ -613,6 +617,9 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
         {1200, 3, 0, 97}, {1200, 9, 0, 151}, {1200, 16, 300, 211}, {900, 2, 160, 23},
         // Narrow runs with many offsets (as waterfalls are set).
         {600, 16, 90}, {600, 18, 120, 57},
+        // Many short runs a row (as sunlit water is painted), with few and with
+        // many offsets, and runs shorter than a vector.
+        {1200, 4, 24, 0}, {1200, 3, 5, 0}, {1200, 2, 13, 29}, {900, 12, 6, 0}, {900, 18, 30, 17},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(testing::Message() << "width " << r.width << " distortion " << r.distortion << " runs "
@@ -642,21 +649,24 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnLongAndShortRuns)
             SCOPED_TRACE(snow ? "snow" : "no weather");
             p.Weather = snow ? TWeatherParam{1, 300, 5, 70, 10, 0} : TWeatherParam{};
             clock.advance(3);
-            std::vector<QImage> frames[2];
-            for (int fast = 0; fast < 2; ++fast) {
+            // The plain renderer, the fast one, and the fast one without wide vectors.
+            std::vector<QImage> frames[3];
+            for (int kind = 0; kind < 3; ++kind) {
                 TWaveGenerator gen;
-                gen.UseReferenceRenderer = fast == 0;
+                gen.UseReferenceRenderer = kind == 0;
+                gen.WideVectors = kind == 1;
                 gen.RenderThreads = 1;
                 gen.SetProject(&p);
                 gen.Prepare(); // the same clock: the same offsets and particles
                 gen.SetWeather(snow != 0);
                 for (int frame = 0; frame < 8; ++frame) {
                     gen.NextFrame();
-                    frames[fast].push_back(gen.GetOutput().copy());
+                    frames[kind].push_back(gen.GetOutput().copy());
                 }
             }
-            for (size_t f = 0; f < frames[0].size(); ++f)
-                ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
+            for (int kind = 1; kind < 3; ++kind)
+                for (size_t f = 0; f < frames[0].size(); ++f)
+                    ASSERT_EQ(frames[kind][f], frames[0][f]) << (kind == 1 ? "wide" : "portable") << " frame " << f;
         }
     }
     kv::setClock(nullptr);
