@@ -51,4 +51,9 @@ void forBands(int count, int bands, const std::function<void(int from, int to)> 
     done.wait();
 }
 
+void alongside(const std::function<void()> &here, const std::function<void()> &there)
+{
+    forBands(2, 2, [&](int from, int) { from == 0 ? here() : there(); });
+}
+
 } // namespace kv

@@ -12,4 +12,8 @@ int bandThreads();
 // threads. Returns when every part is done. fn must only touch what its part owns.
 void forBands(int count, int bands, const std::function<void(int from, int to)> &fn);
 
+// Runs 'here' on the calling thread and 'there' on a thread of the same pool, side
+// by side, and returns when both are done. Neither may throw.
+void alongside(const std::function<void()> &here, const std::function<void()> &there);
+
 } // namespace kv
