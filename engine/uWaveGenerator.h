@@ -138,6 +138,10 @@ private:
 
     const QImage &sourceImage() const;
     void checkPicture() const;
+    // Throws when an area that occurs has a ripple of 0 (a frame would divide by it).
+    void checkRipples() const;
+    // Moves every area's phase on by its speed, as each frame does.
+    void stepPhases();
     void computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
                            const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
     void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *weatherTo,
