@@ -37,6 +37,7 @@ class QTimer;
 class QToolButton;
 class TConfig;
 class TProject;
+class TProjectPreload;
 class TSoundEffect;
 class TWaveGenerator;
 class TCatalogModel;
@@ -283,6 +284,9 @@ private:
     bool loadEntryProject(TProject &project, int row);
     // The paths of [CATALOG] as the file held them when the window last read or wrote it.
     void takeCatalogPaths();
+    // Starts reading the project the window will show first (the RUN entry, else
+    // the first), with its still preview, while the window is built.
+    void startFirstPreview();
     void addFile(const QString &file);
     // Writes Config to the file; a failure is shown and false returned.
     bool updateFile();
@@ -291,6 +295,8 @@ private:
     std::unique_ptr<TSoundEffect> m_effects;
     std::unique_ptr<kv::WindowClassRegistration> m_class;
     QImage m_preview;
+    // The first shown entry, read meanwhile; used by the first show only.
+    std::unique_ptr<TProjectPreload> m_firstPreview;
     bool m_shown = false;
     bool m_loading = false;
     bool m_settingRow = false; // a selection made by the window, not yet handled
