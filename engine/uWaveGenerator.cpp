@@ -191,44 +191,85 @@ void TWaveGenerator::BuildAreaMap()
     const QImage mask = Mask->depth() == 32 ? *Mask : Mask->convertToFormat(QImage::Format_RGB32);
     const size_t mw = std::min<size_t>(w, static_cast<size_t>(mask.width()));
     const size_t mh = std::min<size_t>(h, static_cast<size_t>(mask.height()));
-    for (size_t y = 0; y < h; ++y) {
-        int16_t *row = AreaMap.data() + y * w;
-        const auto *line = y < mh ? reinterpret_cast<const uint32_t *>(mask.constScanLine(static_cast<int>(y))) : nullptr;
-        const size_t covered = line ? mw : 0;
-        // The row in runs of one mask colour (the low 24 bits), each run's area
-        // looked up once; neighbouring runs of the same area make one span.
-        int16_t spanArea = -1;
-        size_t spanStart = 0;
-        const auto closeSpan = [&](size_t end) {
-            if (spanArea < 0 || end == spanStart)
-                return;
-            const size_t ki = static_cast<size_t>(spanArea);
-            m_spans[ki].push_back(Span{static_cast<int32_t>(spanStart), static_cast<int32_t>(end)});
-            m_areaPixels[ki] += static_cast<int64_t>(end - spanStart);
-            FirstColumn[ki] = std::min(FirstColumn[ki], static_cast<int32_t>(spanStart));
-            LastColumn[ki] = std::max(LastColumn[ki], static_cast<int32_t>(end - 1));
-            FirstRow[ki] = std::min(FirstRow[ki], static_cast<int32_t>(y));
-            LastRow[ki] = std::max(LastRow[ki], static_cast<int32_t>(y));
-        };
-        size_t x = 0;
-        while (x < covered) {
-            const uint32_t colour = line[x] & 0x00FFFFFFu;
-            size_t e = x + 1;
-            while (e < covered && (line[e] & 0x00FFFFFFu) == colour)
-                ++e;
-            const int16_t area = static_cast<int16_t>(MaskColorToArea(colour) - 1);
-            std::fill(row + x, row + e, area);
-            if (area != spanArea) {
-                closeSpan(x);
-                spanArea = area;
-                spanStart = x;
+
+    // What a band of rows finds; the bands are joined in row order afterwards.
+    struct Found {
+        std::array<std::vector<Span>, kAreaCount> spans;
+        std::array<std::vector<uint32_t>, kAreaCount> rowEnds; // spans up to the end of each row
+        std::array<int32_t, kAreaCount> firstRow{kNoRow, kNoRow, kNoRow, kNoRow};
+        std::array<int32_t, kAreaCount> lastRow{};
+        std::array<int32_t, kAreaCount> firstColumn{kNoRow, kNoRow, kNoRow, kNoRow};
+        std::array<int32_t, kAreaCount> lastColumn{};
+        std::array<int64_t, kAreaCount> pixels{};
+    };
+    const int bands = h > 1 && w * h >= 250000 ? std::min(kv::bandThreads(), static_cast<int>(h)) : 1;
+    std::vector<Found> found(static_cast<size_t>(bands));
+    std::vector<int> bandFrom(static_cast<size_t>(bands) + 1, static_cast<int>(h));
+    const auto scan = [&](int from, int to) {
+        // forBands starts band b at floor(h * b / bands), and bands <= h: the
+        // band's index is the ceiling of from * bands / h.
+        const int64_t rows = static_cast<int64_t>(h);
+        const size_t b = static_cast<size_t>((static_cast<int64_t>(from) * bands + rows - 1) / rows);
+        Found &f = found[b];
+        bandFrom[b] = from;
+        for (size_t k = 0; k < kAreaCount; ++k)
+            f.rowEnds[k].reserve(static_cast<size_t>(to - from));
+        for (size_t y = static_cast<size_t>(from); y < static_cast<size_t>(to); ++y) {
+            int16_t *row = AreaMap.data() + y * w;
+            const auto *line =
+                y < mh ? reinterpret_cast<const uint32_t *>(mask.constScanLine(static_cast<int>(y))) : nullptr;
+            const size_t covered = line ? mw : 0;
+            // The row in runs of one mask colour (the low 24 bits), each run's area
+            // looked up once; neighbouring runs of the same area make one span.
+            int16_t spanArea = -1;
+            size_t spanStart = 0;
+            const auto closeSpan = [&](size_t end) {
+                if (spanArea < 0 || end == spanStart)
+                    return;
+                const size_t ki = static_cast<size_t>(spanArea);
+                f.spans[ki].push_back(Span{static_cast<int32_t>(spanStart), static_cast<int32_t>(end)});
+                f.pixels[ki] += static_cast<int64_t>(end - spanStart);
+                f.firstColumn[ki] = std::min(f.firstColumn[ki], static_cast<int32_t>(spanStart));
+                f.lastColumn[ki] = std::max(f.lastColumn[ki], static_cast<int32_t>(end - 1));
+                f.firstRow[ki] = std::min(f.firstRow[ki], static_cast<int32_t>(y));
+                f.lastRow[ki] = std::max(f.lastRow[ki], static_cast<int32_t>(y));
+            };
+            size_t x = 0;
+            while (x < covered) {
+                const uint32_t colour = line[x] & 0x00FFFFFFu;
+                size_t e = x + 1;
+                while (e < covered && (line[e] & 0x00FFFFFFu) == colour)
+                    ++e;
+                const int16_t area = static_cast<int16_t>(MaskColorToArea(colour) - 1);
+                std::fill(row + x, row + e, area);
+                if (area != spanArea) {
+                    closeSpan(x);
+                    spanArea = area;
+                    spanStart = x;
+                }
+                x = e;
             }
-            x = e;
+            std::fill(row + covered, row + w, int16_t(-1));
+            closeSpan(covered);
+            for (size_t k = 0; k < kAreaCount; ++k)
+                f.rowEnds[k].push_back(static_cast<uint32_t>(f.spans[k].size()));
         }
-        std::fill(row + covered, row + w, int16_t(-1));
-        closeSpan(covered);
-        for (int k = 0; k < kAreaCount; ++k)
-            m_rowStart[static_cast<size_t>(k)][y + 1] = static_cast<uint32_t>(m_spans[static_cast<size_t>(k)].size());
+    };
+    kv::forBands(static_cast<int>(h), bands, scan);
+
+    for (size_t b = 0; b < found.size(); ++b) {
+        const Found &f = found[b];
+        for (size_t k = 0; k < kAreaCount; ++k) {
+            const uint32_t before = static_cast<uint32_t>(m_spans[k].size());
+            for (size_t r = 0; r < f.rowEnds[k].size(); ++r)
+                m_rowStart[k][static_cast<size_t>(bandFrom[b]) + r + 1] = before + f.rowEnds[k][r];
+            m_spans[k].insert(m_spans[k].end(), f.spans[k].begin(), f.spans[k].end());
+            FirstRow[k] = std::min(FirstRow[k], f.firstRow[k]);
+            LastRow[k] = std::max(LastRow[k], f.lastRow[k]);
+            FirstColumn[k] = std::min(FirstColumn[k], f.firstColumn[k]);
+            LastColumn[k] = std::max(LastColumn[k], f.lastColumn[k]);
+            m_areaPixels[k] += f.pixels[k];
+        }
     }
 }
 

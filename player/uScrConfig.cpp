@@ -42,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <future>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -160,6 +161,8 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfmScrConfig"));
     setWindowTitle(kCaption);
+    // The effect preview's pictures are decoded while the window is built.
+    std::future<std::array<QImage, 2>> samples = std::async(std::launch::async, &TfmScrConfig::samplePictures);
 
     PreviewGenerator = std::make_unique<TWaveGenerator>();
     PreviewProject = std::make_unique<TProject>();
@@ -180,6 +183,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     buildSettingsPage();
     buildMusicPage();
     buildTransitionPage();
+    const std::array<QImage, 2> pictures = samples.get();
+    imgSample1 = pictures[0];
+    imgSample2 = pictures[1];
 
     // The side: name, version, links, the preview panel and "Help".
     auto *side = new QVBoxLayout;

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -267,6 +268,8 @@ private:
     void buildSettingsPage();
     void buildMusicPage();
     void buildTransitionPage();
+    // The effect preview's two pictures, kept with the program.
+    static std::array<QImage, 2> samplePictures();
     void showPreview(const QImage &image);
     void stopPreviews();
     // Runs one step of LoadSettings; a failure is reported and the next step runs.

@@ -536,7 +536,8 @@ TEST(WaveGeneratorRenderers, PrepareGivesTheFramesATrialFrameGave)
     std::mt19937 rng(20261218);
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int n = 0; n < 60; ++n) {
-        const QSize size = n == 0 ? QSize(640, 400) : QSize(rnd(1, 90), rnd(1, 70));
+        // The first two are large enough for the area map to be built in bands of rows.
+        const QSize size = n == 0 ? QSize(641, 397) : n == 1 ? QSize(3, 90001) : QSize(rnd(1, 90), rnd(1, 70));
         TProject p;
         randomMask(rng, p, size.width(), size.height());
         randomWaves(rng, p);
