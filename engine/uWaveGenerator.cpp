@@ -185,7 +185,7 @@ void TWaveGenerator::BuildAreaMap()
         AreaMap.assign(w * h, int16_t(-1));
         return;
     }
-    // Every entry is written below, once.
+    // Every entry is written below, once, by the bands of rows.
     AreaMap.resize(w * h);
     // A mask of another size than the picture contributes where the two overlap.
     const QImage mask = Mask->depth() == 32 ? *Mask : Mask->convertToFormat(QImage::Format_RGB32);
