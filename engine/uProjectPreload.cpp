@@ -1,18 +1,8 @@
 #include "engine/uProjectPreload.h"
 
-TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive)
-    : m_path(path), m_derive(std::move(derive))
+TProjectPreload::TProjectPreload(const QString &path) : m_path(path)
 {
-    m_thread = std::thread([this] {
-        m_outcome = m_project.TryLoadFromFile(m_path);
-        if (!m_outcome.ok() || !m_derive)
-            return;
-        try {
-            m_derived = m_derive(m_project);
-        } catch (...) {
-            m_derived = QImage(); // the caller makes it itself
-        }
-    });
+    m_thread = std::thread([this] { m_outcome = m_project.TryLoadFromFile(m_path); });
 }
 
 TProjectPreload::~TProjectPreload()
