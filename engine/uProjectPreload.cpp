@@ -1,7 +1,13 @@
 #include "engine/uProjectPreload.h"
 
+#include <QThread>
+
 TProjectPreload::TProjectPreload(const QString &path) : m_path(path)
 {
+    // Qt takes the first thread that uses its objects for the main thread. A
+    // preload may start before the application object exists: the caller's
+    // thread makes itself known first, so the reading thread never counts as it.
+    QThread::currentThread();
     m_thread = std::thread([this] { m_outcome = m_project.TryLoadFromFile(m_path); });
 }
 
