@@ -1,14 +1,28 @@
 #include "engine/uProjectPreload.h"
 
 #include <QThread>
+#include <QThreadPool>
 
-TProjectPreload::TProjectPreload(const QString &path) : m_path(path)
+TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive)
+    : m_path(path), m_derive(std::move(derive))
 {
-    // Qt takes the first thread that uses its objects for the main thread. A
-    // preload may start before the application object exists: the caller's
-    // thread makes itself known first, so the reading thread never counts as it.
+    // Qt takes the first thread that uses its objects for the main thread, and
+    // keeps its shared thread pool (image scaling uses it) in the thread that
+    // first asks for it. A preload may start before the application object
+    // exists: the caller's thread makes itself known first and takes the pool, so
+    // that neither belongs to the reading thread, which ends soon.
     QThread::currentThread();
-    m_thread = std::thread([this] { m_outcome = m_project.TryLoadFromFile(m_path); });
+    QThreadPool::globalInstance();
+    m_thread = std::thread([this] {
+        m_outcome = m_project.TryLoadFromFile(m_path);
+        if (!m_outcome.ok() || !m_derive)
+            return;
+        try {
+            m_derived = m_derive(m_project);
+        } catch (...) {
+            m_derived = QImage(); // the caller makes it itself
+        }
+    });
 }
 
 TProjectPreload::~TProjectPreload()

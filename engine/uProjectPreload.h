@@ -7,15 +7,17 @@
 #include "engine/uKVProject.h"
 #include "engine/uLoadResult.h"
 
+#include <QImage>
 #include <QString>
+#include <functional>
 #include <thread>
 
 class TProjectPreload {
 public:
-    // Starts reading 'path'. Only the read runs on that thread: Qt's image
-    // scaling there (which shares its own thread pool) was seen to hold up the
-    // main thread's start by hundreds of milliseconds.
-    explicit TProjectPreload(const QString &path);
+    // Starts reading 'path'. After a successful read, 'derive' (when given) runs on
+    // the same thread with the project and may make from it what the caller will
+    // show (a scaled copy of the picture); Derived() then holds it.
+    explicit TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive = {});
     // Waits for the read.
     ~TProjectPreload();
     TProjectPreload(const TProjectPreload &) = delete;
@@ -31,11 +33,16 @@ public:
     // failed read is repeated into 'project'). The result can be taken once;
     // later calls read the file afresh.
     TLoadOutcome TakeInto(TProject &project);
+    // What 'derive' made (null when it was not given, failed, or the read failed);
+    // valid after TakeInto.
+    const QImage &Derived() const { return m_derived; }
 
 private:
     QString m_path;
+    std::function<QImage(const TProject &)> m_derive;
     TProject m_project;
     TLoadOutcome m_outcome;
+    QImage m_derived;
     bool m_taken = false;
     std::thread m_thread;
 };

@@ -419,7 +419,7 @@ void TfmScrConfig::startFirstPreview()
             break;
         }
     }
-    m_firstPreview = std::make_unique<TProjectPreload>(path);
+    m_firstPreview = std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
 }
 
 void TfmScrConfig::takeCatalogPaths()
@@ -726,6 +726,7 @@ void TfmScrConfig::ShowEntryPicture(int row)
     if (Rows.IsEmpty() || row < 0 || row >= Rows.Count())
         return;
     const QString path = Rows[row].Path();
+    const bool preloaded = m_firstPreview && m_firstPreview->Holds(path);
     if (!loadEntryProject(*PreviewProject, row)) {
         if (Rows.IndexOfPath(path) >= 0) {
             // Missing now: nothing to show.
@@ -734,7 +735,8 @@ void TfmScrConfig::ShowEntryPicture(int row)
         }
         return;
     }
-    showPreview(stillPreview(PreviewProject->Picture));
+    const QImage still = preloaded ? m_firstPreview->Derived() : QImage();
+    showPreview(still.isNull() ? stillPreview(PreviewProject->Picture) : still);
 }
 
 bool TfmScrConfig::loadEntryProject(TProject &project, int row)

@@ -288,7 +288,7 @@ private:
     // The paths of [CATALOG] as the file held them when the window last read or wrote it.
     void takeCatalogPaths();
     // Starts reading the project the window will show first (the RUN entry, else
-    // the first) while the window is built.
+    // the first), with its still preview, while the window is built.
     void startFirstPreview();
     void addFile(const QString &file);
     // Writes Config to the file; a failure is shown and false returned.

@@ -44,7 +44,7 @@ TEST_F(ProjectPreload, TakesWhatALoadGivesAndKeepsWhatALoadKeeps)
     TProject loaded;
     ASSERT_TRUE(loaded.TryLoadFromFile(path).ok());
 
-    TProjectPreload preload(path);
+    TProjectPreload preload(path, [](const TProject &p) { return p.Picture.scaled(16, 12); });
     TProject taken;
     taken.Speed = 50; // the settings window's speed, which a load leaves as it is
     taken.AddToPlaylist = true;
@@ -65,6 +65,7 @@ TEST_F(ProjectPreload, TakesWhatALoadGivesAndKeepsWhatALoadKeeps)
     EXPECT_EQ(taken.WaveParams[0].Amplitude, 3);
     EXPECT_EQ(taken.Speed, 50);
     EXPECT_TRUE(taken.AddToPlaylist);
+    EXPECT_EQ(preload.Derived(), loaded.Picture.scaled(16, 12));
     // The picture is still the one read: a save writes its bytes back unchanged.
     EXPECT_TRUE(taken.PictureUnchangedSinceLoad());
 }
@@ -89,13 +90,14 @@ TEST_F(ProjectPreload, AFailedReadFailsAsALoadDoes)
 
         TProject taken;
         ASSERT_TRUE(taken.TryLoadFromFile(saved("held.kvp", "Held")).ok());
-        TProjectPreload preload(c.path);
+        TProjectPreload preload(c.path, [](const TProject &) -> QImage { throw std::runtime_error("not called"); });
         const TLoadOutcome outcome = preload.TakeInto(taken);
         EXPECT_EQ(outcome.result, expected.result);
         EXPECT_EQ(outcome.message, expected.message);
         EXPECT_FALSE(taken.Loaded);
         EXPECT_TRUE(taken.Picture.isNull());
         EXPECT_TRUE(taken.FileName.isEmpty());
+        EXPECT_TRUE(preload.Derived().isNull());
     }
 }
 
