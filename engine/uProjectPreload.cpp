@@ -1,5 +1,7 @@
 #include "engine/uProjectPreload.h"
 
+#include "platform/core/Bands.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -7,12 +9,14 @@ TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const
     : m_path(path), m_derive(std::move(derive))
 {
     // Qt takes the first thread that uses its objects for the main thread, and
-    // keeps its shared thread pool (image scaling uses it) in the thread that
-    // first asks for it. A preload may start before the application object
-    // exists: the caller's thread makes itself known first and takes the pool, so
-    // that neither belongs to the reading thread, which ends soon.
+    // keeps a thread pool (Qt's shared one, which image scaling uses, and ours of
+    // the bands) in the thread that first asks for it. A preload may start before
+    // the application object exists: the caller's thread makes itself known first
+    // and takes the pools, so that none belongs to the reading thread, which ends
+    // soon (a pool left to it held up the main thread's start now and then).
     QThread::currentThread();
     QThreadPool::globalInstance();
+    kv::makeBandPool();
     m_thread = std::thread([this] {
         m_outcome = m_project.TryLoadFromFile(m_path);
         if (!m_outcome.ok() || !m_derive)

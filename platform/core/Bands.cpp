@@ -22,6 +22,11 @@ QThreadPool &bandPool()
 
 } // namespace
 
+void makeBandPool()
+{
+    bandPool();
+}
+
 int bandThreads()
 {
     // Asked once: the processor count is read from a system file every time.
