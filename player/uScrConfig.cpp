@@ -42,11 +42,11 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <future>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <future>
 
 namespace {
 
@@ -161,14 +161,14 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfmScrConfig"));
     setWindowTitle(kCaption);
-    // The effect preview's pictures are decoded while the window is built.
-    std::future<std::array<QImage, 2>> samples = std::async(std::launch::async, &TfmScrConfig::samplePictures);
 
     PreviewGenerator = std::make_unique<TWaveGenerator>();
     PreviewProject = std::make_unique<TProject>();
     Config = std::make_unique<TConfig>();
     takeCatalogPaths();
     startFirstPreview();
+    // The effect preview's pictures are decoded while the window is built.
+    std::future<std::array<QImage, 2>> samples = std::async(std::launch::async, &TfmScrConfig::samplePictures);
 
     PageControl1 = new QTabWidget(this);
     tsPictures = new QWidget;
