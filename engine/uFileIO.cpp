@@ -3,6 +3,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uWaveUtil.h"
 #include "platform/core/AtomicSave.h"
+#include "platform/core/Bands.h"
 #include "platform/core/Error.h"
 #include "platform/core/Numeric.h"
 #include "platform/core/TextCodec.h"
@@ -17,6 +18,7 @@
 #include <QtEndian>
 #include <bit>
 #include <cstring>
+#include <exception>
 
 static_assert(std::endian::native == std::endian::little,
               "wave, weather and sound records are stored as they lie in memory");
@@ -430,18 +432,23 @@ void TFileLoader::LoadFromDevice(QIODevice &device, bool headerOnly)
 namespace {
 
 // The size a JPEG image states in its header, checked as DecodeJpeg checks it,
-// without decoding the image.
+// without decoding the image. The plain images' header is read by libjpeg; Qt's
+// reader (whose first use loads the image plugins) only sees the others, and says
+// what is wrong with them.
 QSize jpegSize(const QByteArray &bytes, const char *what)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "JPEG");
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2")
-                            .arg(QString::fromLatin1(what), reader.errorString()));
+    QSize size;
+    if (!kv::JpegDecoder(bytes).readHeader(size)) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPEG");
+        reader.setDecideFormatFromContent(false);
+        size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            throw kv::Error(QStringLiteral("The %1 cannot be decoded: %2")
+                                .arg(QString::fromLatin1(what), reader.errorString()));
+    }
     const QString problem = PictureSizeProblem(size.width(), size.height());
     if (!problem.isEmpty())
         throw TLoadError(TLoadResult::TooLarge,
@@ -580,20 +587,47 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
     readMaskEntries(in);
 
     const QSize pictureSize = readPictureJpeg(in);
-    if (mode == ReadMode::Records)
-        m_picture = QImage();
-    else
-        m_picture = DecodeJpeg(m_pictureJpeg, "picture");
-
-    const QString maskProblem = CheckMaskRuns(m_maskEntries);
-    if (!maskProblem.isEmpty())
-        throw kv::Error(QStringLiteral("Invalid mask: %1").arg(maskProblem));
-    if (m_maskEntries[0] != pictureSize.width() || m_maskEntries[1] != pictureSize.height())
-        throw kv::Error(QStringLiteral("Invalid mask: its size %1 x %2 differs from the picture's %3 x %4")
-                            .arg(m_maskEntries[0])
-                            .arg(m_maskEntries[1])
-                            .arg(pictureSize.width())
-                            .arg(pictureSize.height()));
+    m_picture = QImage();
+    m_mask = QImage();
+    const auto checkMask = [&] {
+        const QString maskProblem = CheckMaskRuns(m_maskEntries);
+        if (!maskProblem.isEmpty())
+            throw kv::Error(QStringLiteral("Invalid mask: %1").arg(maskProblem));
+        if (m_maskEntries[0] != pictureSize.width() || m_maskEntries[1] != pictureSize.height())
+            throw kv::Error(QStringLiteral("Invalid mask: its size %1 x %2 differs from the picture's %3 x %4")
+                                .arg(m_maskEntries[0])
+                                .arg(m_maskEntries[1])
+                                .arg(pictureSize.width())
+                                .arg(pictureSize.height()));
+    };
+    if (mode == ReadMode::Records) {
+        checkMask();
+    } else {
+        // The picture decodes on another thread while the mask is checked and
+        // decoded here. A damaged picture is told first, as when the two ran one
+        // after the other.
+        std::exception_ptr pictureFailed, maskFailed;
+        kv::alongside(
+            [&] {
+                try {
+                    checkMask();
+                    DecodeMaskRuns(m_maskEntries, m_mask);
+                } catch (...) {
+                    maskFailed = std::current_exception();
+                }
+            },
+            [&] {
+                try {
+                    m_picture = DecodeJpeg(m_pictureJpeg, "picture");
+                } catch (...) {
+                    pictureFailed = std::current_exception();
+                }
+            });
+        if (pictureFailed)
+            std::rethrow_exception(pictureFailed);
+        if (maskFailed)
+            std::rethrow_exception(maskFailed);
+    }
     if (mode == ReadMode::Records) {
         m_pictureJpeg.clear();
         m_maskEntries.clear();
@@ -615,7 +649,10 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
 
 void TFileLoader::GetMask(QImage &bitmap) const
 {
-    DecodeMaskRuns(m_maskEntries, bitmap);
+    if (!m_mask.isNull())
+        bitmap = m_mask;
+    else
+        DecodeMaskRuns(m_maskEntries, bitmap);
 }
 
 QStringList ReadUsedSoundNames(const QString &path)

@@ -205,6 +205,7 @@ private:
     QByteArray m_pictureJpeg;
     QByteArray m_thumbnailJpeg;
     QImage m_picture;
+    QImage m_mask; // decoded by a full read, beside the picture
     QImage m_thumbnail;
     TWeatherParam m_weather{};
     std::array<TWaveParam, kAreaCount> m_waveParams{};

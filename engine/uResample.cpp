@@ -1,5 +1,6 @@
 #include "engine/uResample.h"
 
+#include "platform/core/Bands.h"
 #include "platform/core/Error.h"
 
 #include <cstdint>
@@ -42,6 +43,13 @@ std::vector<Tap> taps(int n, int s)
     return out;
 }
 
+// Row bands for a picture of w x h: pictures up to a tenth of a megapixel are
+// done sooner than threads wake up.
+int bandsFor(int w, int h)
+{
+    return int64_t{w} * h >= 100000 ? kv::bandThreads() : 1;
+}
+
 } // namespace
 
 void ResampleBitmap(const QImage &source, QImage &destination)
@@ -63,28 +71,33 @@ void ResampleBitmap(const QImage &source, QImage &destination)
     } else {
         const std::vector<Tap> xs = taps(dw, sw);
         const std::vector<Tap> ys = taps(dh, sh);
-        for (int y = 0; y < dh; ++y) {
-            const Tap &ty = ys[static_cast<size_t>(y)];
-            const uint32_t *r0 = reinterpret_cast<const uint32_t *>(src.constScanLine(ty.i0));
-            const uint32_t *r1 = reinterpret_cast<const uint32_t *>(src.constScanLine(ty.i1));
-            const uint32_t wy1 = ty.w1;
-            const uint32_t wy0 = kOne - wy1;
-            uint32_t *dst = reinterpret_cast<uint32_t *>(out.scanLine(y));
-            for (int x = 0; x < dw; ++x) {
-                const Tap &tx = xs[static_cast<size_t>(x)];
-                const uint32_t wx1 = tx.w1;
-                const uint32_t wx0 = kOne - wx1;
-                const uint32_t a = r0[tx.i0], b = r0[tx.i1], c = r1[tx.i0], d = r1[tx.i1];
-                uint32_t pixel = 0xFF000000u;
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    const uint32_t top = ((a >> shift) & 0xFF) * wx0 + ((b >> shift) & 0xFF) * wx1;
-                    const uint32_t bottom = ((c >> shift) & 0xFF) * wx0 + ((d >> shift) & 0xFF) * wx1;
-                    const uint32_t v = (top * wy0 + bottom * wy1 + (1u << (2 * kBits - 1))) >> (2 * kBits);
-                    pixel |= v << shift;
+        // Rows are independent: large pictures are shared out in bands of rows.
+        uchar *outBits = out.bits();
+        const qsizetype outStride = out.bytesPerLine();
+        kv::forBands(dh, bandsFor(dw, dh), [&](int from, int to) {
+            for (int y = from; y < to; ++y) {
+                const Tap &ty = ys[static_cast<size_t>(y)];
+                const uint32_t *r0 = reinterpret_cast<const uint32_t *>(src.constScanLine(ty.i0));
+                const uint32_t *r1 = reinterpret_cast<const uint32_t *>(src.constScanLine(ty.i1));
+                const uint32_t wy1 = ty.w1;
+                const uint32_t wy0 = kOne - wy1;
+                uint32_t *dst = reinterpret_cast<uint32_t *>(outBits + y * outStride);
+                for (int x = 0; x < dw; ++x) {
+                    const Tap &tx = xs[static_cast<size_t>(x)];
+                    const uint32_t wx1 = tx.w1;
+                    const uint32_t wx0 = kOne - wx1;
+                    const uint32_t a = r0[tx.i0], b = r0[tx.i1], c = r1[tx.i0], d = r1[tx.i1];
+                    uint32_t pixel = 0xFF000000u;
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const uint32_t top = ((a >> shift) & 0xFF) * wx0 + ((b >> shift) & 0xFF) * wx1;
+                        const uint32_t bottom = ((c >> shift) & 0xFF) * wx0 + ((d >> shift) & 0xFF) * wx1;
+                        const uint32_t v = (top * wy0 + bottom * wy1 + (1u << (2 * kBits - 1))) >> (2 * kBits);
+                        pixel |= v << shift;
+                    }
+                    dst[x] = pixel;
                 }
-                dst[x] = pixel;
             }
-        }
+        });
     }
 
     if (destination.format() == QImage::Format_RGB32)
@@ -108,12 +121,18 @@ QImage StretchNearest(const QImage &source, int width, int height)
     std::vector<int> xs(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         xs[static_cast<size_t>(x)] = static_cast<int>(((int64_t{2} * x + 1) * sw) / (int64_t{2} * width));
-    for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>(((int64_t{2} * y + 1) * sh) / (int64_t{2} * height));
-        const uint32_t *row = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
-        uint32_t *dst = reinterpret_cast<uint32_t *>(out.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            dst[x] = row[xs[static_cast<size_t>(x)]];
-    }
+    const uchar *srcBits = src.constBits();
+    uchar *outBits = out.bits();
+    const qsizetype srcStride = src.bytesPerLine();
+    const qsizetype outStride = out.bytesPerLine();
+    kv::forBands(height, bandsFor(width, height), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const int sy = static_cast<int>(((int64_t{2} * y + 1) * sh) / (int64_t{2} * height));
+            const uint32_t *row = reinterpret_cast<const uint32_t *>(srcBits + sy * srcStride);
+            uint32_t *dst = reinterpret_cast<uint32_t *>(outBits + y * outStride);
+            for (int x = 0; x < width; ++x)
+                dst[x] = row[xs[static_cast<size_t>(x)]];
+        }
+    });
     return out;
 }

@@ -326,15 +326,22 @@ inline double cosOfDegrees(int64_t degrees)
     return CosDeg(static_cast<double>(degrees));
 }
 
-// A Format_RGB32 copy of a 32-bit image with its pixel values unchanged.
+// A Format_RGB32 copy of a 32-bit image with its pixel values unchanged. A large
+// picture is copied in row bands side by side: much of the time goes to the
+// first touch of the new image's memory, which threads share out as well.
 QImage copy32(const QImage &image)
 {
     QImage out(image.width(), image.height(), QImage::Format_RGB32);
     if (out.isNull())
         return QImage();
     const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.scanLine(y), image.constScanLine(y), rowBytes);
+    uchar *to = out.bits();
+    const qsizetype toStride = out.bytesPerLine();
+    const int bands = int64_t{image.width()} * image.height() >= 250000 ? kv::bandThreads() : 1;
+    kv::forBands(image.height(), bands, [&](int from, int end) {
+        for (int y = from; y < end; ++y)
+            std::memcpy(to + y * toStride, image.constScanLine(y), rowBytes);
+    });
     return out;
 }
 
@@ -372,7 +379,6 @@ void TWaveGenerator::Prepare()
     m_weatherInStep = false;
     Width = Picture->width();
     Height = Picture->height();
-    Output = copy32(*Picture); // the trial frame below draws over the picture
     Randomize();
     Phase = {};
     Reflect = false;
@@ -386,7 +392,17 @@ void TWaveGenerator::Prepare()
     }
     BuildAreaMap();
     InitDistortion();
-    NextFrame();
+    if (WeatherOn) {
+        // The trial frame also moves the snow or rain, and draws them.
+        Output = copy32(*Picture);
+        NextFrame();
+    } else {
+        // Without weather the trial frame's pixels are thrown away: only its step
+        // of the phases is kept.
+        checkRipples();
+        PhaseAngle = 0;
+        stepPhases();
+    }
     Output = copy32(*Picture);
 }
 
@@ -400,50 +416,100 @@ void TWaveGenerator::BuildAreaMap()
     LastColumn.fill(0);
     const size_t w = static_cast<size_t>(std::max(Width, 0));
     const size_t h = static_cast<size_t>(std::max(Height, 0));
-    AreaMap.assign(w * h, int16_t(-1));
     m_areaPixels.fill(0);
     for (int k = 0; k < kAreaCount; ++k) {
         m_spans[static_cast<size_t>(k)].clear();
         m_rowStart[static_cast<size_t>(k)].assign(h + 1, 0);
     }
-    if (!Mask || Mask->isNull())
+    if (!Mask || Mask->isNull()) {
+        AreaMap.assign(w * h, int16_t(-1));
         return;
+    }
+    // Every entry is written below, once, by the bands of rows.
+    AreaMap.resize(w * h);
     // A mask of another size than the picture contributes where the two overlap.
     const QImage mask = Mask->depth() == 32 ? *Mask : Mask->convertToFormat(QImage::Format_RGB32);
-    const int mw = std::min<int>(static_cast<int>(w), mask.width());
-    const int mh = std::min<int>(static_cast<int>(h), mask.height());
-    for (int y = 0; y < mh; ++y) {
-        const auto *line = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
-        int16_t *row = AreaMap.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < mw; ++x) {
-            const int code = MaskColorToArea(line[x]);
-            row[x] = static_cast<int16_t>(code - 1);
-            if (code >= 1) {
-                FirstRow[static_cast<size_t>(code - 1)] = std::min(FirstRow[static_cast<size_t>(code - 1)], y);
-                LastRow[static_cast<size_t>(code - 1)] = std::max(LastRow[static_cast<size_t>(code - 1)], y);
+    const size_t mw = std::min<size_t>(w, static_cast<size_t>(mask.width()));
+    const size_t mh = std::min<size_t>(h, static_cast<size_t>(mask.height()));
+
+    // What a band of rows finds; the bands are joined in row order afterwards.
+    struct Found {
+        std::array<std::vector<Span>, kAreaCount> spans;
+        std::array<std::vector<uint32_t>, kAreaCount> rowEnds; // spans up to the end of each row
+        std::array<int32_t, kAreaCount> firstRow{kNoRow, kNoRow, kNoRow, kNoRow};
+        std::array<int32_t, kAreaCount> lastRow{};
+        std::array<int32_t, kAreaCount> firstColumn{kNoRow, kNoRow, kNoRow, kNoRow};
+        std::array<int32_t, kAreaCount> lastColumn{};
+        std::array<int64_t, kAreaCount> pixels{};
+    };
+    const int bands = h > 1 && w * h >= 250000 ? std::min(kv::bandThreads(), static_cast<int>(h)) : 1;
+    std::vector<Found> found(static_cast<size_t>(bands));
+    std::vector<int> bandFrom(static_cast<size_t>(bands) + 1, static_cast<int>(h));
+    const auto scan = [&](int from, int to) {
+        // forBands starts band b at floor(h * b / bands), and bands <= h: the
+        // band's index is the ceiling of from * bands / h.
+        const int64_t rows = static_cast<int64_t>(h);
+        const size_t b = static_cast<size_t>((static_cast<int64_t>(from) * bands + rows - 1) / rows);
+        Found &f = found[b];
+        bandFrom[b] = from;
+        for (size_t k = 0; k < kAreaCount; ++k)
+            f.rowEnds[k].reserve(static_cast<size_t>(to - from));
+        for (size_t y = static_cast<size_t>(from); y < static_cast<size_t>(to); ++y) {
+            int16_t *row = AreaMap.data() + y * w;
+            const auto *line =
+                y < mh ? reinterpret_cast<const uint32_t *>(mask.constScanLine(static_cast<int>(y))) : nullptr;
+            const size_t covered = line ? mw : 0;
+            // The row in runs of one mask colour (the low 24 bits), each run's area
+            // looked up once; neighbouring runs of the same area make one span.
+            int16_t spanArea = -1;
+            size_t spanStart = 0;
+            const auto closeSpan = [&](size_t end) {
+                if (spanArea < 0 || end == spanStart)
+                    return;
+                const size_t ki = static_cast<size_t>(spanArea);
+                f.spans[ki].push_back(Span{static_cast<int32_t>(spanStart), static_cast<int32_t>(end)});
+                f.pixels[ki] += static_cast<int64_t>(end - spanStart);
+                f.firstColumn[ki] = std::min(f.firstColumn[ki], static_cast<int32_t>(spanStart));
+                f.lastColumn[ki] = std::max(f.lastColumn[ki], static_cast<int32_t>(end - 1));
+                f.firstRow[ki] = std::min(f.firstRow[ki], static_cast<int32_t>(y));
+                f.lastRow[ki] = std::max(f.lastRow[ki], static_cast<int32_t>(y));
+            };
+            size_t x = 0;
+            while (x < covered) {
+                const uint32_t colour = line[x] & 0x00FFFFFFu;
+                size_t e = x + 1;
+                while (e < covered && (line[e] & 0x00FFFFFFu) == colour)
+                    ++e;
+                const int16_t area = static_cast<int16_t>(MaskColorToArea(colour) - 1);
+                std::fill(row + x, row + e, area);
+                if (area != spanArea) {
+                    closeSpan(x);
+                    spanArea = area;
+                    spanStart = x;
+                }
+                x = e;
             }
+            std::fill(row + covered, row + w, int16_t(-1));
+            closeSpan(covered);
+            for (size_t k = 0; k < kAreaCount; ++k)
+                f.rowEnds[k].push_back(static_cast<uint32_t>(f.spans[k].size()));
         }
-    }
-    // Runs of each area per row, for the span renderer.
-    for (size_t y = 0; y < h; ++y) {
-        const int16_t *row = AreaMap.data() + y * w;
-        size_t x = 0;
-        while (x < w) {
-            const int16_t k = row[x];
-            size_t e = x + 1;
-            while (e < w && row[e] == k)
-                ++e;
-            if (k >= 0) {
-                const size_t ki = static_cast<size_t>(k);
-                m_spans[ki].push_back(Span{static_cast<int32_t>(x), static_cast<int32_t>(e)});
-                m_areaPixels[ki] += static_cast<int64_t>(e - x);
-                FirstColumn[ki] = std::min(FirstColumn[ki], static_cast<int32_t>(x));
-                LastColumn[ki] = std::max(LastColumn[ki], static_cast<int32_t>(e - 1));
-            }
-            x = e;
+    };
+    kv::forBands(static_cast<int>(h), bands, scan);
+
+    for (size_t b = 0; b < found.size(); ++b) {
+        const Found &f = found[b];
+        for (size_t k = 0; k < kAreaCount; ++k) {
+            const uint32_t before = static_cast<uint32_t>(m_spans[k].size());
+            for (size_t r = 0; r < f.rowEnds[k].size(); ++r)
+                m_rowStart[k][static_cast<size_t>(bandFrom[b]) + r + 1] = before + f.rowEnds[k][r];
+            m_spans[k].insert(m_spans[k].end(), f.spans[k].begin(), f.spans[k].end());
+            FirstRow[k] = std::min(FirstRow[k], f.firstRow[k]);
+            LastRow[k] = std::max(LastRow[k], f.lastRow[k]);
+            FirstColumn[k] = std::min(FirstColumn[k], f.firstColumn[k]);
+            LastColumn[k] = std::max(LastColumn[k], f.lastColumn[k]);
+            m_areaPixels[k] += f.pixels[k];
         }
-        for (int k = 0; k < kAreaCount; ++k)
-            m_rowStart[static_cast<size_t>(k)][y + 1] = static_cast<uint32_t>(m_spans[static_cast<size_t>(k)].size());
     }
 }
 
@@ -560,12 +626,27 @@ void TWaveGenerator::computeRowOffsets(int y, std::array<double, kAreaCount> &a,
     }
 }
 
-void TWaveGenerator::NextFrame()
+void TWaveGenerator::checkRipples() const
 {
-    checkPicture();
     for (size_t i = 0; i < kAreaCount; ++i)
         if (FirstRow[i] <= LastRow[i] && WaveParams[i]->Ripple == 0)
             throw kv::Error(QStringLiteral("Division by zero: water area %1 has a ripple of 0").arg(i + 1));
+}
+
+void TWaveGenerator::stepPhases()
+{
+    for (size_t i = 0; i < kAreaCount; ++i) {
+        const TWaveParam &wp = *WaveParams[i];
+        const uint32_t step = static_cast<uint32_t>(RoundSat(wp.Speed * (Speed / 100.0)));
+        const uint32_t phase = static_cast<uint32_t>(Phase[i]);
+        Phase[i] = static_cast<int32_t>(wp.Direction == 0 ? phase - step : phase + step);
+    }
+}
+
+void TWaveGenerator::NextFrame()
+{
+    checkPicture();
+    checkRipples();
 
     std::array<double, kAreaCount> a{};
     std::array<double, kAreaCount> f{};
@@ -623,12 +704,7 @@ void TWaveGenerator::NextFrame()
         weatherCopied = copyHere;
     }
 
-    for (size_t i = 0; i < kAreaCount; ++i) {
-        const TWaveParam &wp = *WaveParams[i];
-        const uint32_t step = static_cast<uint32_t>(RoundSat(wp.Speed * (Speed / 100.0)));
-        const uint32_t phase = static_cast<uint32_t>(Phase[i]);
-        Phase[i] = static_cast<int32_t>(wp.Direction == 0 ? phase - step : phase + step);
-    }
+    stepPhases();
 
     if (WeatherOn)
         weatherStep(weatherCopied, restoreOverlay);

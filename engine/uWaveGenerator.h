@@ -18,9 +18,37 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class TProject;
+
+// An allocator whose containers leave new elements of plain types uninitialised,
+// for buffers that are written whole before they are read: a resize then costs
+// no pass over the memory.
+template <typename T>
+struct TUninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUninitialisedAllocator<U>;
+    };
+    TUninitialisedAllocator() = default;
+    template <typename U>
+    TUninitialisedAllocator(const TUninitialisedAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Cosine of an angle in degrees: cos(degrees x pi / 180).
 double CosDeg(double degrees);
@@ -87,7 +115,7 @@ public:
     QImage Reflected;     // the picture with reflecting areas mirrored
     QImage WeatherOutput; // Output with snow or rain, while weather is on
     int32_t Speed = 100;  // animation speed in percent
-    std::vector<int16_t> AreaMap; // Height rows of Width: area 0..3, -1 outside
+    std::vector<int16_t, TUninitialisedAllocator<int16_t>> AreaMap; // Height rows of Width: area 0..3, -1 outside
     std::array<std::vector<int32_t>, kAreaCount> ColumnOffsets; // per area and column
     std::array<int32_t, kAreaCount> FirstRow{50000, 50000, 50000, 50000};
     std::array<int32_t, kAreaCount> LastRow{};
@@ -141,6 +169,10 @@ private:
 
     const QImage &sourceImage() const;
     void checkPicture() const;
+    // Throws when an area that occurs has a ripple of 0 (a frame would divide by it).
+    void checkRipples() const;
+    // Moves every area's phase on by its speed, as each frame does.
+    void stepPhases();
     void computeRowOffsets(int y, std::array<double, kAreaCount> &a, std::array<double, kAreaCount> &f,
                            const std::array<double, kAreaCount> &da, const std::array<double, kAreaCount> &df);
     void renderFast(const std::vector<int64_t> &vRows, const std::vector<int64_t> &hRows, QImage *weatherTo,

@@ -124,7 +124,9 @@ void DecodeMaskRuns(const std::vector<int32_t> &entries, QImage &mask)
     if (img.isNull())
         throw TLoadError(TLoadResult::OutOfMemory,
                          QStringLiteral("Not enough memory for a mask of %1 x %2").arg(w).arg(h));
-    img.fill(0xFFFFFFFFu);
+    // Every pixel is written once: the runs, then white for what they leave.
+    const qsizetype stride = img.bytesPerLine() / 4;
+    uint32_t *const bits = reinterpret_cast<uint32_t *>(img.bits());
     int x = 0;
     int y = 0;
     for (size_t i = 2; i < entries.size(); ++i) {
@@ -133,7 +135,7 @@ void DecodeMaskRuns(const std::vector<int32_t> &entries, QImage &mask)
         UnpackMaskRun(entries[i], code, length);
         const uint32_t value = 0xFF000000u | AreaToMaskColor(code);
         while (length > 0) {
-            uint32_t *row = reinterpret_cast<uint32_t *>(img.scanLine(y));
+            uint32_t *row = bits + y * stride;
             const int n = static_cast<int>(std::min<int64_t>(length, w - x));
             std::fill(row + x, row + x + n, value);
             length -= n;
@@ -143,6 +145,10 @@ void DecodeMaskRuns(const std::vector<int32_t> &entries, QImage &mask)
                 ++y;
             }
         }
+    }
+    for (; y < h; ++y, x = 0) {
+        uint32_t *row = bits + y * stride;
+        std::fill(row + x, row + w, 0xFFFFFFFFu);
     }
     mask = std::move(img);
 }

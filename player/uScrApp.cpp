@@ -81,10 +81,11 @@ int runPreview(const QString &windowArg, TInstanceLock *lock)
     return 1;
 }
 
-int runShow()
+int runShow(std::unique_ptr<TShowStart> start)
 {
     TfmScrSvr w;
     w.Tag = kTagScreensaver;
+    w.UseStart(std::move(start));
     // Measurements ask to hear when the first frame is on the screen, and then
     // after every 100 frames, with the milliseconds a frame took on average to
     // render and to present since the last report.
@@ -156,6 +157,16 @@ int RunKVScr(int argc, char **argv)
         return 1;
     }
 
+    // The show's settings and first picture are read while the application and
+    // the window are set up; a failure is met again, and reported, by the show.
+    std::unique_ptr<TShowStart> showStart;
+    if (d.Mode == TScrMode::Show) {
+        try {
+            showStart = TShowStart::Make();
+        } catch (...) {
+        }
+    }
+
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();
@@ -167,7 +178,7 @@ int RunKVScr(int argc, char **argv)
     if (d.Mode == TScrMode::Preview)
         return runPreview(args.value(1), lock ? &*lock : nullptr);
     if (d.Mode == TScrMode::Show) {
-        if (!kv::guarded("KVScr", [&] { rc = runShow(); }))
+        if (!kv::guarded("KVScr", [&] { rc = runShow(std::move(showStart)); }))
             rc = 1;
     }
     // A program asked to end leaves out the settings window that follows the show.

@@ -3,6 +3,7 @@
 #include "engine/uConfig.h"
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "engine/uResizer.h"
 #include "engine/uSoundEffect.h"
 #include "engine/uWaveGenerator.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <future>
 
 namespace {
 
@@ -142,6 +144,12 @@ QLabel *linkLabel(const QString &text, QWidget *parent)
     return l;
 }
 
+// The preview panel's still picture of a project's picture.
+QImage stillPreview(const QImage &picture)
+{
+    return picture.scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 // ---- creation and destruction ----
@@ -158,6 +166,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     PreviewProject = std::make_unique<TProject>();
     Config = std::make_unique<TConfig>();
     takeCatalogPaths();
+    startFirstPreview();
+    // The effect preview's pictures are decoded while the window is built.
+    std::future<std::array<QImage, 2>> samples = std::async(std::launch::async, &TfmScrConfig::samplePictures);
 
     PageControl1 = new QTabWidget(this);
     tsPictures = new QWidget;
@@ -172,6 +183,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     buildSettingsPage();
     buildMusicPage();
     buildTransitionPage();
+    const std::array<QImage, 2> pictures = samples.get();
+    imgSample1 = pictures[0];
+    imgSample2 = pictures[1];
 
     // The side: name, version, links, the preview panel and "Help".
     auto *side = new QVBoxLayout;
@@ -382,6 +396,30 @@ void TfmScrConfig::FormShow()
         PageControl1->setCurrentIndex(0);
         sgCatalogList->setFocus();
     });
+    // Later selections read their file afresh: it may have changed meanwhile.
+    if (m_firstPreview)
+        m_firstPreview->Expire();
+}
+
+void TfmScrConfig::startFirstPreview()
+{
+    QStringList entries;
+    Config->GetCatalog(entries);
+    if (entries.isEmpty())
+        return;
+    const QString run = Config->GetRunFile();
+    QString path;
+    for (const QString &entry : entries) {
+        TCatalogRow row;
+        row.Entry = entry;
+        if (path.isEmpty())
+            path = row.Path();
+        if (!run.isEmpty() && row.Path() == run) {
+            path = run;
+            break;
+        }
+    }
+    m_firstPreview = std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
 }
 
 void TfmScrConfig::takeCatalogPaths()
@@ -688,6 +726,7 @@ void TfmScrConfig::ShowEntryPicture(int row)
     if (Rows.IsEmpty() || row < 0 || row >= Rows.Count())
         return;
     const QString path = Rows[row].Path();
+    const bool preloaded = m_firstPreview && m_firstPreview->Holds(path);
     if (!loadEntryProject(*PreviewProject, row)) {
         if (Rows.IndexOfPath(path) >= 0) {
             // Missing now: nothing to show.
@@ -696,14 +735,15 @@ void TfmScrConfig::ShowEntryPicture(int row)
         }
         return;
     }
-    showPreview(PreviewProject->Picture.scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation));
+    const QImage still = preloaded ? m_firstPreview->Derived() : QImage();
+    showPreview(still.isNull() ? stillPreview(PreviewProject->Picture) : still);
 }
 
 bool TfmScrConfig::loadEntryProject(TProject &project, int row)
 {
     const QString path = Rows[row].Path();
-    const TLoadOutcome loaded = project.TryLoadFromFile(path);
+    const TLoadOutcome loaded = m_firstPreview && m_firstPreview->Holds(path) ? m_firstPreview->TakeInto(project)
+                                                                              : project.TryLoadFromFile(path);
     if (loaded.ok()) {
         TCatalogRow &r = Rows[row];
         if (r.Missing) {

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,7 @@ class QTimer;
 class QToolButton;
 class TConfig;
 class TProject;
+class TProjectPreload;
 class TSoundEffect;
 class TWaveGenerator;
 class TCatalogModel;
@@ -266,6 +268,8 @@ private:
     void buildSettingsPage();
     void buildMusicPage();
     void buildTransitionPage();
+    // The effect preview's two pictures, kept with the program.
+    static std::array<QImage, 2> samplePictures();
     void showPreview(const QImage &image);
     void stopPreviews();
     // Runs one step of LoadSettings; a failure is reported and the next step runs.
@@ -283,6 +287,9 @@ private:
     bool loadEntryProject(TProject &project, int row);
     // The paths of [CATALOG] as the file held them when the window last read or wrote it.
     void takeCatalogPaths();
+    // Starts reading the project the window will show first (the RUN entry, else
+    // the first), with its still preview, while the window is built.
+    void startFirstPreview();
     void addFile(const QString &file);
     // Writes Config to the file; a failure is shown and false returned.
     bool updateFile();
@@ -291,6 +298,8 @@ private:
     std::unique_ptr<TSoundEffect> m_effects;
     std::unique_ptr<kv::WindowClassRegistration> m_class;
     QImage m_preview;
+    // The first shown entry, read meanwhile; used by the first show only.
+    std::unique_ptr<TProjectPreload> m_firstPreview;
     bool m_shown = false;
     bool m_loading = false;
     bool m_settingRow = false; // a selection made by the window, not yet handled

@@ -195,11 +195,13 @@ void TfmScrConfig::buildMusicPage()
             [this] { kv::guarded("TfmScrConfig.btnMusicRemoveClick", [&] { btnMusicRemoveClick(); }); });
 }
 
+std::array<QImage, 2> TfmScrConfig::samplePictures()
+{
+    return {samplePicture(1), samplePicture(2)};
+}
+
 void TfmScrConfig::buildTransitionPage()
 {
-    imgSample1 = samplePicture(1);
-    imgSample2 = samplePicture(2);
-
     auto *page = new QVBoxLayout(tsTransition);
     auto *top = new QHBoxLayout;
     cbTransition = new QCheckBox(QStringLiteral("Enable Transition Effect"), tsTransition);

@@ -3,6 +3,7 @@
 #include "engine/uConfig.h"
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uResizer.h"
 #include "engine/uSoundEffect.h"
@@ -43,6 +44,20 @@ constexpr qint64 kNoteMs = 8000;
 qint64 now()
 {
     return kv::clock().tickMs();
+}
+
+bool fileExists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
+// The show's playlist from the catalog, shuffled or not as the settings say.
+QStringList buildShowPlaylist(TConfig &config)
+{
+    Randomize();
+    QStringList catalog;
+    config.GetCatalog(catalog);
+    return ::BuildPlaylist(catalog, config.GetRandom(), config.GetSequential(), [](int n) { return Random(n); });
 }
 
 QString exceptionText(const std::exception_ptr &e)
@@ -108,6 +123,40 @@ bool LoadWithRetries(QString &current, int attempts, const std::function<TLoadOu
 }
 
 // ---------------------------------------------------------------------------
+// The start
+
+TShowStart::TShowStart() = default;
+TShowStart::~TShowStart() = default;
+
+std::unique_ptr<TShowStart> TShowStart::Make()
+{
+    auto start = std::make_unique<TShowStart>();
+    start->Config = std::make_unique<TConfig>();
+    TConfig &config = *start->Config;
+    try {
+        start->Playlist = buildShowPlaylist(config);
+        start->Listed = true;
+    } catch (...) {
+        return start;
+    }
+    if (start->Playlist.isEmpty())
+        return start;
+    // With the playlist the show begins at its start; otherwise with the picture
+    // the settings name, while it exists.
+    QString &first = start->FirstFile;
+    if (!config.GetRandom()) {
+        first = config.GetRunFile();
+        if (first.isEmpty() || !fileExists(first))
+            first = kNoFile;
+    }
+    if (first == kNoFile)
+        first = ::NextPictureFile(start->Playlist, start->PlaylistIndex, fileExists);
+    if (first != kNoFile)
+        start->Preload = std::make_unique<TProjectPreload>(first);
+    return start;
+}
+
+// ---------------------------------------------------------------------------
 // Set-up and tear-down
 
 TfmScrSvr::TfmScrSvr(QWidget *parent) : TShowWindow(parent, QStringLiteral("TfmScrSvr"), kAppTitle, "TfmScrSvr")
@@ -150,7 +199,9 @@ bool TfmScrSvr::FormShow()
     Mouse.Reset();
 
     if (Tag == kTagScreensaver) {
-        m_ownConfig = std::make_unique<TConfig>();
+        if (!m_start)
+            m_start = TShowStart::Make();
+        m_ownConfig = std::move(m_start->Config);
         Config = m_ownConfig.get();
     }
     DirectX = Tag == kTagStudioPreview || !Config ? false : Config->GetDirectX();
@@ -158,13 +209,9 @@ bool TfmScrSvr::FormShow()
     setGeometry(QRect(QPoint(0, 0), ScreenSize()));
 
     if (Tag == kTagScreensaver) {
-        bool listed = true;
-        try {
-            BuildPlaylist();
-        } catch (...) {
-            listed = false;
-        }
-        if (!listed || Playlist.isEmpty()) {
+        Playlist = m_start->Playlist;
+        PlaylistIndex = m_start->PlaylistIndex;
+        if (!m_start->Listed || Playlist.isEmpty()) {
             startFailed();
             return false;
         }
@@ -175,13 +222,7 @@ bool TfmScrSvr::FormShow()
         TransitionOn = Config->GetTransitionEffect();
         SoundOn = Config->GetSound();
         SetSoundVolume(Config->GetSoundVolume());
-        if (UsePlaylist) {
-            CurrentFile = NextPictureFile();
-        } else {
-            CurrentFile = Config->GetRunFile();
-            if (CurrentFile.isEmpty() || !QFileInfo::exists(CurrentFile))
-                CurrentFile = NextPictureFile();
-        }
+        CurrentFile = m_start->FirstFile;
         if (CurrentFile == kNoFile) {
             startFailed();
             return false;
@@ -206,7 +247,9 @@ bool TfmScrSvr::FormShow()
     Generator = std::make_unique<TWaveGenerator>();
     // Frames render on this thread while they fit the frame period there.
     Generator->FrameBudgetMs = kFrameMs;
-    if (!LoadPicture())
+    const bool loaded = LoadPicture();
+    m_start.reset();
+    if (!loaded)
         return false;
     LastChangeTick = now();
 
@@ -231,17 +274,25 @@ void TfmScrSvr::startFailed()
 
 void TfmScrSvr::BuildPlaylist()
 {
-    Randomize();
-    QStringList catalog;
-    Config->GetCatalog(catalog);
-    Playlist = ::BuildPlaylist(catalog, Config->GetRandom(), Config->GetSequential(),
-                               [](int n) { return Random(n); });
+    Playlist = buildShowPlaylist(*Config);
     PlaylistIndex = -1;
 }
 
 QString TfmScrSvr::NextPictureFile()
 {
-    return ::NextPictureFile(Playlist, PlaylistIndex, [](const QString &p) { return QFileInfo::exists(p); });
+    return ::NextPictureFile(Playlist, PlaylistIndex, fileExists);
+}
+
+void TfmScrSvr::UseStart(std::unique_ptr<TShowStart> start)
+{
+    m_start = std::move(start);
+}
+
+TLoadOutcome TfmScrSvr::loadProject(const QString &path)
+{
+    if (m_start && m_start->Preload && m_start->Preload->Holds(path))
+        return m_start->Preload->TakeInto(*Project);
+    return Project->TryLoadFromFile(path);
 }
 
 void TfmScrSvr::dropFromCatalog(const QString &path)
@@ -274,7 +325,7 @@ bool TfmScrSvr::LoadPicture()
             bool anyDamaged = false;
             QStringList outOfReach;
             const bool loaded = LoadWithRetries(
-                CurrentFile, kLoadAttempts, [this](const QString &p) { return Project->TryLoadFromFile(p); },
+                CurrentFile, kLoadAttempts, [this](const QString &p) { return loadProject(p); },
                 [this, &anyDamaged](const QString &p) {
                     anyDamaged = true;
                     dropFromCatalog(p);

@@ -8,6 +8,7 @@
 // in the event loop in between.
 #include "engine/uCommonConst.h"
 #include "engine/uLoadResult.h"
+#include "player/uPlaylist.h"
 #include "player/uScrInput.h"
 #include "player/uShowWindow.h"
 #include "engine/uSoundSchedule.h"
@@ -23,11 +24,29 @@
 class TConfig;
 class TMusicList;
 class TProject;
+class TProjectPreload;
 class TSoundEffect;
 class TWaveGenerator;
 namespace kv {
 class MusicDevice;
 }
+
+// The screensaver's settings, its playlist and its first picture, chosen before
+// its window exists (KVScr does it before the application object is made), with
+// that picture already being read on a thread of its own.
+struct TShowStart {
+    std::unique_ptr<TConfig> Config;
+    QStringList Playlist;
+    int PlaylistIndex = -1;
+    bool Listed = false;         // the catalog could be read into the playlist
+    QString FirstFile = kNoFile; // what the show starts with
+    std::unique_ptr<TProjectPreload> Preload; // of FirstFile
+    TShowStart();
+    ~TShowStart();
+    // Reads the settings file, builds the playlist and chooses the first picture
+    // as the show does; throws when the settings file cannot be had.
+    static std::unique_ptr<TShowStart> Make();
+};
 
 class TfmScrSvr : public TShowWindow {
     Q_OBJECT
@@ -88,6 +107,8 @@ public:
     // Shows the window full screen and runs the set-up; the frame loop then runs
     // from the event loop. False when the set-up failed and the window closed.
     bool Start();
+    // The screensaver (Tag 0) starts with 'start' instead of making its own.
+    void UseStart(std::unique_ptr<TShowStart> start);
     // The set-up; false when it closed the window.
     bool FormShow();
     void BuildPlaylist();
@@ -174,6 +195,11 @@ private:
     void logError(const QString &file, const QString &message);
     QImage &outputImage();
 
+    // Loads 'path' into Project: the first picture of a show from its start's
+    // preload, when that read it.
+    TLoadOutcome loadProject(const QString &path);
+
+    std::unique_ptr<TShowStart> m_start; // until the first picture is loaded
     QImage m_transitionOld; // the screen before a picture change
     std::unique_ptr<TProject> m_ownProject;
     std::unique_ptr<TConfig> m_ownConfig;

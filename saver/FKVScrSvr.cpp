@@ -4,6 +4,7 @@
 #include "engine/uCommonUtil.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uResample.h"
 #include "engine/uResizer.h"
@@ -124,14 +125,22 @@ QSize TKVfmScrSvr::ScreenSize() const
 
 void TKVfmScrSvr::Start()
 {
-    showOverScreen();
     m_inStep = true;
-    kv::guarded("TKVfmScrSvr.FormShow", [this] { FormShow(); });
+    const bool chosen = kv::guarded("TKVfmScrSvr.FormShow", [this] { ChoosePictures(); });
+    showOverScreen();
+    if (chosen)
+        kv::guarded("TKVfmScrSvr.FormShow", [this] { SetUp(); });
     m_inStep = false;
     afterStep();
 }
 
 void TKVfmScrSvr::FormShow()
+{
+    ChoosePictures();
+    SetUp();
+}
+
+void TKVfmScrSvr::ChoosePictures()
 {
     m_shown = true;
     Randomize();
@@ -145,7 +154,6 @@ void TKVfmScrSvr::FormShow()
     for (qsizetype i = 0; i < list.Files.size(); ++i)
         if (i < list.Enabled.size() && list.Enabled.at(i) == QLatin1String("TRUE"))
             Playlist << list.Files.at(i);
-    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
 
     // The scaled display of this system always starts.
     DirectX = s.DirectX;
@@ -167,9 +175,17 @@ void TKVfmScrSvr::FormShow()
         NextPictureIndex();
         NextFile = Playlist.at(PlaylistIndex);
         KeepAspect = s.Proportional;
-    } else {
-        kv::ui().message(this, kConfigure, kTitle, kv::MsgKind::Error);
+        if (!isStillFile(NextFile))
+            m_preload = std::make_unique<TProjectPreload>(NextFile);
     }
+}
+
+void TKVfmScrSvr::SetUp()
+{
+    const TKVCSetting &s = CreatorProject->Setting;
+    setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+    if (Playlist.isEmpty())
+        kv::ui().message(this, kConfigure, kTitle, kv::MsgKind::Error);
 
     MusicOn = s.Music && !s.MusicFile.isEmpty();
     if (MusicOn) {
@@ -186,6 +202,7 @@ void TKVfmScrSvr::FormShow()
         // Frames render on this thread while they fit the frame period there.
         Generator->FrameBudgetMs = kFrameMs;
         LoadPicture();
+        m_preload.reset();
         LastChangeTick = now();
         setCursor(Qt::BlankCursor);
     }
@@ -280,7 +297,10 @@ bool TKVfmScrSvr::LoadPicture()
     } else {
         // Loaded aside, so that a file that fails leaves the picture on show.
         TProject loaded;
-        if (!QFileInfo(NextFile).isFile() || !loaded.TryLoadFromFile(NextFile).ok())
+        if (!QFileInfo(NextFile).isFile())
+            return false;
+        const bool preloaded = m_preload && m_preload->Holds(NextFile);
+        if (!(preloaded ? m_preload->TakeInto(loaded) : loaded.TryLoadFromFile(NextFile)).ok())
             return false;
         loaded.SetSpeed(Speed);
         try {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class TProjectPreload;
 class TKVCProject;
 class TMusicList;
 class TProject;
@@ -92,9 +93,17 @@ public:
     int F1Presses = 0;
 
     // Shows the window full screen and runs FormShow; the frames then come from the
-    // event loop.
+    // event loop. The first picture is chosen, and starts loading, before the
+    // window is shown.
     void Start();
+    // The set-up: ChoosePictures, then SetUp.
     void FormShow();
+    // The settings, the playlist and the first picture (NextFile), whose project
+    // is then read on a thread of its own.
+    void ChoosePictures();
+    // The window's bounds, the music, and the first picture loaded and prepared;
+    // starts the frames.
+    void SetUp();
     void LoadTransitionList();
     void NextPictureIndex();
     int NextMusicIndex();
@@ -159,6 +168,7 @@ private:
     QRegion changedRegion(const QImage &bitmap, const QRect &to, bool scaled) const;
     void present(const QImage &bitmap, const QRect &to, bool scaled, bool whole);
 
+    std::unique_ptr<TProjectPreload> m_preload; // of the first picture, until it is loaded
     bool m_inStep = false;
     bool m_closePending = false;
     bool m_closed = false;

@@ -88,9 +88,10 @@ int runPreview(const QString &ownFile, const QString &windowArg, TInstanceLock *
     return 1;
 }
 
-int runPlayer(const QString &ownFile, bool windowed)
+int runPlayer(const QString &ownFile, bool windowed, std::unique_ptr<TSoloStart> start)
 {
     TfmSoloScr w(ownFile, windowed);
+    w.UseStart(std::move(start));
     // Measurements ask to hear when the first frame is on the screen, and then
     // after every 100 frames.
     if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
@@ -184,6 +185,16 @@ int RunSoloScr(int argc, char **argv)
         return 1;
     }
 
+    // The player's data is taken out, and its project read, while the application
+    // and the window are set up; a failure is met again, and reported, by the player.
+    std::unique_ptr<TSoloStart> soloStart;
+    if (d.Mode == TSoloMode::Player) {
+        try {
+            soloStart = TSoloStart::Make(own);
+        } catch (...) {
+        }
+    }
+
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();
@@ -195,7 +206,7 @@ int RunSoloScr(int argc, char **argv)
         return runPreview(own, d.SecondArg, lock ? &*lock : nullptr);
     int rc = 1;
     if (d.Mode == TSoloMode::Player) {
-        if (!kv::guarded("SoloScr", [&] { rc = runPlayer(own, d.Windowed); }))
+        if (!kv::guarded("SoloScr", [&] { rc = runPlayer(own, d.Windowed, std::move(soloStart)); }))
             rc = 1;
     } else if (d.Mode == TSoloMode::Config) {
         if (!kv::guarded("SoloScr", [&] { rc = runConfig(own); }))

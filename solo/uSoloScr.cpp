@@ -1,6 +1,7 @@
 #include "solo/uSoloScr.h"
 
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uResizer.h"
 #include "engine/uScrLayout.h"
@@ -64,23 +65,43 @@ QString TfmSoloScr::ScratchFolder() const
     return m_scratch ? m_scratch->Folder() : QString();
 }
 
+TSoloStart::TSoloStart() = default;
+TSoloStart::~TSoloStart() = default;
+
+std::unique_ptr<TSoloStart> TSoloStart::Make(const QString &ownFile)
+{
+    auto start = std::make_unique<TSoloStart>();
+    try {
+        start->Scratch = std::make_unique<TSoloScratch>();
+        if (ExtractSoloData(ownFile, *start->Scratch, true, start->EntryCount) == TSoloExtract::NoContainer)
+            start->Why = QStringLiteral("no data is appended to the program file");
+        else
+            start->Preload = std::make_unique<TProjectPreload>(start->Scratch->ProjectPath());
+    } catch (const kv::Error &e) {
+        start->Why = e.message();
+    }
+    return start;
+}
+
+void TfmSoloScr::UseStart(std::unique_ptr<TSoloStart> start)
+{
+    m_start = std::move(start);
+}
+
 bool TfmSoloScr::FormShow(QString &why)
 {
     Randomize();
     Settings = ReadSoloSettings(SoloSettingsPath(m_ownFile));
-    try {
-        m_scratch = std::make_unique<TSoloScratch>();
-        if (ExtractSoloData(m_ownFile, *m_scratch, true, EntryCount) == TSoloExtract::NoContainer) {
-            why = QStringLiteral("no data is appended to the program file");
-        } else {
-            Project = std::make_unique<TProject>();
-            const TLoadOutcome outcome = Project->TryLoadFromFile(m_scratch->ProjectPath());
-            if (!outcome.ok())
-                why = QStringLiteral("the project cannot be loaded: ") + outcome.message;
-        }
-    } catch (const kv::Error &e) {
-        why = e.message();
+    const std::unique_ptr<TSoloStart> start = m_start ? std::move(m_start) : TSoloStart::Make(m_ownFile);
+    why = start->Why;
+    EntryCount = start->EntryCount;
+    if (why.isEmpty()) {
+        Project = std::make_unique<TProject>();
+        const TLoadOutcome outcome = start->Preload->TakeInto(*Project);
+        if (!outcome.ok())
+            why = QStringLiteral("the project cannot be loaded: ") + outcome.message;
     }
+    m_scratch = std::move(start->Scratch);
     if (!why.isEmpty()) {
         Project.reset();
         m_scratch.reset();

@@ -19,9 +19,23 @@
 #include <memory>
 
 class TProject;
+class TProjectPreload;
 class TSoloScratch;
 class TSoundEffect;
 class TWaveGenerator;
+
+// The player's data taken out of the program file before its window exists
+// (SoloScr does it before the application object is made), with the project
+// already being read on a thread of its own.
+struct TSoloStart {
+    std::unique_ptr<TSoloScratch> Scratch;
+    int EntryCount = 0;
+    QString Why; // what failed, empty when the data was taken out
+    std::unique_ptr<TProjectPreload> Preload; // of the extracted project
+    TSoloStart();
+    ~TSoloStart();
+    static std::unique_ptr<TSoloStart> Make(const QString &ownFile);
+};
 
 class TfmSoloScr : public QWidget {
     Q_OBJECT
@@ -38,6 +52,8 @@ public:
     // when the program file carries no usable data: 'why' then tells what failed,
     // the extracted files are gone and the window stays hidden.
     bool FormShow(QString &why);
+    // FormShow takes its data from 'start' instead of extracting it itself.
+    void UseStart(std::unique_ptr<TSoloStart> start);
     // FormShow, then shows the window and starts the frame loop.
     bool Start(QString &why);
 
@@ -104,6 +120,7 @@ private:
 
     QString m_ownFile;
     std::unique_ptr<TSoloScratch> m_scratch;
+    std::unique_ptr<TSoloStart> m_start;
     QTimer m_frameTimer;
     bool m_closedDone = false;
     bool m_fullNext = true;

@@ -22,6 +22,11 @@ QThreadPool &bandPool()
 
 } // namespace
 
+void makeBandPool()
+{
+    bandPool();
+}
+
 int bandThreads()
 {
     // Asked once: the processor count is read from a system file every time.
@@ -49,6 +54,11 @@ void forBands(int count, int bands, const std::function<void(int from, int to)> 
     }
     fn(0, edge(1));
     done.wait();
+}
+
+void alongside(const std::function<void()> &here, const std::function<void()> &there)
+{
+    forBands(2, 2, [&](int from, int) { from == 0 ? here() : there(); });
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "platform/core/Error.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -167,6 +168,44 @@ TEST(ResampleBitmap, BilinearBetweenNeighbours)
         for (int y = 0; y < s.height(); ++y)
             for (int x = 0; x < s.width(); ++x)
                 ASSERT_EQ(out.pixel(x, y), qRgb(12, 200, 99)) << s.width() << "x" << s.height();
+    }
+}
+
+// Pictures of many pixels are resampled in bands of rows side by side: every row
+// and column must still come out where a single thread puts it. A picture whose
+// pixels change only down its columns (or only along its rows) resamples, in
+// every column (row), as a picture one pixel wide (high) does.
+TEST(ResampleBitmap, LargePicturesGiveWhatThinOnesGive)
+{
+    const auto colour = [](int i) { return qRgb((i * 37) & 0xFF, (i * 11 + 5) & 0xFF, (i * 3) & 0xFF); };
+    const struct {
+        QSize from, to;
+    } cases[] = {{{1920, 1080}, {800, 450}}, {{700, 900}, {1300, 1000}}, {{2000, 300}, {999, 257}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to " << c.to.width()
+                                        << "x" << c.to.height());
+        for (const bool downColumns : {true, false}) {
+            QImage big(c.from, QImage::Format_RGB32);
+            for (int y = 0; y < c.from.height(); ++y)
+                for (int x = 0; x < c.from.width(); ++x)
+                    big.setPixel(x, y, colour(downColumns ? y : x));
+            QImage thin(downColumns ? QSize(1, c.from.height()) : QSize(c.from.width(), 1), QImage::Format_RGB32);
+            for (int i = 0; i < std::max(thin.width(), thin.height()); ++i)
+                thin.setPixel(downColumns ? 0 : i, downColumns ? i : 0, colour(i));
+
+            QImage out(c.to, QImage::Format_RGB32);
+            ResampleBitmap(big, out);
+            QImage thinOut(downColumns ? QSize(1, c.to.height()) : QSize(c.to.width(), 1), QImage::Format_RGB32);
+            ResampleBitmap(thin, thinOut);
+            const QImage nearest = StretchNearest(big, c.to.width(), c.to.height());
+            const QImage thinNearest = StretchNearest(thin, thinOut.width(), thinOut.height());
+            for (int y = 0; y < c.to.height(); ++y)
+                for (int x = 0; x < c.to.width(); ++x) {
+                    const int tx = downColumns ? 0 : x, ty = downColumns ? y : 0;
+                    ASSERT_EQ(out.pixel(x, y), thinOut.pixel(tx, ty)) << "bilinear at " << x << "," << y;
+                    ASSERT_EQ(nearest.pixel(x, y), thinNearest.pixel(tx, ty)) << "nearest at " << x << "," << y;
+                }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/uKVProject.h"
 #include "engine/uRandom.h"
 #include "engine/uWaveGenerator.h"
+#include "engine/uWaveUtil.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 
@@ -504,6 +505,111 @@ TEST(WaveGeneratorRenderers, FastEqualsPlainOnRandomProjects)
                     ASSERT_EQ(px(fast.Output, y, x), px(plain.Output, y, x))
                         << "frame " << frame << " at (" << x << ", " << y << ")";
         }
+    }
+    kv::setClock(nullptr);
+}
+
+// Prepare as it was done with a whole trial frame: the picture copied, a frame
+// rendered over it, and the picture copied again.
+void prepareWithTrialFrame(TWaveGenerator &g)
+{
+    const QImage &picture = *g.Picture;
+    g.Width = picture.width();
+    g.Height = picture.height();
+    g.Output = picture.copy();
+    Randomize();
+    g.Phase = {};
+    g.Reflect = false;
+    for (const TWaveParam *wp : g.WaveParams)
+        g.Reflect = g.Reflect || wp->Reflection != 0;
+    g.Reflected = g.Reflect ? picture.copy() : QImage(0, 0, QImage::Format_RGB32);
+    if (g.Reflect)
+        g.BuildReflection();
+    g.BuildAreaMap();
+    g.InitDistortion();
+    g.NextFrame();
+    g.Output = picture.copy();
+}
+
+TEST(WaveGeneratorRenderers, PrepareGivesTheFramesATrialFrameGave)
+{
+    kv::FakeClock clock;
+    kv::setClock(&clock);
+    std::mt19937 rng(20261218);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int n = 0; n < 60; ++n) {
+        // The first two are large enough for the area map to be built in bands of rows.
+        const QSize size = n == 0 ? QSize(641, 397) : n == 1 ? QSize(3, 90001) : QSize(rnd(1, 90), rnd(1, 70));
+        TProject p;
+        randomMask(rng, p, size.width(), size.height());
+        randomWaves(rng, p);
+        for (TWaveParam &wp : p.WaveParams)
+            if (wp.Ripple == 0 && rnd(0, 1) == 0)
+                wp.Ripple = 90; // mostly frames, sometimes the failure
+        // A mask of another size now and then; snow or rain in some.
+        if (n % 7 == 3)
+            p.Mask = p.Mask.copy(0, 0, rnd(1, size.width() + 5), rnd(1, size.height() + 5));
+        const bool weather = n % 4 == 1;
+        p.Weather.Kind = weather ? rnd(1, 2) : 0;
+        p.Weather.Count = 40;
+        SCOPED_TRACE(testing::Message() << "case " << n << " weather " << weather);
+
+        TWaveGenerator now, before;
+        bool nowFailed = false, beforeFailed = false;
+        for (TWaveGenerator *g : {&now, &before}) {
+            g->SetProject(&p);
+            g->FrameBudgetMs = 32;
+            bool &failed = g == &now ? nowFailed : beforeFailed;
+            try {
+                // With weather on, the second preparation runs with it.
+                for (int round = 0; round < (weather ? 2 : 1); ++round) {
+                    if (g == &now)
+                        g->Prepare();
+                    else
+                        prepareWithTrialFrame(*g);
+                    if (weather && round == 0)
+                        g->SetWeather(true);
+                }
+            } catch (const kv::Error &) {
+                failed = true;
+            }
+        }
+        ASSERT_EQ(nowFailed, beforeFailed);
+        if (nowFailed)
+            continue;
+        ASSERT_EQ(now.Phase, before.Phase);
+        ASSERT_EQ(now.PhaseAngle, before.PhaseAngle);
+        ASSERT_EQ(now.GetOutput(), before.GetOutput());
+        for (int frame = 0; frame < 3; ++frame) {
+            // Snow and rain draw from the one generator: the same draws for both.
+            const uint32_t seed = GetRandSeed();
+            now.NextFrame();
+            SetRandSeed(seed);
+            before.NextFrame();
+            ASSERT_EQ(now.GetOutput(), before.GetOutput()) << "frame " << frame;
+        }
+
+        // The area map, each area's rows and columns, against the mask pixel by pixel.
+        std::array<int32_t, kAreaCount> firstRow{}, lastRow{}, firstColumn{}, lastColumn{};
+        firstRow.fill(50000);
+        firstColumn.fill(50000);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const bool inMask = x < p.Mask.width() && y < p.Mask.height();
+                const int k = inMask ? MaskColorToArea(p.Mask.pixel(x, y)) - 1 : -1;
+                ASSERT_EQ(now.AreaAt(y, x), k) << "at (" << x << ", " << y << ")";
+                if (k < 0)
+                    continue;
+                const size_t ki = static_cast<size_t>(k);
+                firstRow[ki] = std::min(firstRow[ki], y);
+                lastRow[ki] = std::max(lastRow[ki], y);
+                firstColumn[ki] = std::min(firstColumn[ki], x);
+                lastColumn[ki] = std::max(lastColumn[ki], x);
+            }
+        EXPECT_EQ(now.FirstRow, firstRow);
+        EXPECT_EQ(now.LastRow, lastRow);
+        EXPECT_EQ(now.FirstColumn, firstColumn);
+        EXPECT_EQ(now.LastColumn, lastColumn);
     }
     kv::setClock(nullptr);
 }

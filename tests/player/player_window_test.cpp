@@ -804,3 +804,67 @@ TEST_F(PlayerWindow, EveryFrameOnTheWindowIsTheGeneratorsOutput)
         w.close();
     }
 }
+
+// The show's settings and first picture may be chosen, and that picture read,
+// before the window exists (KVScr does so while the application starts): the
+// window then shows the very picture, playlist and first frame it shows when it
+// does all of that itself.
+TEST_F(PlayerWindow, AStartMadeBeforeTheWindowGivesTheSameFirstFrame)
+{
+    const QString a = project("a.kvp", {320, 240, 160});
+    const QString b = project("b.kvp", {320, 240, 100});
+    const struct {
+        const char *name;
+        QStringList config;
+        QString first; // empty: whichever the shuffle chose
+    } cases[] = {
+        {"the RUN picture", kPlain + QStringList{"RUN=" + b}, b},
+        {"the first of the catalog", kPlain, a},
+        {"a shuffled playlist", QStringList{"RANDOM=1", "SEQUENTIAL=0", "STRETCH=0", "TRANSITION EFFECT=0"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings({a, b}, c.config);
+        std::unique_ptr<TShowStart> start = TShowStart::Make();
+        ASSERT_TRUE(start->Preload);
+        const QString chosen = start->FirstFile;
+        const QStringList playlist = start->Playlist;
+        if (!c.first.isEmpty()) {
+            EXPECT_EQ(chosen, c.first);
+        }
+
+        // The frame the show starts with: the picture prepared and rippled once.
+        TProject p;
+        ASSERT_TRUE(p.LoadFromFile(chosen));
+        p.SetSpeed(TConfig().GetSpeed());
+        TWaveGenerator g;
+        g.SetProject(&p);
+        g.Prepare();
+        g.NextFrame();
+        const QImage expected = g.GetOutput();
+
+        for (const bool made : {true, false}) {
+            SCOPED_TRACE(made ? "start made before" : "start made by the window");
+            TfmScrSvr w;
+            QImage first;
+            w.OnFrame = [&](qint64 frames) {
+                if (frames == 1)
+                    first = w.Generator->GetOutput().copy();
+            };
+            if (made)
+                w.UseStart(std::move(start));
+            ASSERT_TRUE(w.Start());
+            if (made) {
+                EXPECT_EQ(w.CurrentFile, chosen);
+                EXPECT_EQ(w.Playlist, playlist);
+            }
+            for (int i = 0; i < 50 && first.isNull(); ++i)
+                pump(10);
+            ASSERT_FALSE(first.isNull());
+            if (w.CurrentFile == chosen) {
+                EXPECT_EQ(first, expected);
+            }
+            w.close();
+        }
+    }
+}

@@ -806,3 +806,42 @@ TEST_F(SettingsWindow, AReloadWhileTheCorruptedMessageIsOpenRemovesTheEntryByIts
     w->Config->GetCatalog(memory);
     EXPECT_EQ(memory, (QStringList{b + "=1", a + "=1", c + "=0"}));
 }
+
+// The entry the window shows first is read while the window is built: once shown,
+// the preview is that entry's picture scaled as always. A later selection of the
+// entry reads its file again, as it may have changed meanwhile, and a first entry
+// that cannot be read is reported and leaves the list as before.
+TEST_F(SettingsWindow, TheFirstPreviewIsReadAheadAndLaterOnesAfresh)
+{
+    const auto still = [](const QString &path) {
+        TProject p;
+        EXPECT_TRUE(p.LoadFromFile(path));
+        return p.Picture.scaled(kConfigPreviewWidth, kConfigPreviewHeight, Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    };
+    const QByteArray withRun = "[CATALOG]\r\n" + a.toUtf8() + "=1\r\n" + c.toUtf8() + "=1\r\n[CONFIG]\r\nRUN=" +
+                               c.toUtf8() + "\r\nSPEED=50\r\n";
+    settings(withRun);
+    auto w = open();
+    EXPECT_EQ(w->SelectedRow(), 1);
+    EXPECT_EQ(w->PreviewImage(), still(c));
+    EXPECT_EQ(w->PreviewProject->FileName, c);
+    EXPECT_EQ(w->PreviewProject->Speed, 50); // the speed bar's, kept by the read
+    // c changes (the studio saved it): selecting it again shows the new picture.
+    project("c.kvp", "Lake C", "third", 96, 60);
+    w->SelectRow(0);
+    w->SelectRow(1);
+    EXPECT_EQ(w->PreviewImage(), still(c));
+    EXPECT_EQ(w->PreviewProject->Picture.width(), 96);
+    w.reset();
+
+    // Without RUN the first entry; a damaged one is told about and leaves.
+    QFile::copy(bad, files + "first.kvp");
+    settings("[CATALOG]\r\n" + files.toUtf8() + "first.kvp=1\r\n" + a.toUtf8() + "=1\r\n");
+    ui.shown.clear();
+    w = open();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shown[0].text.contains("first.kvp")) << str(messages(ui));
+    EXPECT_EQ(paths(w->Rows), QStringList{a});
+    EXPECT_EQ(w->PreviewImage(), still(a));
+}

@@ -1,0 +1,56 @@
+#include "engine/uProjectPreload.h"
+
+#include "platform/core/Bands.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive)
+    : m_path(path), m_derive(std::move(derive))
+{
+    // Qt takes the first thread that uses its objects for the main thread, and
+    // keeps a thread pool (Qt's shared one, which image scaling uses, and ours of
+    // the bands) in the thread that first asks for it. A preload may start before
+    // the application object exists: the caller's thread makes itself known first
+    // and takes the pools, so that none belongs to the reading thread, which ends
+    // soon (a pool left to it held up the main thread's start now and then).
+    QThread::currentThread();
+    QThreadPool::globalInstance();
+    kv::makeBandPool();
+    m_thread = std::thread([this] {
+        m_outcome = m_project.TryLoadFromFile(m_path);
+        if (!m_outcome.ok() || !m_derive)
+            return;
+        try {
+            m_derived = m_derive(m_project);
+        } catch (...) {
+            m_derived = QImage(); // the caller makes it itself
+        }
+    });
+}
+
+TProjectPreload::~TProjectPreload()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+TLoadOutcome TProjectPreload::TakeInto(TProject &project)
+{
+    if (m_taken)
+        return project.TryLoadFromFile(m_path);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_taken = true;
+    // A failed read is repeated into the project itself, which then fails the
+    // same way and is left as such a failure leaves it.
+    if (!m_outcome.ok())
+        return project.TryLoadFromFile(m_path);
+    // What a load leaves as it was stays so.
+    const bool addToPlaylist = project.AddToPlaylist;
+    const int32_t speed = project.Speed;
+    project.TakeContentFrom(m_project);
+    project.AddToPlaylist = addToPlaylist;
+    project.Speed = speed;
+    return m_outcome;
+}
