@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
@@ -112,16 +113,88 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
-// Bands of rows for work on every pixel of a large area: pictures of a few
+// Areas from this many pixels up are worked in bands of rows side by side and
+// written with streaming stores; smaller ones stay on the calling thread.
+constexpr int64_t kLargeArea = int64_t(1) << 20;
+
+// Bands of rows for work on every pixel of an area: pictures of a few
 // megapixels (4K) share it out, smaller ones stay on the calling thread.
 int rowBands(int64_t pixels)
 {
-    return pixels < (int64_t(1) << 20) ? 1 : std::min(4, bandThreads());
+    return pixels < kLargeArea ? 1 : std::min(4, bandThreads());
 }
 
 // ---------------------------------------------------------------- pixel copies
-// The effects move whole rows with memcpy where they can; QPainter is kept for
-// the few transformed drawings (rotations, mirrored strips).
+// The effects move whole rows where they can; QPainter is kept for the few
+// transformed drawings (rotations, mirrored strips). Large areas go in bands of
+// rows side by side, written with streaming stores: a 4K display does not fit in
+// the cache, and a normal store would first read every line it overwrites.
+
+// Copies n pixels, whole 16-byte blocks of the target with streaming stores. A
+// band that streams ends with streamed().
+inline void streamPixels(uint32_t *__restrict dst, const uint32_t *__restrict src, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x < n && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x)
+        dst[x] = src[x];
+    for (; x + 16 <= n; x += 16) {
+        const auto *from = reinterpret_cast<const __m128i *>(src + x);
+        auto *to = reinterpret_cast<__m128i *>(dst + x);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+        _mm_stream_si128(to, a);
+        _mm_stream_si128(to + 1, b);
+        _mm_stream_si128(to + 2, c);
+        _mm_stream_si128(to + 3, d);
+    }
+    for (; x + 4 <= n; x += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)));
+#endif
+    for (; x < n; ++x)
+        dst[x] = src[x];
+}
+
+// The streamed pixels of a band are in memory before the band reports done.
+inline void streamed()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// The pixels of two bitmaps, taken on the calling thread: bands working side by
+// side must not touch the bitmaps' sharing (scanLine() of a bitmap may detach it).
+struct Pixels {
+    uchar *bits;
+    qsizetype stride;
+    uint32_t *row(int y) const { return reinterpret_cast<uint32_t *>(bits + y * stride); }
+};
+struct ConstPixels {
+    const uchar *bits;
+    qsizetype stride;
+    const uint32_t *row(int y) const { return reinterpret_cast<const uint32_t *>(bits + y * stride); }
+};
+
+// Copies a w x h block: row y of 'src' (from column sx) to row y of 'dst' (from
+// column dx).
+void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const int64_t pixels = int64_t(w) * h;
+    if (pixels < kLargeArea) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst.row(y) + dx, src.row(y) + sx, size_t(w) * 4);
+        return;
+    }
+    forBands(h, rowBands(pixels), [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            streamPixels(dst.row(y) + dx, src.row(y) + sx, w);
+        streamed();
+    });
+}
 
 // Copies 'srcRect' of 'src' to 'dstPos' of 'dst', clipped to both bitmaps.
 void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
@@ -137,10 +210,9 @@ void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
     noteWrite(dst, clipped);
     const QPoint shift = clipped.topLeft() - d.topLeft();
     const QPoint s0 = srcRect.topLeft() + shift;
-    const size_t bytes = size_t(clipped.width()) * 4;
-    for (int y = 0; y < clipped.height(); ++y)
-        std::memcpy(reinterpret_cast<uint32_t *>(dst.scanLine(clipped.top() + y)) + clipped.left(),
-                    reinterpret_cast<const uint32_t *>(src.constScanLine(s0.y() + y)) + s0.x(), bytes);
+    copyBlock(Pixels{dst.scanLine(clipped.top()), dst.bytesPerLine()}, clipped.left(),
+              ConstPixels{src.constScanLine(s0.y()), src.bytesPerLine()}, s0.x(), clipped.width(),
+              clipped.height());
 }
 
 // Copies the same rectangle of 'src' into 'dst'.
@@ -165,28 +237,52 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
         const int sx = int(std::floor(source.left() + (c.left() + x + 0.5 - target.left()) * kx));
         xs[size_t(x)] = std::clamp(sx, 0, src.width() - 1);
     }
-    // Row addresses taken here: the bands below must not touch the bitmaps' sharing.
-    uchar *const dstBits = dst.bits();
-    const qsizetype dstStride = dst.bytesPerLine();
-    const uchar *const srcBits = src.constBits();
-    const qsizetype srcStride = src.bytesPerLine();
-    forBands(c.height(), rowBands(int64_t(c.width()) * c.height()), [&](int from, int to) {
+    const Pixels to{dst.bits(), dst.bytesPerLine()};
+    const ConstPixels from{src.constBits(), src.bytesPerLine()};
+    const int w = c.width();
+    const int *const columns = xs.data();
+    const int64_t pixels = int64_t(w) * c.height();
+    const bool stream = pixels >= kLargeArea;
+    // Whether the source columns are those of the target, one after the other.
+    const bool straight =
+        std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) { return b != a + 1; }) == xs.end();
+    forBands(c.height(), rowBands(pixels), [&](int top, int bottom) {
         int lastSy = -1;
         uint32_t *lastDst = nullptr;
-        for (int y = from; y < to; ++y) {
+        for (int y = top; y < bottom; ++y) {
             const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
                                       src.height() - 1);
-            auto *d = reinterpret_cast<uint32_t *>(dstBits + (c.top() + y) * dstStride) + c.left();
-            if (sy == lastSy && lastDst) {
-                std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
+            uint32_t *const d = to.row(c.top() + y) + c.left();
+            const uint32_t *const row = from.row(sy);
+            if (straight) {
+                if (stream)
+                    streamPixels(d, row + columns[0], w);
+                else
+                    std::memcpy(d, row + columns[0], size_t(w) * 4);
                 continue;
             }
-            const auto *row = reinterpret_cast<const uint32_t *>(srcBits + sy * srcStride);
-            for (int x = 0; x < c.width(); ++x)
-                d[x] = row[xs[size_t(x)]];
+            if (!stream && sy == lastSy && lastDst) {
+                std::memcpy(d, lastDst, size_t(w) * 4); // the same source row again
+                continue;
+            }
+            int x = 0;
+#if defined(__SSE2__)
+            if (stream) {
+                for (; x < w && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x)
+                    d[x] = row[columns[x]];
+                for (; x + 4 <= w; x += 4)
+                    _mm_stream_si128(reinterpret_cast<__m128i *>(d + x),
+                                     _mm_setr_epi32(int(row[columns[x]]), int(row[columns[x + 1]]),
+                                                    int(row[columns[x + 2]]), int(row[columns[x + 3]])));
+            }
+#endif
+            for (; x < w; ++x)
+                d[x] = row[columns[x]];
             lastSy = sy;
             lastDst = d;
         }
+        if (stream)
+            streamed();
     });
 }
 
@@ -266,25 +362,61 @@ void drawWithClip(Stage &s, const QPainterPath &clip)
     if (edges.empty())
         return;
     const bool evenOdd = clip.fillRule() == Qt::OddEvenFill;
-    std::vector<std::pair<double, int>> cross;
     const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(s.H, int(std::ceil(bottom)) + 1);
-    for (int y = y0; y < y1; ++y) {
-        const double yc = y + 0.5;
-        cross.clear();
-        for (const Edge &e : edges)
-            if (yc >= e.y0 && yc < e.y1)
-                cross.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
-        if (cross.size() < 2)
-            continue;
-        std::sort(cross.begin(), cross.end());
-        int winding = 0;
-        for (size_t i = 0; i + 1 < cross.size(); ++i) {
-            winding += evenOdd ? 1 : cross[i].second;
-            const bool inside = evenOdd ? (winding & 1) : winding != 0;
-            if (inside) // pixel x is covered when its centre x + 0.5 lies in the span
-                copySpan(s, y, std::ceil(cross[i].first - 0.5), std::ceil(cross[i + 1].first - 0.5));
+    if (y1 <= y0)
+        return;
+    const int W = s.W;
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
+    const int64_t pixels = int64_t(W) * (y1 - y0);
+    const bool stream = pixels >= kLargeArea;
+    const bool noting = t_note && s.display.constBits() == t_note->bits;
+    std::mutex noteMutex;
+    QRect written;
+    forBands(y1 - y0, rowBands(pixels), [&](int first, int last) {
+        std::vector<std::pair<double, int>> cross;
+        int left = W, right = 0, upper = s.H, lower = 0;
+        for (int y = y0 + first; y < y0 + last; ++y) {
+            const double yc = y + 0.5;
+            cross.clear();
+            for (const Edge &e : edges)
+                if (yc >= e.y0 && yc < e.y1)
+                    cross.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            if (cross.size() < 2)
+                continue;
+            std::sort(cross.begin(), cross.end());
+            uint32_t *const d = to.row(y);
+            const uint32_t *const n = from.row(y);
+            int winding = 0;
+            for (size_t i = 0; i + 1 < cross.size(); ++i) {
+                winding += evenOdd ? 1 : cross[i].second;
+                const bool inside = evenOdd ? (winding & 1) : winding != 0;
+                if (!inside)
+                    continue;
+                // pixel x is covered when its centre x + 0.5 lies in the span
+                const int a = int(std::lround(std::clamp(std::ceil(cross[i].first - 0.5), 0.0, double(W))));
+                const int b = int(std::lround(std::clamp(std::ceil(cross[i + 1].first - 0.5), 0.0, double(W))));
+                if (b <= a)
+                    continue;
+                left = std::min(left, a);
+                right = std::max(right, b);
+                upper = std::min(upper, y);
+                lower = y + 1;
+                if (stream)
+                    streamPixels(d + a, n + a, b - a);
+                else
+                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
+            }
         }
-    }
+        if (stream)
+            streamed();
+        if (noting && right > left) {
+            const std::lock_guard<std::mutex> lock(noteMutex);
+            written |= QRect(left, upper, right - left, lower - upper);
+        }
+    });
+    if (noting)
+        noteWrite(s.display, written);
 }
 
 void drawWithRegion(Stage &s, const Region &clip)
@@ -306,8 +438,14 @@ void drawWithRegion(Stage &s, const Region &clip)
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    struct Band {
+        int y0, y1;
+        size_t first, last; // its spans in 'spans'
+    };
+    std::vector<Band> bands;
     std::vector<std::pair<int, int>> spans;
+    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    int64_t pixels = 0;
     for (size_t e = 0; e + 1 < edges.size(); ++e) {
         const int y0 = edges[e], y1 = edges[e + 1];
         bool any = false;
@@ -324,7 +462,7 @@ void drawWithRegion(Stage &s, const Region &clip)
         }
         if (!any)
             continue;
-        spans.clear();
+        const size_t first = spans.size();
         int x = 0;
         while (x < W) {
             while (x < W && !cover[size_t(x)])
@@ -332,25 +470,46 @@ void drawWithRegion(Stage &s, const Region &clip)
             const int start = x;
             while (x < W && cover[size_t(x)])
                 ++x;
-            if (x > start)
+            if (x > start) {
                 spans.emplace_back(start, x);
+                pixels += int64_t(x - start) * (y1 - y0);
+            }
         }
-        if (spans.empty())
+        if (spans.size() == first)
             continue;
-        noteWrite(s.display, QRect(spans.front().first, y0, spans.back().second - spans.front().first, y1 - y0));
-        for (int y = y0; y < y1; ++y) {
-            auto *d = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-            const auto *n = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-            for (const auto &[a, b] : spans) {
-                if (b - a >= 16) {
-                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
-                } else {
-                    for (int i = a; i < b; ++i) // short spans: cheaper than a call
-                        d[i] = n[i];
+        noteWrite(s.display, QRect(spans[first].first, y0, spans.back().second - spans[first].first, y1 - y0));
+        bands.push_back({y0, y1, first, spans.size()});
+    }
+    if (bands.empty())
+        return;
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
+    const bool stream = pixels >= kLargeArea;
+    const int rowsFrom = bands.front().y0, rowsTo = bands.back().y1;
+    forBands(rowsTo - rowsFrom, rowBands(pixels), [&](int top, int bottom) {
+        top += rowsFrom;
+        bottom += rowsFrom;
+        for (const Band &band : bands) {
+            for (int y = std::max(top, band.y0); y < std::min(bottom, band.y1); ++y) {
+                uint32_t *const d = to.row(y);
+                const uint32_t *const n = from.row(y);
+                for (size_t i = band.first; i < band.last; ++i) {
+                    const auto [a, b] = spans[i];
+                    if (b - a >= 16) {
+                        if (stream)
+                            streamPixels(d + a, n + a, b - a);
+                        else
+                            std::memcpy(d + a, n + a, size_t(b - a) * 4);
+                    } else {
+                        for (int k = a; k < b; ++k) // short spans: cheaper than a call
+                            d[k] = n[k];
+                    }
                 }
             }
         }
-    }
+        if (stream)
+            streamed();
+    });
 }
 
 void drawNextScaled(Stage &s, const QRectF &target, const QRectF &source)
@@ -1818,8 +1977,8 @@ void drawStage(int n, QImage &display, const QImage *old, const QImage &next, in
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
         noteAll(s);
-        for (int y = 0; y < H; ++y)
-            std::memcpy(display.scanLine(y), src->constScanLine(y), size_t(W) * 4);
+        copyBlock(Pixels{display.bits(), display.bytesPerLine()}, 0,
+                  ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H);
         return;
     }
     table()[size_t(n - 1)].draw(s);
@@ -1849,6 +2008,27 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
     drawStage(n, display, nullptr, next, W, H, X, Y, P, seed);
 }
 
+void copyTransitionPicture(QImage &to, const QImage &from)
+{
+    if (from.isNull() || from.depth() != 32) {
+        to = from.copy();
+        return;
+    }
+    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
+        to = QImage(from.size(), from.format());
+        if (to.isNull()) { // out of memory: as a plain copy does
+            to = from.copy();
+            return;
+        }
+    }
+    copyBlock(Pixels{to.bits(), to.bytesPerLine()}, 0, ConstPixels{from.constBits(), from.bytesPerLine()}, 0,
+              from.width(), from.height());
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+}
+
 bool transitionStagesBuildUp(int n)
 {
     return n >= 1 && n <= kTransitionCount && kStagesBuildUp[size_t(n)];
@@ -1859,7 +2039,7 @@ void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage
 {
     if (display.size() != old.size() || display.format() != old.format() || display.isNull() ||
         display.depth() != 32) {
-        display = old.copy(); // not a display of this run: start it afresh
+        copyTransitionPicture(display, old); // not a display of this run: start it afresh
         changed = QRect();
     } else if (!display.isDetached()) {
         display.detach(); // its pixels are written below: they must be the display's own
