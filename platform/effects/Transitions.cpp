@@ -322,16 +322,66 @@ QImage oldPicture(const Stage &s)
     return s.old ? *s.old : s.display.copy();
 }
 
-// Copies columns [x0, x1) of row y from the new picture (clipped to the display).
-inline void copySpan(Stage &s, int y, double x0, double x1)
+// Spans of rows of the new picture copied into the display by one band of rows.
+class SpanRows {
+public:
+    SpanRows(const Stage &s, Pixels to, ConstPixels from, int first, int last, bool stream)
+        : first(first), last(last), m_W(s.W), m_to(to), m_from(from), m_stream(stream)
+    {
+    }
+
+    const int first, last; // the band's rows
+
+    // Copies columns [x0, x1) of row y, rounded to whole pixels and clipped to the
+    // display, when row y is one of the band's.
+    void copy(int y, double x0, double x1)
+    {
+        const int a = int(std::lround(std::clamp(x0, 0.0, double(m_W))));
+        const int b = int(std::lround(std::clamp(x1, 0.0, double(m_W))));
+        if (y < first || y >= last || b <= a)
+            return;
+        m_written |= QRect(a, y, b - a, 1);
+        if (m_stream)
+            streamPixels(m_to.row(y) + a, m_from.row(y) + a, b - a);
+        else
+            std::memcpy(m_to.row(y) + a, m_from.row(y) + a, size_t(b - a) * 4);
+    }
+
+    const QRect &written() const { return m_written; }
+
+private:
+    int m_W;
+    Pixels m_to;
+    ConstPixels m_from;
+    bool m_stream;
+    QRect m_written;
+};
+
+// Runs 'draw' for bands of the display's rows [top, bottom) side by side (one band
+// for a small area). 'draw' copies spans of the new picture and must give a
+// band's rows what they get when one band holds every row: the spans of a row
+// depend on nothing but the row.
+void spansInBands(Stage &s, int top, int bottom, const std::function<void(SpanRows &)> &draw)
 {
-    const int a = int(std::lround(std::clamp(x0, 0.0, double(s.W))));
-    const int b = int(std::lround(std::clamp(x1, 0.0, double(s.W))));
-    if (y < 0 || y >= s.H || b <= a)
+    top = std::max(top, 0);
+    bottom = std::min(bottom, s.H);
+    if (bottom <= top)
         return;
-    noteWrite(s.display, QRect(a, y, b - a, 1));
-    std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
-                reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
+    const int64_t pixels = int64_t(s.W) * (bottom - top);
+    const bool stream = pixels >= kLargeArea;
+    std::mutex noteMutex;
+    QRect written;
+    forBands(bottom - top, rowBands(pixels), [&](int first, int last) {
+        SpanRows rows(s, to, from, top + first, top + last, stream);
+        draw(rows);
+        if (stream)
+            streamed();
+        const std::lock_guard<std::mutex> lock(noteMutex);
+        written |= rows.written();
+    });
+    noteWrite(s.display, written);
 }
 
 void drawWithClip(Stage &s, const QPainterPath &clip)
@@ -362,21 +412,9 @@ void drawWithClip(Stage &s, const QPainterPath &clip)
     if (edges.empty())
         return;
     const bool evenOdd = clip.fillRule() == Qt::OddEvenFill;
-    const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(s.H, int(std::ceil(bottom)) + 1);
-    if (y1 <= y0)
-        return;
-    const int W = s.W;
-    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
-    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
-    const int64_t pixels = int64_t(W) * (y1 - y0);
-    const bool stream = pixels >= kLargeArea;
-    const bool noting = t_note && s.display.constBits() == t_note->bits;
-    std::mutex noteMutex;
-    QRect written;
-    forBands(y1 - y0, rowBands(pixels), [&](int first, int last) {
+    spansInBands(s, int(std::floor(top)), int(std::ceil(bottom)) + 1, [&](SpanRows &rows) {
         std::vector<std::pair<double, int>> cross;
-        int left = W, right = 0, upper = s.H, lower = 0;
-        for (int y = y0 + first; y < y0 + last; ++y) {
+        for (int y = rows.first; y < rows.last; ++y) {
             const double yc = y + 0.5;
             cross.clear();
             for (const Edge &e : edges)
@@ -385,38 +423,15 @@ void drawWithClip(Stage &s, const QPainterPath &clip)
             if (cross.size() < 2)
                 continue;
             std::sort(cross.begin(), cross.end());
-            uint32_t *const d = to.row(y);
-            const uint32_t *const n = from.row(y);
             int winding = 0;
             for (size_t i = 0; i + 1 < cross.size(); ++i) {
                 winding += evenOdd ? 1 : cross[i].second;
                 const bool inside = evenOdd ? (winding & 1) : winding != 0;
-                if (!inside)
-                    continue;
-                // pixel x is covered when its centre x + 0.5 lies in the span
-                const int a = int(std::lround(std::clamp(std::ceil(cross[i].first - 0.5), 0.0, double(W))));
-                const int b = int(std::lround(std::clamp(std::ceil(cross[i + 1].first - 0.5), 0.0, double(W))));
-                if (b <= a)
-                    continue;
-                left = std::min(left, a);
-                right = std::max(right, b);
-                upper = std::min(upper, y);
-                lower = y + 1;
-                if (stream)
-                    streamPixels(d + a, n + a, b - a);
-                else
-                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
+                if (inside) // pixel x is covered when its centre x + 0.5 lies in the span
+                    rows.copy(y, std::ceil(cross[i].first - 0.5), std::ceil(cross[i + 1].first - 0.5));
             }
         }
-        if (stream)
-            streamed();
-        if (noting && right > left) {
-            const std::lock_guard<std::mutex> lock(noteMutex);
-            written |= QRect(left, upper, right - left, lower - upper);
-        }
     });
-    if (noting)
-        noteWrite(s.display, written);
 }
 
 void drawWithRegion(Stage &s, const Region &clip)
@@ -1185,21 +1200,23 @@ void triangularShred(Stage &s)
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0x7A11u, int(cells.size()) * 2);
     const bool started = s.P > 0;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        const bool upper = started && s.p() >= order[size_t(2 * i)];
-        const bool lower = started && s.p() >= order[size_t(2 * i + 1)];
-        if (!upper && !lower)
-            continue;
-        const QRect r = cells[size_t(i)].rect;
-        for (int v = 0; v < r.height(); ++v) {
-            // the diagonal runs from the top-right to the bottom-left corner
-            const double cut = r.left() + r.width() * (1.0 - (v + 0.5) / r.height());
-            if (upper)
-                copySpan(s, r.top() + v, r.left(), cut);
-            if (lower)
-                copySpan(s, r.top() + v, cut, r.left() + r.width());
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int i = 0; i < int(cells.size()); ++i) {
+            const bool upper = started && s.p() >= order[size_t(2 * i)];
+            const bool lower = started && s.p() >= order[size_t(2 * i + 1)];
+            const QRect r = cells[size_t(i)].rect;
+            if ((!upper && !lower) || r.top() + r.height() <= rows.first || r.top() >= rows.last)
+                continue;
+            for (int v = std::max(0, rows.first - r.top()); v < std::min(r.height(), rows.last - r.top()); ++v) {
+                // the diagonal runs from the top-right to the bottom-left corner
+                const double cut = r.left() + r.width() * (1.0 - (v + 0.5) / r.height());
+                if (upper)
+                    rows.copy(r.top() + v, r.left(), cut);
+                if (lower)
+                    rows.copy(r.top() + v, cut, r.left() + r.width());
+            }
         }
-    }
+    });
 }
 
 void pivot(Stage &s, Corner c)
@@ -1387,26 +1404,28 @@ void circularShred(Stage &s)
     if (!any)
         return;
     const double cx = s.W / 2.0, cy = s.H / 2.0;
-    for (int y = 0; y < s.H; ++y) {
-        const double dy = y + 0.5 - cy;
-        double innerHalf = -1; // half-width of the previous ring's outer circle
-        for (int i = 0; i < rings; ++i) {
-            const double r = maxR * (i + 1) / rings;
-            const double h2 = r * r - dy * dy;
-            if (h2 <= 0)
-                continue;
-            const double half = std::sqrt(h2);
-            if (shown[size_t(i)]) {
-                if (innerHalf < 0) {
-                    copySpan(s, y, cx - half, cx + half);
-                } else {
-                    copySpan(s, y, cx - half, cx - innerHalf);
-                    copySpan(s, y, cx + innerHalf, cx + half);
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int y = rows.first; y < rows.last; ++y) {
+            const double dy = y + 0.5 - cy;
+            double innerHalf = -1; // half-width of the previous ring's outer circle
+            for (int i = 0; i < rings; ++i) {
+                const double r = maxR * (i + 1) / rings;
+                const double h2 = r * r - dy * dy;
+                if (h2 <= 0)
+                    continue;
+                const double half = std::sqrt(h2);
+                if (shown[size_t(i)]) {
+                    if (innerHalf < 0) {
+                        rows.copy(y, cx - half, cx + half);
+                    } else {
+                        rows.copy(y, cx - half, cx - innerHalf);
+                        rows.copy(y, cx + innerHalf, cx + half);
+                    }
                 }
+                innerHalf = half;
             }
-            innerHalf = half;
         }
-    }
+    });
 }
 
 void revealV(Stage &s, Side from)
@@ -1524,20 +1543,23 @@ void diamondShred(Stage &s)
     gridSize(s, cols, rows, 12);
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0xD1Au, int(cells.size()));
-    for (int i = 0; i < int(cells.size()); ++i) {
-        const double q = local(s.p(), order[size_t(i)], 1.0);
-        if (q <= 0)
-            continue;
-        const QRectF r = cells[size_t(i)].rect;
-        const QPointF c = r.center();
-        const double a = r.width() * q, b = r.height() * q;
-        const int y0 = int(std::floor(c.y() - b)), y1 = int(std::ceil(c.y() + b));
-        for (int y = y0; y < y1; ++y) {
-            const double half = a * (1.0 - std::abs(y + 0.5 - c.y()) / b);
-            if (half > 0)
-                copySpan(s, y, c.x() - half, c.x() + half);
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int i = 0; i < int(cells.size()); ++i) {
+            const double q = local(s.p(), order[size_t(i)], 1.0);
+            if (q <= 0)
+                continue;
+            const QRectF r = cells[size_t(i)].rect;
+            const QPointF c = r.center();
+            const double a = r.width() * q, b = r.height() * q;
+            const int y0 = std::max(rows.first, int(std::floor(c.y() - b)));
+            const int y1 = std::min(rows.last, int(std::ceil(c.y() + b)));
+            for (int y = y0; y < y1; ++y) {
+                const double half = a * (1.0 - std::abs(y + 0.5 - c.y()) / b);
+                if (half > 0)
+                    rows.copy(y, c.x() - half, c.x() + half);
+            }
         }
-    }
+    });
 }
 
 void diamond(Stage &s, bool out)
