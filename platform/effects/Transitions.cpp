@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -34,6 +35,10 @@ struct Stage {
     // The old picture when the caller has it apart from the display (the display
     // holds it too, in the part the effect has not drawn over yet).
     const QImage *old = nullptr;
+    // The part of the display that still shows an earlier stage of the run, for
+    // the effects that put the old picture back there themselves (with 'old';
+    // for the others it is empty: the old picture is back before they draw).
+    QRect stale = {};
     double p() const { return std::clamp(P / 100.0, 0.0, 1.0); }
 };
 
@@ -986,11 +991,17 @@ void unroll(Stage &s, Side side)
     }
 }
 
-// Columns slide in from one side and pile up from the other.
+// Columns slide in from one side and pile up from the other. Every column is a
+// whole column of the new picture, so all rows come from the same columns: a
+// row's pixels are worked out once as pieces of the new picture and the old one,
+// and each pixel is written once (the old picture only where the display shows
+// an earlier stage).
 void buildUp(Stage &s, Side from)
 {
     const auto cols = bars(s, false, 8);
-    const int n = int(cols.size());
+    const int n = int(cols.size()), W = s.W, H = s.H;
+    constexpr int kOld = -1;
+    std::vector<int> source(size_t(W), kOld); // the new picture's column a pixel shows, or kOld
     for (int k = 0; k < n; ++k) {
         // the column farthest from the incoming side arrives first
         const int i = from == R ? k : n - 1 - k;
@@ -1000,8 +1011,62 @@ void buildUp(Stage &s, Side from)
         const QRect c = cols[i];
         const int startX = from == R ? s.W : -c.width();
         const int x = int(std::lround(startX + (c.left() - startX) * q));
-        copyRect(s.display, QPoint(x, 0), s.next, c);
+        const int a = std::max(0, x), b = std::min(W, x + c.width());
+        if (b <= a)
+            continue;
+        noteWrite(s.display, QRect(a, 0, b - a, H));
+        for (int t = a; t < b; ++t)
+            source[size_t(t)] = c.left() + t - x;
     }
+    struct Piece {
+        int from, to; // columns of the display
+        int source;   // the new picture's column shown at 'from', or kOld
+    };
+    std::vector<Piece> pieces;
+    const QRect stale = s.old ? s.stale.intersected(QRect(0, 0, W, H)) : QRect();
+    for (int x = 0; x < W;) {
+        int end = x + 1;
+        if (source[size_t(x)] == kOld) {
+            while (end < W && source[size_t(end)] == kOld)
+                ++end;
+            // the old picture, where the display may show something else
+            const int a = std::max(x, stale.left()), b = std::min(end, stale.left() + stale.width());
+            if (b > a)
+                pieces.push_back({a, b, kOld});
+        } else {
+            while (end < W && source[size_t(end)] == source[size_t(end - 1)] + 1)
+                ++end;
+            pieces.push_back({x, end, source[size_t(x)]});
+        }
+        x = end;
+    }
+    if (pieces.empty())
+        return;
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels next{s.next.constBits(), s.next.bytesPerLine()};
+    const ConstPixels old = s.old ? ConstPixels{s.old->constBits(), s.old->bytesPerLine()} : ConstPixels{};
+    const int64_t pixels = int64_t(W) * H;
+    const bool stream = pixels >= kLargeArea;
+    forBands(H, rowBands(pixels), [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const bool inStale = y >= stale.top() && y < stale.top() + stale.height();
+            for (const Piece &piece : pieces) {
+                const uint32_t *row = nullptr;
+                if (piece.source != kOld)
+                    row = next.row(y) + piece.source;
+                else if (inStale)
+                    row = old.row(y) + piece.from;
+                else
+                    continue;
+                if (stream)
+                    streamPixels(to.row(y) + piece.from, row, piece.to - piece.from);
+                else
+                    std::memcpy(to.row(y) + piece.from, row, size_t(piece.to - piece.from) * 4);
+            }
+        }
+        if (stream)
+            streamed();
+    });
 }
 
 void expandFromCorner(Stage &s, Corner c)
@@ -1976,17 +2041,31 @@ void transitionExtents(int W, int H, int P, int &X, int &Y)
 
 namespace {
 
+// The effects that put the old picture back themselves where the display shows
+// an earlier stage (Stage::stale): the build-ups write each pixel once that way.
+constexpr int kRestoreOldThemselves[] = {19, 20};
+
 // Draws stage P of effect n over 'display' (see drawTransition); 'old', when
-// given, is the picture the display showed before the run.
+// given, is the picture the display showed before the run, and 'stale' the part
+// of the display that shows an earlier stage where this one may show the old
+// picture: it shows the old picture again before the effect draws, unless the
+// effect puts it back itself.
 void drawStage(int n, QImage &display, const QImage *old, const QImage &next, int W, int H, int X, int Y, int P,
-               uint32_t seed)
+               uint32_t seed, const QRect &stale = QRect())
 {
+    const auto restore = [&] {
+        if (stale.isEmpty() || !old)
+            return;
+        WriteNote *const note = std::exchange(t_note, nullptr); // the old picture again is no change
+        copySame(display, *old, stale);
+        t_note = note;
+    };
     if (n < 1 || n > kTransitionCount || display.isNull() || next.isNull())
-        return;
+        return restore();
     W = std::min({W, display.width(), next.width()});
     H = std::min({H, display.height(), next.height()});
     if (W <= 0 || H <= 0)
-        return;
+        return restore();
     const QImage *src = &next;
     QImage converted;
     if (next.format() != display.format() || next.depth() != 32) {
@@ -1994,15 +2073,21 @@ void drawStage(int n, QImage &display, const QImage *old, const QImage &next, in
         src = &converted;
     }
     if (display.depth() != 32)
-        return;
+        return restore();
     Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed, old};
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
+        restore();
         noteAll(s);
         copyBlock(Pixels{display.bits(), display.bytesPerLine()}, 0,
                   ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H);
         return;
     }
+    if (std::find(std::begin(kRestoreOldThemselves), std::end(kRestoreOldThemselves), n) !=
+        std::end(kRestoreOldThemselves))
+        s.stale = stale;
+    else
+        restore();
     table()[size_t(n - 1)].draw(s);
 }
 
@@ -2066,20 +2151,19 @@ void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage
     } else if (!display.isDetached()) {
         display.detach(); // its pixels are written below: they must be the display's own
     }
-    if (!transitionStagesBuildUp(n) && !changed.isEmpty()) {
-        copySame(display, old, changed); // the rest of the display still shows the old picture
-        changed = QRect();
-    }
     if (transitionStagesBuildUp(n)) {
         // Nothing is copied back before these stages: what they write need not be noted.
         drawStage(n, display, &old, next, W, H, X, Y, P, seed);
         changed = display.rect();
         return;
     }
+    // The old picture goes back where the display shows an earlier stage (the
+    // rest of it still shows the old picture).
+    const QRect stale = std::exchange(changed, QRect());
     WriteNote note{display.constBits(), changed};
     t_note = &note;
     try {
-        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed, stale);
     } catch (...) {
         t_note = nullptr;
         changed = display.rect();
