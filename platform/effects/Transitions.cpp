@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -118,15 +119,26 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
-// Areas from this many pixels up are worked in bands of rows side by side and
-// written with streaming stores; smaller ones stay on the calling thread.
-constexpr int64_t kLargeArea = int64_t(1) << 20;
+// Whether the plain drawing is on (see useReferenceTransitionCopies).
+std::atomic<bool> g_plain{false};
 
-// Bands of rows for work on every pixel of an area: pictures of a few
-// megapixels (4K) share it out, smaller ones stay on the calling thread.
+bool plain()
+{
+    return g_plain.load(std::memory_order_relaxed);
+}
+
+// Whether an area of this many pixels is worked in bands of rows side by side and
+// written with streaming stores: pictures of a few megapixels (4K) are, smaller
+// ones stay on the calling thread.
+bool large(int64_t pixels)
+{
+    return pixels >= (int64_t(1) << 20) && !plain();
+}
+
+// Bands of rows for work on every pixel of an area.
 int rowBands(int64_t pixels)
 {
-    return pixels < kLargeArea ? 1 : std::min(4, bandThreads());
+    return large(pixels) ? std::min(4, bandThreads()) : 1;
 }
 
 // ---------------------------------------------------------------- pixel copies
@@ -189,7 +201,7 @@ void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h)
     if (w <= 0 || h <= 0)
         return;
     const int64_t pixels = int64_t(w) * h;
-    if (pixels < kLargeArea) {
+    if (!large(pixels)) {
         for (int y = 0; y < h; ++y)
             std::memcpy(dst.row(y) + dx, src.row(y) + sx, size_t(w) * 4);
         return;
@@ -226,6 +238,17 @@ void copySame(QImage &dst, const QImage &src, const QRect &r)
     copyRect(dst, r.topLeft(), src, r);
 }
 
+// Copies the old picture back into 'stale' of the display (nothing without it):
+// those pixels show the old picture again, which is no change to note.
+void restoreOld(QImage &display, const QImage *old, const QRect &stale)
+{
+    if (stale.isEmpty() || !old)
+        return;
+    WriteNote *const note = std::exchange(t_note, nullptr);
+    copySame(display, *old, stale);
+    t_note = note;
+}
+
 // Nearest-pixel scaling of 'source' (in src) onto 'target' (in dst), clipped to dst.
 void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRectF &source)
 {
@@ -247,10 +270,11 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
     const int w = c.width();
     const int *const columns = xs.data();
     const int64_t pixels = int64_t(w) * c.height();
-    const bool stream = pixels >= kLargeArea;
+    const bool stream = large(pixels);
     // Whether the source columns are those of the target, one after the other.
-    const bool straight =
-        std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) { return b != a + 1; }) == xs.end();
+    const bool straight = !plain() && std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) {
+                                          return b != a + 1;
+                                      }) == xs.end();
     forBands(c.height(), rowBands(pixels), [&](int top, int bottom) {
         int lastSy = -1;
         uint32_t *lastDst = nullptr;
@@ -375,7 +399,7 @@ void spansInBands(Stage &s, int top, int bottom, const std::function<void(SpanRo
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
     const int64_t pixels = int64_t(s.W) * (bottom - top);
-    const bool stream = pixels >= kLargeArea;
+    const bool stream = large(pixels);
     std::mutex noteMutex;
     QRect written;
     forBands(bottom - top, rowBands(pixels), [&](int first, int last) {
@@ -504,7 +528,7 @@ void drawWithRegion(Stage &s, const Region &clip)
         return;
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
-    const bool stream = pixels >= kLargeArea;
+    const bool stream = large(pixels);
     const int rowsFrom = bands.front().y0, rowsTo = bands.back().y1;
     forBands(rowsTo - rowsFrom, rowBands(pixels), [&](int top, int bottom) {
         top += rowsFrom;
@@ -1000,8 +1024,7 @@ void buildUp(Stage &s, Side from)
 {
     const auto cols = bars(s, false, 8);
     const int n = int(cols.size()), W = s.W, H = s.H;
-    constexpr int kOld = -1;
-    std::vector<int> source(size_t(W), kOld); // the new picture's column a pixel shows, or kOld
+    std::vector<std::pair<int, QRect>> placed; // where each column is, in the order they are drawn
     for (int k = 0; k < n; ++k) {
         // the column farthest from the incoming side arrives first
         const int i = from == R ? k : n - 1 - k;
@@ -1010,7 +1033,18 @@ void buildUp(Stage &s, Side from)
             continue;
         const QRect c = cols[i];
         const int startX = from == R ? s.W : -c.width();
-        const int x = int(std::lround(startX + (c.left() - startX) * q));
+        placed.emplace_back(int(std::lround(startX + (c.left() - startX) * q)), c);
+    }
+    if (plain() || s.display.size() != QSize(W, H) || (s.old && s.old->size() != QSize(W, H))) {
+        // the old picture back, then the columns one over another
+        restoreOld(s.display, s.old, s.stale);
+        for (const auto &[x, c] : placed)
+            copyRect(s.display, QPoint(x, 0), s.next, c);
+        return;
+    }
+    constexpr int kOld = -1;
+    std::vector<int> source(size_t(W), kOld); // the new picture's column a pixel shows, or kOld
+    for (const auto &[x, c] : placed) {
         const int a = std::max(0, x), b = std::min(W, x + c.width());
         if (b <= a)
             continue;
@@ -1046,7 +1080,7 @@ void buildUp(Stage &s, Side from)
     const ConstPixels next{s.next.constBits(), s.next.bytesPerLine()};
     const ConstPixels old = s.old ? ConstPixels{s.old->constBits(), s.old->bytesPerLine()} : ConstPixels{};
     const int64_t pixels = int64_t(W) * H;
-    const bool stream = pixels >= kLargeArea;
+    const bool stream = large(pixels);
     forBands(H, rowBands(pixels), [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const bool inStale = y >= stale.top() && y < stale.top() + stale.height();
@@ -2053,13 +2087,7 @@ constexpr int kRestoreOldThemselves[] = {19, 20};
 void drawStage(int n, QImage &display, const QImage *old, const QImage &next, int W, int H, int X, int Y, int P,
                uint32_t seed, const QRect &stale = QRect())
 {
-    const auto restore = [&] {
-        if (stale.isEmpty() || !old)
-            return;
-        WriteNote *const note = std::exchange(t_note, nullptr); // the old picture again is no change
-        copySame(display, *old, stale);
-        t_note = note;
-    };
+    const auto restore = [&] { restoreOld(display, old, stale); };
     if (n < 1 || n > kTransitionCount || display.isNull() || next.isNull())
         return restore();
     W = std::min({W, display.width(), next.width()});
@@ -2115,9 +2143,14 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
     drawStage(n, display, nullptr, next, W, H, X, Y, P, seed);
 }
 
+void useReferenceTransitionCopies(bool on)
+{
+    g_plain.store(on, std::memory_order_relaxed);
+}
+
 void copyTransitionPicture(QImage &to, const QImage &from)
 {
-    if (from.isNull() || from.depth() != 32) {
+    if (from.isNull() || from.depth() != 32 || plain()) {
         to = from.copy();
         return;
     }
