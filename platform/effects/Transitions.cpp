@@ -2105,7 +2105,8 @@ void drawStage(int n, QImage &display, const QImage *old, const QImage &next, in
     Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed, old};
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
-        restore();
+        if (!QRect(0, 0, W, H).contains(stale))
+            restore();
         noteAll(s);
         copyBlock(Pixels{display.bits(), display.bytesPerLine()}, 0,
                   ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H);
