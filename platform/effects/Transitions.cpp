@@ -147,30 +147,29 @@ int rowBands(int64_t pixels)
 // rows side by side, written with streaming stores: a 4K display does not fit in
 // the cache, and a normal store would first read every line it overwrites.
 
-// Copies n pixels, whole 16-byte blocks of the target with streaming stores. A
-// band that streams ends with streamed().
+// Copies n pixels, the whole 64-byte lines of the target with streaming stores
+// (a line the stores fill only in part would be read and written back). A band
+// that streams ends with streamed().
 inline void streamPixels(uint32_t *__restrict dst, const uint32_t *__restrict src, int n)
 {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x < n && (reinterpret_cast<uintptr_t>(dst + x) & 15) != 0; ++x)
-        dst[x] = src[x];
-    for (; x + 16 <= n; x += 16) {
-        const auto *from = reinterpret_cast<const __m128i *>(src + x);
-        auto *to = reinterpret_cast<__m128i *>(dst + x);
-        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
-        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
-        _mm_stream_si128(to, a);
-        _mm_stream_si128(to + 1, b);
-        _mm_stream_si128(to + 2, c);
-        _mm_stream_si128(to + 3, d);
+    const int head = int(((64 - (reinterpret_cast<uintptr_t>(dst) & 63)) & 63) / 4);
+    if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0 && n >= head + 16) {
+        std::memcpy(dst, src, size_t(head) * 4);
+        for (x = head; x + 16 <= n; x += 16) {
+            const auto *from = reinterpret_cast<const __m128i *>(src + x);
+            auto *to = reinterpret_cast<__m128i *>(dst + x);
+            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+            _mm_stream_si128(to + 2, c);
+            _mm_stream_si128(to + 3, d);
+        }
     }
-    for (; x + 4 <= n; x += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + x),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)));
 #endif
-    for (; x < n; ++x)
-        dst[x] = src[x];
+    std::memcpy(dst + x, src + x, size_t(n - x) * 4);
 }
 
 // The streamed pixels of a band are in memory before the band reports done.
@@ -296,13 +295,15 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
             }
             int x = 0;
 #if defined(__SSE2__)
-            if (stream) {
-                for (; x < w && (reinterpret_cast<uintptr_t>(d + x) & 15) != 0; ++x)
+            if (stream && (reinterpret_cast<uintptr_t>(d) & 3) == 0) {
+                // whole 64-byte lines streamed, as streamPixels does
+                for (; x < w && (reinterpret_cast<uintptr_t>(d + x) & 63) != 0; ++x)
                     d[x] = row[columns[x]];
-                for (; x + 4 <= w; x += 4)
-                    _mm_stream_si128(reinterpret_cast<__m128i *>(d + x),
-                                     _mm_setr_epi32(int(row[columns[x]]), int(row[columns[x + 1]]),
-                                                    int(row[columns[x + 2]]), int(row[columns[x + 3]])));
+                for (; x + 16 <= w; x += 16)
+                    for (int i = x; i < x + 16; i += 4)
+                        _mm_stream_si128(reinterpret_cast<__m128i *>(d + i),
+                                         _mm_setr_epi32(int(row[columns[i]]), int(row[columns[i + 1]]),
+                                                        int(row[columns[i + 2]]), int(row[columns[i + 3]])));
             }
 #endif
             for (; x < w; ++x)
