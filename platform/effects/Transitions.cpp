@@ -127,25 +127,33 @@ bool plain()
     return g_plain.load(std::memory_order_relaxed);
 }
 
-// Whether an area of this many pixels is worked in bands of rows side by side and
-// written with streaming stores: pictures of a few megapixels (4K) are, smaller
-// ones stay on the calling thread.
-bool large(int64_t pixels)
-{
-    return pixels >= (int64_t(1) << 20) && !plain();
-}
-
-// Bands of rows for work on every pixel of an area.
+// Bands of rows side by side for work on every pixel of an area: areas of a
+// megapixel or more share it out, smaller ones stay on the calling thread.
 int rowBands(int64_t pixels)
 {
-    return large(pixels) ? std::min(4, bandThreads()) : 1;
+    return pixels >= (int64_t(1) << 20) && !plain() ? std::min(4, bandThreads()) : 1;
+}
+
+// Whether copies into an area go in bands of rows side by side written with
+// streaming stores: areas of 4 megapixels (16 MB) or more, which the cache would
+// not keep anyway. Smaller ones are copied on the calling thread, and what they
+// write stays in the cache for the next stage and for the viewer.
+bool streams(int64_t pixels)
+{
+    return pixels >= (int64_t(1) << 22) && !plain();
+}
+
+// Bands of rows for copies into an area.
+int copyBands(int64_t pixels)
+{
+    return streams(pixels) ? rowBands(pixels) : 1;
 }
 
 // ---------------------------------------------------------------- pixel copies
 // The effects move whole rows where they can; QPainter is kept for the few
 // transformed drawings (rotations, mirrored strips). Large areas go in bands of
-// rows side by side, written with streaming stores: a 4K display does not fit in
-// the cache, and a normal store would first read every line it overwrites.
+// rows side by side (rowBands), the largest written with streaming stores
+// (streams): a normal store would first read every line it overwrites.
 
 // Copies n pixels, the whole 64-byte lines of the target with streaming stores
 // (a line the stores fill only in part would be read and written back). A band
@@ -200,15 +208,16 @@ void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h)
     if (w <= 0 || h <= 0)
         return;
     const int64_t pixels = int64_t(w) * h;
-    if (!large(pixels)) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(dst.row(y) + dx, src.row(y) + sx, size_t(w) * 4);
-        return;
-    }
-    forBands(h, rowBands(pixels), [&](int from, int to) {
-        for (int y = from; y < to; ++y)
-            streamPixels(dst.row(y) + dx, src.row(y) + sx, w);
-        streamed();
+    const bool stream = streams(pixels);
+    forBands(h, copyBands(pixels), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            if (stream)
+                streamPixels(dst.row(y) + dx, src.row(y) + sx, w);
+            else
+                std::memcpy(dst.row(y) + dx, src.row(y) + sx, size_t(w) * 4);
+        }
+        if (stream)
+            streamed();
     });
 }
 
@@ -269,7 +278,7 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
     const int w = c.width();
     const int *const columns = xs.data();
     const int64_t pixels = int64_t(w) * c.height();
-    const bool stream = large(pixels);
+    const bool stream = streams(pixels);
     // Whether the source columns are those of the target, one after the other.
     const bool straight = !plain() && std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) {
                                           return b != a + 1;
@@ -400,10 +409,10 @@ void spansInBands(Stage &s, int top, int bottom, const std::function<void(SpanRo
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
     const int64_t pixels = int64_t(s.W) * (bottom - top);
-    const bool stream = large(pixels);
+    const bool stream = streams(pixels);
     std::mutex noteMutex;
     QRect written;
-    forBands(bottom - top, rowBands(pixels), [&](int first, int last) {
+    forBands(bottom - top, copyBands(pixels), [&](int first, int last) {
         SpanRows rows(s, to, from, top + first, top + last, stream);
         draw(rows);
         if (stream)
@@ -529,9 +538,9 @@ void drawWithRegion(Stage &s, const Region &clip)
         return;
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
-    const bool stream = large(pixels);
+    const bool stream = streams(pixels);
     const int rowsFrom = bands.front().y0, rowsTo = bands.back().y1;
-    forBands(rowsTo - rowsFrom, rowBands(pixels), [&](int top, int bottom) {
+    forBands(rowsTo - rowsFrom, copyBands(pixels), [&](int top, int bottom) {
         top += rowsFrom;
         bottom += rowsFrom;
         for (const Band &band : bands) {
@@ -1081,8 +1090,8 @@ void buildUp(Stage &s, Side from)
     const ConstPixels next{s.next.constBits(), s.next.bytesPerLine()};
     const ConstPixels old = s.old ? ConstPixels{s.old->constBits(), s.old->bytesPerLine()} : ConstPixels{};
     const int64_t pixels = int64_t(W) * H;
-    const bool stream = large(pixels);
-    forBands(H, rowBands(pixels), [&](int top, int bottom) {
+    const bool stream = streams(pixels);
+    forBands(H, copyBands(pixels), [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const bool inStale = y >= stale.top() && y < stale.top() + stale.height();
             for (const Piece &piece : pieces) {

@@ -92,9 +92,9 @@ TEST(TransitionRun, RunsAfterRunsShowTheirOwnPicturesAndLeaveHeldStagesAlone)
         int effect;
         bool holdLast; // the viewer keeps the run's last stage past its end
     };
-    const Run runs[] = {{{61, 37}, 19, true},   {{61, 37}, 8, false},    {{61, 37}, 150, true},
-                        {{40, 30}, 8, false},   {{61, 37}, 1, false},    {{1283, 997}, 20, true},
-                        {{1283, 997}, 56, false}, {{1283, 997}, 3, false}};
+    const Run runs[] = {{{61, 37}, 19, true},    {{61, 37}, 8, false},      {{61, 37}, 150, true},
+                        {{40, 30}, 8, false},    {{61, 37}, 1, false},      {{2563, 1637}, 20, true},
+                        {{2563, 1637}, 56, false}, {{2563, 1637}, 3, false}};
     std::vector<std::pair<QImage, QImage>> held; // what a viewer holds, and a copy of what it showed
     uint32_t seed = 10;
     for (const Run &run : runs) {

@@ -251,8 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffectRun, ::testing::Range(1, 170, 1
 // and the build-ups write each pixel of a stage once; the plain drawing copies
 // row after row and piece after piece. Both give the same pixels and report the
 // same changed part, over a fresh copy of the old picture and stage after stage
-// into two displays in turn (a viewer keeps the stage it was shown), at sizes
-// large enough for bands whose rows start anywhere in a 16-byte block.
+// into two displays in turn (a viewer keeps the stage it was shown), at a size
+// whose copies stream (4 megapixels) and one whose scaling goes in bands, both
+// with rows that start anywhere in a 64-byte line.
 class EveryEffectFastCopies : public ::testing::TestWithParam<int> {};
 
 namespace {
@@ -291,7 +292,7 @@ std::vector<RunStage> runInTwoDisplays(int n, const QImage &old, const QImage &n
 
 TEST_P(EveryEffectFastCopies, EqualThePlainCopies)
 {
-    for (const QSize sz : {QSize(1283, 997), QSize(719, 1601)}) {
+    for (const QSize sz : {QSize(2563, 1700), QSize(719, 1601)}) {
         const QImage old = noise(sz.width(), sz.height(), 8);
         const QImage next = noise(sz.width(), sz.height(), 9);
         for (int n = GetParam(); n < std::min(GetParam() + 13, kv::kTransitionCount + 1); ++n) {
@@ -301,7 +302,7 @@ TEST_P(EveryEffectFastCopies, EqualThePlainCopies)
                              .arg(sz.width())
                              .arg(sz.height())
                              .toStdString());
-            for (const int P : {1, 37, 71}) {
+            for (const int P : {1, 37, 71, 98}) {
                 const QImage fast = stage(n, old, next, P, 5);
                 const PlainDrawing plainOn;
                 ASSERT_TRUE(fast == stage(n, old, next, P, 5)) << "at " << P;
