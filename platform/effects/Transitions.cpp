@@ -134,19 +134,21 @@ int rowBands(int64_t pixels)
     return pixels >= (int64_t(1) << 20) && !plain() ? std::min(4, bandThreads()) : 1;
 }
 
-// Whether copies into an area go in bands of rows side by side written with
-// streaming stores: areas of 4 megapixels (16 MB) or more, which the cache would
-// not keep anyway. Smaller ones are copied on the calling thread, and what they
-// write stays in the cache for the next stage and for the viewer.
-bool streams(int64_t pixels)
+// Whether copies into an area of a bitmap go in bands of rows side by side
+// written with streaming stores: areas of half a megapixel or more, in bitmaps
+// of 4 megapixels (16 MB) or more, which the cache would not keep anyway. Smaller
+// bitmaps are copied on the calling thread, and what is written into them stays
+// in the cache for the next stage and for the viewer.
+bool streams(int64_t pixels, const QImage &bitmap)
 {
-    return pixels >= (int64_t(1) << 22) && !plain();
+    return pixels >= (int64_t(1) << 19) && int64_t(bitmap.width()) * bitmap.height() >= (int64_t(1) << 22) &&
+           !plain();
 }
 
-// Bands of rows for copies into an area.
-int copyBands(int64_t pixels)
+// Bands of rows for copies into an area of a bitmap.
+int copyBands(int64_t pixels, const QImage &bitmap)
 {
-    return streams(pixels) ? rowBands(pixels) : 1;
+    return streams(pixels, bitmap) ? std::min(4, bandThreads()) : 1;
 }
 
 // ---------------------------------------------------------------- pixel copies
@@ -202,14 +204,14 @@ struct ConstPixels {
 };
 
 // Copies a w x h block: row y of 'src' (from column sx) to row y of 'dst' (from
-// column dx).
-void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h)
+// column dx); 'dst' is in 'bitmap'.
+void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h, const QImage &bitmap)
 {
     if (w <= 0 || h <= 0)
         return;
     const int64_t pixels = int64_t(w) * h;
-    const bool stream = streams(pixels);
-    forBands(h, copyBands(pixels), [&](int from, int to) {
+    const bool stream = streams(pixels, bitmap);
+    forBands(h, copyBands(pixels, bitmap), [&](int from, int to) {
         for (int y = from; y < to; ++y) {
             if (stream)
                 streamPixels(dst.row(y) + dx, src.row(y) + sx, w);
@@ -237,7 +239,7 @@ void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
     const QPoint s0 = srcRect.topLeft() + shift;
     copyBlock(Pixels{dst.scanLine(clipped.top()), dst.bytesPerLine()}, clipped.left(),
               ConstPixels{src.constScanLine(s0.y()), src.bytesPerLine()}, s0.x(), clipped.width(),
-              clipped.height());
+              clipped.height(), dst);
 }
 
 // Copies the same rectangle of 'src' into 'dst'.
@@ -278,7 +280,7 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
     const int w = c.width();
     const int *const columns = xs.data();
     const int64_t pixels = int64_t(w) * c.height();
-    const bool stream = streams(pixels);
+    const bool stream = streams(pixels, dst);
     // Whether the source columns are those of the target, one after the other.
     const bool straight = !plain() && std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) {
                                           return b != a + 1;
@@ -409,10 +411,10 @@ void spansInBands(Stage &s, int top, int bottom, const std::function<void(SpanRo
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
     const int64_t pixels = int64_t(s.W) * (bottom - top);
-    const bool stream = streams(pixels);
+    const bool stream = streams(pixels, s.display);
     std::mutex noteMutex;
     QRect written;
-    forBands(bottom - top, copyBands(pixels), [&](int first, int last) {
+    forBands(bottom - top, copyBands(pixels, s.display), [&](int first, int last) {
         SpanRows rows(s, to, from, top + first, top + last, stream);
         draw(rows);
         if (stream)
@@ -538,9 +540,9 @@ void drawWithRegion(Stage &s, const Region &clip)
         return;
     const Pixels to{s.display.bits(), s.display.bytesPerLine()};
     const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
-    const bool stream = streams(pixels);
+    const bool stream = streams(pixels, s.display);
     const int rowsFrom = bands.front().y0, rowsTo = bands.back().y1;
-    forBands(rowsTo - rowsFrom, copyBands(pixels), [&](int top, int bottom) {
+    forBands(rowsTo - rowsFrom, copyBands(pixels, s.display), [&](int top, int bottom) {
         top += rowsFrom;
         bottom += rowsFrom;
         for (const Band &band : bands) {
@@ -1090,8 +1092,8 @@ void buildUp(Stage &s, Side from)
     const ConstPixels next{s.next.constBits(), s.next.bytesPerLine()};
     const ConstPixels old = s.old ? ConstPixels{s.old->constBits(), s.old->bytesPerLine()} : ConstPixels{};
     const int64_t pixels = int64_t(W) * H;
-    const bool stream = streams(pixels);
-    forBands(H, copyBands(pixels), [&](int top, int bottom) {
+    const bool stream = streams(pixels, s.display);
+    forBands(H, copyBands(pixels, s.display), [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const bool inStale = y >= stale.top() && y < stale.top() + stale.height();
             for (const Piece &piece : pieces) {
@@ -2119,7 +2121,7 @@ void drawStage(int n, QImage &display, const QImage *old, const QImage &next, in
             restore();
         noteAll(s);
         copyBlock(Pixels{display.bits(), display.bytesPerLine()}, 0,
-                  ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H);
+                  ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H, display);
         return;
     }
     if (std::find(std::begin(kRestoreOldThemselves), std::end(kRestoreOldThemselves), n) !=
@@ -2173,7 +2175,7 @@ void copyTransitionPicture(QImage &to, const QImage &from)
         }
     }
     copyBlock(Pixels{to.bits(), to.bytesPerLine()}, 0, ConstPixels{from.constBits(), from.bytesPerLine()}, 0,
-              from.width(), from.height());
+              from.width(), from.height(), to);
     to.setDevicePixelRatio(from.devicePixelRatio());
     to.setDotsPerMeterX(from.dotsPerMeterX());
     to.setDotsPerMeterY(from.dotsPerMeterY());
