@@ -11,6 +11,8 @@
 //   median_vs_copy  the median effect's time a stage over a frame copy's time
 //                   (goal at 1920x1080: <= 2)
 //   frame_copy_ms   a frame copy, measured in the same run
+// and, as its label, every effect over 80 % of 16 ms a stage, slowest first
+// ("131:15.2ms 19:13.4ms").
 // AllEffectsCopyFirst/W/H is the same with the whole old picture copied into the
 // display before every stage, the way stages used to be drawn.
 // Stage/N/W/H is one effect's run, with its stage_ms and vs_frame_copy.
@@ -23,8 +25,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +153,18 @@ void allEffects(benchmark::State &state)
     state.counters["over_16ms"] = over16;
     state.counters["frame_copy_ms"] = copyMs;
     state.counters["median_vs_copy"] = copyMs > 0 ? median(ms) / copyMs : 0;
+    std::vector<int> slow;
+    for (int n = 1; n <= kv::kTransitionCount; ++n)
+        if (ms[size_t(n - 1)] > 0.8 * 16.0)
+            slow.push_back(n);
+    std::sort(slow.begin(), slow.end(), [&](int a, int b) { return ms[size_t(a - 1)] > ms[size_t(b - 1)]; });
+    std::string label;
+    for (const int n : slow) {
+        char one[32];
+        std::snprintf(one, sizeof one, "%s%d:%.1fms", label.empty() ? "" : " ", n, ms[size_t(n - 1)]);
+        label += one;
+    }
+    state.SetLabel(label);
 }
 
 void AllEffects(benchmark::State &state)

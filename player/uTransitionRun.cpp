@@ -6,6 +6,9 @@
 
 #include <QRandomGenerator>
 
+#include <mutex>
+#include <utility>
+
 int PickTransitionEffect(const QStringList &effects)
 {
     if (effects.isEmpty())
@@ -15,10 +18,66 @@ int PickTransitionEffect(const QStringList &effects)
     return ok && n >= 1 && n <= kv::kTransitionCount ? n : 1;
 }
 
+namespace {
+
+// The displays of the last run, for the next one: the shows run transition
+// after transition at one size, and a 4K display is 33 MB that new memory would
+// first have to be cleared and mapped for. Only displays nobody else holds any
+// more are taken again (a window may keep the last stage it showed for a while).
+class SpareDisplays {
+public:
+    // A display that was old's size and format, or a null image.
+    QImage take(const QImage &old)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (QImage &spare : m_spares)
+            if (spare.size() == old.size() && spare.format() == old.format() && spare.isDetached())
+                return std::exchange(spare, QImage());
+        return QImage();
+    }
+
+    void keep(QImage &&display)
+    {
+        // Large pictures are not kept: two displays of 100 megapixels would hold
+        // 800 MB after the show.
+        if (display.isNull() || int64_t(display.width()) * display.height() > kMostPixels)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (QImage &spare : m_spares)
+            if (spare.isNull() || spare.size() != display.size() || spare.format() != display.format()) {
+                spare = std::move(display);
+                return;
+            }
+        m_spares[m_next] = std::move(display);
+        m_next = 1 - m_next;
+    }
+
+private:
+    static constexpr int64_t kMostPixels = int64_t(4096) * 4096;
+    std::mutex m_mutex;
+    std::array<QImage, 2> m_spares;
+    size_t m_next = 0;
+};
+
+SpareDisplays &spareDisplays()
+{
+    static SpareDisplays *spares = new SpareDisplays; // never destroyed: runs may end at exit
+    return *spares;
+}
+
+} // namespace
+
 TTransitionStages::TTransitionStages(const QImage &old, const QImage &next, int effect, uint32_t seed)
     : m_old(old), m_next(next), m_effect(effect), m_seed(seed)
 {
-    m_displays[0].image = old.copy();
+    m_displays[0].image = spareDisplays().take(old);
+    kv::copyTransitionPicture(m_displays[0].image, old);
+}
+
+TTransitionStages::~TTransitionStages()
+{
+    for (Display &d : m_displays)
+        spareDisplays().keep(std::move(d.image));
 }
 
 const QImage &TTransitionStages::Draw(int P)
@@ -30,8 +89,10 @@ const QImage &TTransitionStages::Draw(int P)
     if (m_started && !m_displays[m_last].image.isDetached())
         use = 1 - m_last;
     Display &d = m_displays[use];
-    if (d.image.isNull())
-        d.image = m_old.copy();
+    if (d.image.isNull()) {
+        d.image = spareDisplays().take(m_old);
+        kv::copyTransitionPicture(d.image, m_old);
+    }
     const int W = m_next.width(), H = m_next.height();
     int X = 0, Y = 0;
     kv::transitionExtents(W, H, P, X, Y);

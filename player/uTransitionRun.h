@@ -18,6 +18,9 @@
 class TTransitionStages {
 public:
     TTransitionStages(const QImage &old, const QImage &next, int effect, uint32_t seed);
+    ~TTransitionStages();
+    TTransitionStages(const TTransitionStages &) = delete;
+    TTransitionStages &operator=(const TTransitionStages &) = delete;
     // Draws stage P (0..100) and returns the bitmap that shows it. A viewer may
     // keep that bitmap until the next stage is drawn.
     const QImage &Draw(int P);

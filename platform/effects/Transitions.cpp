@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -33,6 +36,10 @@ struct Stage {
     // The old picture when the caller has it apart from the display (the display
     // holds it too, in the part the effect has not drawn over yet).
     const QImage *old = nullptr;
+    // The part of the display that still shows an earlier stage of the run, for
+    // the effects that put the old picture back there themselves (with 'old';
+    // for the others it is empty: the old picture is back before they draw).
+    QRect stale = {};
     double p() const { return std::clamp(P / 100.0, 0.0, 1.0); }
 };
 
@@ -112,16 +119,109 @@ std::vector<double> randomOrders(uint32_t seed, int n)
     return order;
 }
 
-// Bands of rows for work on every pixel of a large area: pictures of a few
-// megapixels (4K) share it out, smaller ones stay on the calling thread.
+// Whether the plain drawing is on (see useReferenceTransitionCopies).
+std::atomic<bool> g_plain{false};
+
+bool plain()
+{
+    return g_plain.load(std::memory_order_relaxed);
+}
+
+// Bands of rows side by side for work on every pixel of an area: areas of a
+// megapixel or more share it out, smaller ones stay on the calling thread.
 int rowBands(int64_t pixels)
 {
-    return pixels < (int64_t(1) << 20) ? 1 : std::min(4, bandThreads());
+    return pixels >= (int64_t(1) << 20) && !plain() ? std::min(4, bandThreads()) : 1;
+}
+
+// Whether copies into an area of a bitmap go in bands of rows side by side
+// written with streaming stores: areas of half a megapixel or more, in bitmaps
+// of 4 megapixels (16 MB) or more, which the cache would not keep anyway. Smaller
+// bitmaps are copied on the calling thread, and what is written into them stays
+// in the cache for the next stage and for the viewer.
+bool streams(int64_t pixels, const QImage &bitmap)
+{
+    return pixels >= (int64_t(1) << 19) && int64_t(bitmap.width()) * bitmap.height() >= (int64_t(1) << 22) &&
+           !plain();
+}
+
+// Bands of rows for copies into an area of a bitmap.
+int copyBands(int64_t pixels, const QImage &bitmap)
+{
+    return streams(pixels, bitmap) ? std::min(4, bandThreads()) : 1;
 }
 
 // ---------------------------------------------------------------- pixel copies
-// The effects move whole rows with memcpy where they can; QPainter is kept for
-// the few transformed drawings (rotations, mirrored strips).
+// The effects move whole rows where they can; QPainter is kept for the few
+// transformed drawings (rotations, mirrored strips). Large areas go in bands of
+// rows side by side (rowBands), the largest written with streaming stores
+// (streams): a normal store would first read every line it overwrites.
+
+// Copies n pixels, the whole 64-byte lines of the target with streaming stores
+// (a line the stores fill only in part would be read and written back). A band
+// that streams ends with streamed().
+inline void streamPixels(uint32_t *__restrict dst, const uint32_t *__restrict src, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const int head = int(((64 - (reinterpret_cast<uintptr_t>(dst) & 63)) & 63) / 4);
+    if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0 && n >= head + 16) {
+        std::memcpy(dst, src, size_t(head) * 4);
+        for (x = head; x + 16 <= n; x += 16) {
+            const auto *from = reinterpret_cast<const __m128i *>(src + x);
+            auto *to = reinterpret_cast<__m128i *>(dst + x);
+            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+            _mm_stream_si128(to + 2, c);
+            _mm_stream_si128(to + 3, d);
+        }
+    }
+#endif
+    std::memcpy(dst + x, src + x, size_t(n - x) * 4);
+}
+
+// The streamed pixels of a band are in memory before the band reports done.
+inline void streamed()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// The pixels of two bitmaps, taken on the calling thread: bands working side by
+// side must not touch the bitmaps' sharing (scanLine() of a bitmap may detach it).
+struct Pixels {
+    uchar *bits;
+    qsizetype stride;
+    uint32_t *row(int y) const { return reinterpret_cast<uint32_t *>(bits + y * stride); }
+};
+struct ConstPixels {
+    const uchar *bits;
+    qsizetype stride;
+    const uint32_t *row(int y) const { return reinterpret_cast<const uint32_t *>(bits + y * stride); }
+};
+
+// Copies a w x h block: row y of 'src' (from column sx) to row y of 'dst' (from
+// column dx); 'dst' is in 'bitmap'.
+void copyBlock(Pixels dst, int dx, ConstPixels src, int sx, int w, int h, const QImage &bitmap)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const int64_t pixels = int64_t(w) * h;
+    const bool stream = streams(pixels, bitmap);
+    forBands(h, copyBands(pixels, bitmap), [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            if (stream)
+                streamPixels(dst.row(y) + dx, src.row(y) + sx, w);
+            else
+                std::memcpy(dst.row(y) + dx, src.row(y) + sx, size_t(w) * 4);
+        }
+        if (stream)
+            streamed();
+    });
+}
 
 // Copies 'srcRect' of 'src' to 'dstPos' of 'dst', clipped to both bitmaps.
 void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
@@ -137,16 +237,26 @@ void copyRect(QImage &dst, QPoint dstPos, const QImage &src, QRect srcRect)
     noteWrite(dst, clipped);
     const QPoint shift = clipped.topLeft() - d.topLeft();
     const QPoint s0 = srcRect.topLeft() + shift;
-    const size_t bytes = size_t(clipped.width()) * 4;
-    for (int y = 0; y < clipped.height(); ++y)
-        std::memcpy(reinterpret_cast<uint32_t *>(dst.scanLine(clipped.top() + y)) + clipped.left(),
-                    reinterpret_cast<const uint32_t *>(src.constScanLine(s0.y() + y)) + s0.x(), bytes);
+    copyBlock(Pixels{dst.scanLine(clipped.top()), dst.bytesPerLine()}, clipped.left(),
+              ConstPixels{src.constScanLine(s0.y()), src.bytesPerLine()}, s0.x(), clipped.width(),
+              clipped.height(), dst);
 }
 
 // Copies the same rectangle of 'src' into 'dst'.
 void copySame(QImage &dst, const QImage &src, const QRect &r)
 {
     copyRect(dst, r.topLeft(), src, r);
+}
+
+// Copies the old picture back into 'stale' of the display (nothing without it):
+// those pixels show the old picture again, which is no change to note.
+void restoreOld(QImage &display, const QImage *old, const QRect &stale)
+{
+    if (stale.isEmpty() || !old)
+        return;
+    WriteNote *const note = std::exchange(t_note, nullptr);
+    copySame(display, *old, stale);
+    t_note = note;
 }
 
 // Nearest-pixel scaling of 'source' (in src) onto 'target' (in dst), clipped to dst.
@@ -165,28 +275,55 @@ void copyScaled(QImage &dst, const QRectF &target, const QImage &src, const QRec
         const int sx = int(std::floor(source.left() + (c.left() + x + 0.5 - target.left()) * kx));
         xs[size_t(x)] = std::clamp(sx, 0, src.width() - 1);
     }
-    // Row addresses taken here: the bands below must not touch the bitmaps' sharing.
-    uchar *const dstBits = dst.bits();
-    const qsizetype dstStride = dst.bytesPerLine();
-    const uchar *const srcBits = src.constBits();
-    const qsizetype srcStride = src.bytesPerLine();
-    forBands(c.height(), rowBands(int64_t(c.width()) * c.height()), [&](int from, int to) {
+    const Pixels to{dst.bits(), dst.bytesPerLine()};
+    const ConstPixels from{src.constBits(), src.bytesPerLine()};
+    const int w = c.width();
+    const int *const columns = xs.data();
+    const int64_t pixels = int64_t(w) * c.height();
+    const bool stream = streams(pixels, dst);
+    // Whether the source columns are those of the target, one after the other.
+    const bool straight = !plain() && std::adjacent_find(xs.begin(), xs.end(), [](int a, int b) {
+                                          return b != a + 1;
+                                      }) == xs.end();
+    forBands(c.height(), rowBands(pixels), [&](int top, int bottom) {
         int lastSy = -1;
         uint32_t *lastDst = nullptr;
-        for (int y = from; y < to; ++y) {
+        for (int y = top; y < bottom; ++y) {
             const int sy = std::clamp(int(std::floor(source.top() + (c.top() + y + 0.5 - target.top()) * ky)), 0,
                                       src.height() - 1);
-            auto *d = reinterpret_cast<uint32_t *>(dstBits + (c.top() + y) * dstStride) + c.left();
-            if (sy == lastSy && lastDst) {
-                std::memcpy(d, lastDst, size_t(c.width()) * 4); // the same source row again
+            uint32_t *const d = to.row(c.top() + y) + c.left();
+            const uint32_t *const row = from.row(sy);
+            if (straight) {
+                if (stream)
+                    streamPixels(d, row + columns[0], w);
+                else
+                    std::memcpy(d, row + columns[0], size_t(w) * 4);
                 continue;
             }
-            const auto *row = reinterpret_cast<const uint32_t *>(srcBits + sy * srcStride);
-            for (int x = 0; x < c.width(); ++x)
-                d[x] = row[xs[size_t(x)]];
+            if (!stream && sy == lastSy && lastDst) {
+                std::memcpy(d, lastDst, size_t(w) * 4); // the same source row again
+                continue;
+            }
+            int x = 0;
+#if defined(__SSE2__)
+            if (stream && (reinterpret_cast<uintptr_t>(d) & 3) == 0) {
+                // whole 64-byte lines streamed, as streamPixels does
+                for (; x < w && (reinterpret_cast<uintptr_t>(d + x) & 63) != 0; ++x)
+                    d[x] = row[columns[x]];
+                for (; x + 16 <= w; x += 16)
+                    for (int i = x; i < x + 16; i += 4)
+                        _mm_stream_si128(reinterpret_cast<__m128i *>(d + i),
+                                         _mm_setr_epi32(int(row[columns[i]]), int(row[columns[i + 1]]),
+                                                        int(row[columns[i + 2]]), int(row[columns[i + 3]])));
+            }
+#endif
+            for (; x < w; ++x)
+                d[x] = row[columns[x]];
             lastSy = sy;
             lastDst = d;
         }
+        if (stream)
+            streamed();
     });
 }
 
@@ -226,16 +363,66 @@ QImage oldPicture(const Stage &s)
     return s.old ? *s.old : s.display.copy();
 }
 
-// Copies columns [x0, x1) of row y from the new picture (clipped to the display).
-inline void copySpan(Stage &s, int y, double x0, double x1)
+// Spans of rows of the new picture copied into the display by one band of rows.
+class SpanRows {
+public:
+    SpanRows(const Stage &s, Pixels to, ConstPixels from, int first, int last, bool stream)
+        : first(first), last(last), m_W(s.W), m_to(to), m_from(from), m_stream(stream)
+    {
+    }
+
+    const int first, last; // the band's rows
+
+    // Copies columns [x0, x1) of row y, rounded to whole pixels and clipped to the
+    // display, when row y is one of the band's.
+    void copy(int y, double x0, double x1)
+    {
+        const int a = int(std::lround(std::clamp(x0, 0.0, double(m_W))));
+        const int b = int(std::lround(std::clamp(x1, 0.0, double(m_W))));
+        if (y < first || y >= last || b <= a)
+            return;
+        m_written |= QRect(a, y, b - a, 1);
+        if (m_stream)
+            streamPixels(m_to.row(y) + a, m_from.row(y) + a, b - a);
+        else
+            std::memcpy(m_to.row(y) + a, m_from.row(y) + a, size_t(b - a) * 4);
+    }
+
+    const QRect &written() const { return m_written; }
+
+private:
+    int m_W;
+    Pixels m_to;
+    ConstPixels m_from;
+    bool m_stream;
+    QRect m_written;
+};
+
+// Runs 'draw' for bands of the display's rows [top, bottom) side by side (one band
+// for a small area). 'draw' copies spans of the new picture and must give a
+// band's rows what they get when one band holds every row: the spans of a row
+// depend on nothing but the row.
+void spansInBands(Stage &s, int top, int bottom, const std::function<void(SpanRows &)> &draw)
 {
-    const int a = int(std::lround(std::clamp(x0, 0.0, double(s.W))));
-    const int b = int(std::lround(std::clamp(x1, 0.0, double(s.W))));
-    if (y < 0 || y >= s.H || b <= a)
+    top = std::max(top, 0);
+    bottom = std::min(bottom, s.H);
+    if (bottom <= top)
         return;
-    noteWrite(s.display, QRect(a, y, b - a, 1));
-    std::memcpy(reinterpret_cast<uint32_t *>(s.display.scanLine(y)) + a,
-                reinterpret_cast<const uint32_t *>(s.next.constScanLine(y)) + a, size_t(b - a) * 4);
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
+    const int64_t pixels = int64_t(s.W) * (bottom - top);
+    const bool stream = streams(pixels, s.display);
+    std::mutex noteMutex;
+    QRect written;
+    forBands(bottom - top, copyBands(pixels, s.display), [&](int first, int last) {
+        SpanRows rows(s, to, from, top + first, top + last, stream);
+        draw(rows);
+        if (stream)
+            streamed();
+        const std::lock_guard<std::mutex> lock(noteMutex);
+        written |= rows.written();
+    });
+    noteWrite(s.display, written);
 }
 
 void drawWithClip(Stage &s, const QPainterPath &clip)
@@ -266,25 +453,26 @@ void drawWithClip(Stage &s, const QPainterPath &clip)
     if (edges.empty())
         return;
     const bool evenOdd = clip.fillRule() == Qt::OddEvenFill;
-    std::vector<std::pair<double, int>> cross;
-    const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(s.H, int(std::ceil(bottom)) + 1);
-    for (int y = y0; y < y1; ++y) {
-        const double yc = y + 0.5;
-        cross.clear();
-        for (const Edge &e : edges)
-            if (yc >= e.y0 && yc < e.y1)
-                cross.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
-        if (cross.size() < 2)
-            continue;
-        std::sort(cross.begin(), cross.end());
-        int winding = 0;
-        for (size_t i = 0; i + 1 < cross.size(); ++i) {
-            winding += evenOdd ? 1 : cross[i].second;
-            const bool inside = evenOdd ? (winding & 1) : winding != 0;
-            if (inside) // pixel x is covered when its centre x + 0.5 lies in the span
-                copySpan(s, y, std::ceil(cross[i].first - 0.5), std::ceil(cross[i + 1].first - 0.5));
+    spansInBands(s, int(std::floor(top)), int(std::ceil(bottom)) + 1, [&](SpanRows &rows) {
+        std::vector<std::pair<double, int>> cross;
+        for (int y = rows.first; y < rows.last; ++y) {
+            const double yc = y + 0.5;
+            cross.clear();
+            for (const Edge &e : edges)
+                if (yc >= e.y0 && yc < e.y1)
+                    cross.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            if (cross.size() < 2)
+                continue;
+            std::sort(cross.begin(), cross.end());
+            int winding = 0;
+            for (size_t i = 0; i + 1 < cross.size(); ++i) {
+                winding += evenOdd ? 1 : cross[i].second;
+                const bool inside = evenOdd ? (winding & 1) : winding != 0;
+                if (inside) // pixel x is covered when its centre x + 0.5 lies in the span
+                    rows.copy(y, std::ceil(cross[i].first - 0.5), std::ceil(cross[i + 1].first - 0.5));
+            }
         }
-    }
+    });
 }
 
 void drawWithRegion(Stage &s, const Region &clip)
@@ -306,8 +494,14 @@ void drawWithRegion(Stage &s, const Region &clip)
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    struct Band {
+        int y0, y1;
+        size_t first, last; // its spans in 'spans'
+    };
+    std::vector<Band> bands;
     std::vector<std::pair<int, int>> spans;
+    std::vector<uint8_t> cover(static_cast<size_t>(W));
+    int64_t pixels = 0;
     for (size_t e = 0; e + 1 < edges.size(); ++e) {
         const int y0 = edges[e], y1 = edges[e + 1];
         bool any = false;
@@ -324,7 +518,7 @@ void drawWithRegion(Stage &s, const Region &clip)
         }
         if (!any)
             continue;
-        spans.clear();
+        const size_t first = spans.size();
         int x = 0;
         while (x < W) {
             while (x < W && !cover[size_t(x)])
@@ -332,25 +526,46 @@ void drawWithRegion(Stage &s, const Region &clip)
             const int start = x;
             while (x < W && cover[size_t(x)])
                 ++x;
-            if (x > start)
+            if (x > start) {
                 spans.emplace_back(start, x);
+                pixels += int64_t(x - start) * (y1 - y0);
+            }
         }
-        if (spans.empty())
+        if (spans.size() == first)
             continue;
-        noteWrite(s.display, QRect(spans.front().first, y0, spans.back().second - spans.front().first, y1 - y0));
-        for (int y = y0; y < y1; ++y) {
-            auto *d = reinterpret_cast<uint32_t *>(s.display.scanLine(y));
-            const auto *n = reinterpret_cast<const uint32_t *>(s.next.constScanLine(y));
-            for (const auto &[a, b] : spans) {
-                if (b - a >= 16) {
-                    std::memcpy(d + a, n + a, size_t(b - a) * 4);
-                } else {
-                    for (int i = a; i < b; ++i) // short spans: cheaper than a call
-                        d[i] = n[i];
+        noteWrite(s.display, QRect(spans[first].first, y0, spans.back().second - spans[first].first, y1 - y0));
+        bands.push_back({y0, y1, first, spans.size()});
+    }
+    if (bands.empty())
+        return;
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels from{s.next.constBits(), s.next.bytesPerLine()};
+    const bool stream = streams(pixels, s.display);
+    const int rowsFrom = bands.front().y0, rowsTo = bands.back().y1;
+    forBands(rowsTo - rowsFrom, copyBands(pixels, s.display), [&](int top, int bottom) {
+        top += rowsFrom;
+        bottom += rowsFrom;
+        for (const Band &band : bands) {
+            for (int y = std::max(top, band.y0); y < std::min(bottom, band.y1); ++y) {
+                uint32_t *const d = to.row(y);
+                const uint32_t *const n = from.row(y);
+                for (size_t i = band.first; i < band.last; ++i) {
+                    const auto [a, b] = spans[i];
+                    if (b - a >= 16) {
+                        if (stream)
+                            streamPixels(d + a, n + a, b - a);
+                        else
+                            std::memcpy(d + a, n + a, size_t(b - a) * 4);
+                    } else {
+                        for (int k = a; k < b; ++k) // short spans: cheaper than a call
+                            d[k] = n[k];
+                    }
                 }
             }
         }
-    }
+        if (stream)
+            streamed();
+    });
 }
 
 void drawNextScaled(Stage &s, const QRectF &target, const QRectF &source)
@@ -812,11 +1027,16 @@ void unroll(Stage &s, Side side)
     }
 }
 
-// Columns slide in from one side and pile up from the other.
+// Columns slide in from one side and pile up from the other. Every column is a
+// whole column of the new picture, so all rows come from the same columns: a
+// row's pixels are worked out once as pieces of the new picture and the old one,
+// and each pixel is written once (the old picture only where the display shows
+// an earlier stage).
 void buildUp(Stage &s, Side from)
 {
     const auto cols = bars(s, false, 8);
-    const int n = int(cols.size());
+    const int n = int(cols.size()), W = s.W, H = s.H;
+    std::vector<std::pair<int, QRect>> placed; // where each column is, in the order they are drawn
     for (int k = 0; k < n; ++k) {
         // the column farthest from the incoming side arrives first
         const int i = from == R ? k : n - 1 - k;
@@ -825,9 +1045,74 @@ void buildUp(Stage &s, Side from)
             continue;
         const QRect c = cols[i];
         const int startX = from == R ? s.W : -c.width();
-        const int x = int(std::lround(startX + (c.left() - startX) * q));
-        copyRect(s.display, QPoint(x, 0), s.next, c);
+        placed.emplace_back(int(std::lround(startX + (c.left() - startX) * q)), c);
     }
+    if (plain() || s.display.size() != QSize(W, H) || (s.old && s.old->size() != QSize(W, H))) {
+        // the old picture back, then the columns one over another
+        restoreOld(s.display, s.old, s.stale);
+        for (const auto &[x, c] : placed)
+            copyRect(s.display, QPoint(x, 0), s.next, c);
+        return;
+    }
+    constexpr int kOld = -1;
+    std::vector<int> source(size_t(W), kOld); // the new picture's column a pixel shows, or kOld
+    for (const auto &[x, c] : placed) {
+        const int a = std::max(0, x), b = std::min(W, x + c.width());
+        if (b <= a)
+            continue;
+        noteWrite(s.display, QRect(a, 0, b - a, H));
+        for (int t = a; t < b; ++t)
+            source[size_t(t)] = c.left() + t - x;
+    }
+    struct Piece {
+        int from, to; // columns of the display
+        int source;   // the new picture's column shown at 'from', or kOld
+    };
+    std::vector<Piece> pieces;
+    const QRect stale = s.old ? s.stale.intersected(QRect(0, 0, W, H)) : QRect();
+    for (int x = 0; x < W;) {
+        int end = x + 1;
+        if (source[size_t(x)] == kOld) {
+            while (end < W && source[size_t(end)] == kOld)
+                ++end;
+            // the old picture, where the display may show something else
+            const int a = std::max(x, stale.left()), b = std::min(end, stale.left() + stale.width());
+            if (b > a)
+                pieces.push_back({a, b, kOld});
+        } else {
+            while (end < W && source[size_t(end)] == source[size_t(end - 1)] + 1)
+                ++end;
+            pieces.push_back({x, end, source[size_t(x)]});
+        }
+        x = end;
+    }
+    if (pieces.empty())
+        return;
+    const Pixels to{s.display.bits(), s.display.bytesPerLine()};
+    const ConstPixels next{s.next.constBits(), s.next.bytesPerLine()};
+    const ConstPixels old = s.old ? ConstPixels{s.old->constBits(), s.old->bytesPerLine()} : ConstPixels{};
+    const int64_t pixels = int64_t(W) * H;
+    const bool stream = streams(pixels, s.display);
+    forBands(H, copyBands(pixels, s.display), [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const bool inStale = y >= stale.top() && y < stale.top() + stale.height();
+            for (const Piece &piece : pieces) {
+                const uint32_t *row = nullptr;
+                if (piece.source != kOld)
+                    row = next.row(y) + piece.source;
+                else if (inStale)
+                    row = old.row(y) + piece.from;
+                else
+                    continue;
+                if (stream)
+                    streamPixels(to.row(y) + piece.from, row, piece.to - piece.from);
+                else
+                    std::memcpy(to.row(y) + piece.from, row, size_t(piece.to - piece.from) * 4);
+            }
+        }
+        if (stream)
+            streamed();
+    });
 }
 
 void expandFromCorner(Stage &s, Corner c)
@@ -1026,21 +1311,23 @@ void triangularShred(Stage &s)
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0x7A11u, int(cells.size()) * 2);
     const bool started = s.P > 0;
-    for (int i = 0; i < int(cells.size()); ++i) {
-        const bool upper = started && s.p() >= order[size_t(2 * i)];
-        const bool lower = started && s.p() >= order[size_t(2 * i + 1)];
-        if (!upper && !lower)
-            continue;
-        const QRect r = cells[size_t(i)].rect;
-        for (int v = 0; v < r.height(); ++v) {
-            // the diagonal runs from the top-right to the bottom-left corner
-            const double cut = r.left() + r.width() * (1.0 - (v + 0.5) / r.height());
-            if (upper)
-                copySpan(s, r.top() + v, r.left(), cut);
-            if (lower)
-                copySpan(s, r.top() + v, cut, r.left() + r.width());
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int i = 0; i < int(cells.size()); ++i) {
+            const bool upper = started && s.p() >= order[size_t(2 * i)];
+            const bool lower = started && s.p() >= order[size_t(2 * i + 1)];
+            const QRect r = cells[size_t(i)].rect;
+            if ((!upper && !lower) || r.top() + r.height() <= rows.first || r.top() >= rows.last)
+                continue;
+            for (int v = std::max(0, rows.first - r.top()); v < std::min(r.height(), rows.last - r.top()); ++v) {
+                // the diagonal runs from the top-right to the bottom-left corner
+                const double cut = r.left() + r.width() * (1.0 - (v + 0.5) / r.height());
+                if (upper)
+                    rows.copy(r.top() + v, r.left(), cut);
+                if (lower)
+                    rows.copy(r.top() + v, cut, r.left() + r.width());
+            }
         }
-    }
+    });
 }
 
 void pivot(Stage &s, Corner c)
@@ -1228,26 +1515,28 @@ void circularShred(Stage &s)
     if (!any)
         return;
     const double cx = s.W / 2.0, cy = s.H / 2.0;
-    for (int y = 0; y < s.H; ++y) {
-        const double dy = y + 0.5 - cy;
-        double innerHalf = -1; // half-width of the previous ring's outer circle
-        for (int i = 0; i < rings; ++i) {
-            const double r = maxR * (i + 1) / rings;
-            const double h2 = r * r - dy * dy;
-            if (h2 <= 0)
-                continue;
-            const double half = std::sqrt(h2);
-            if (shown[size_t(i)]) {
-                if (innerHalf < 0) {
-                    copySpan(s, y, cx - half, cx + half);
-                } else {
-                    copySpan(s, y, cx - half, cx - innerHalf);
-                    copySpan(s, y, cx + innerHalf, cx + half);
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int y = rows.first; y < rows.last; ++y) {
+            const double dy = y + 0.5 - cy;
+            double innerHalf = -1; // half-width of the previous ring's outer circle
+            for (int i = 0; i < rings; ++i) {
+                const double r = maxR * (i + 1) / rings;
+                const double h2 = r * r - dy * dy;
+                if (h2 <= 0)
+                    continue;
+                const double half = std::sqrt(h2);
+                if (shown[size_t(i)]) {
+                    if (innerHalf < 0) {
+                        rows.copy(y, cx - half, cx + half);
+                    } else {
+                        rows.copy(y, cx - half, cx - innerHalf);
+                        rows.copy(y, cx + innerHalf, cx + half);
+                    }
                 }
+                innerHalf = half;
             }
-            innerHalf = half;
         }
-    }
+    });
 }
 
 void revealV(Stage &s, Side from)
@@ -1365,20 +1654,23 @@ void diamondShred(Stage &s)
     gridSize(s, cols, rows, 12);
     const auto cells = grid(s, cols, rows);
     const auto order = randomOrders(s.seed ^ 0xD1Au, int(cells.size()));
-    for (int i = 0; i < int(cells.size()); ++i) {
-        const double q = local(s.p(), order[size_t(i)], 1.0);
-        if (q <= 0)
-            continue;
-        const QRectF r = cells[size_t(i)].rect;
-        const QPointF c = r.center();
-        const double a = r.width() * q, b = r.height() * q;
-        const int y0 = int(std::floor(c.y() - b)), y1 = int(std::ceil(c.y() + b));
-        for (int y = y0; y < y1; ++y) {
-            const double half = a * (1.0 - std::abs(y + 0.5 - c.y()) / b);
-            if (half > 0)
-                copySpan(s, y, c.x() - half, c.x() + half);
+    spansInBands(s, 0, s.H, [&](SpanRows &rows) {
+        for (int i = 0; i < int(cells.size()); ++i) {
+            const double q = local(s.p(), order[size_t(i)], 1.0);
+            if (q <= 0)
+                continue;
+            const QRectF r = cells[size_t(i)].rect;
+            const QPointF c = r.center();
+            const double a = r.width() * q, b = r.height() * q;
+            const int y0 = std::max(rows.first, int(std::floor(c.y() - b)));
+            const int y1 = std::min(rows.last, int(std::ceil(c.y() + b)));
+            for (int y = y0; y < y1; ++y) {
+                const double half = a * (1.0 - std::abs(y + 0.5 - c.y()) / b);
+                if (half > 0)
+                    rows.copy(y, c.x() - half, c.x() + half);
+            }
         }
-    }
+    });
 }
 
 void diamond(Stage &s, bool out)
@@ -1795,17 +2087,25 @@ void transitionExtents(int W, int H, int P, int &X, int &Y)
 
 namespace {
 
+// The effects that put the old picture back themselves where the display shows
+// an earlier stage (Stage::stale): the build-ups write each pixel once that way.
+constexpr int kRestoreOldThemselves[] = {19, 20};
+
 // Draws stage P of effect n over 'display' (see drawTransition); 'old', when
-// given, is the picture the display showed before the run.
+// given, is the picture the display showed before the run, and 'stale' the part
+// of the display that shows an earlier stage where this one may show the old
+// picture: it shows the old picture again before the effect draws, unless the
+// effect puts it back itself.
 void drawStage(int n, QImage &display, const QImage *old, const QImage &next, int W, int H, int X, int Y, int P,
-               uint32_t seed)
+               uint32_t seed, const QRect &stale = QRect())
 {
+    const auto restore = [&] { restoreOld(display, old, stale); };
     if (n < 1 || n > kTransitionCount || display.isNull() || next.isNull())
-        return;
+        return restore();
     W = std::min({W, display.width(), next.width()});
     H = std::min({H, display.height(), next.height()});
     if (W <= 0 || H <= 0)
-        return;
+        return restore();
     const QImage *src = &next;
     QImage converted;
     if (next.format() != display.format() || next.depth() != 32) {
@@ -1813,15 +2113,22 @@ void drawStage(int n, QImage &display, const QImage *old, const QImage &next, in
         src = &converted;
     }
     if (display.depth() != 32)
-        return;
+        return restore();
     Stage s{display, *src, W, H, std::clamp(X, 0, W), std::clamp(Y, 0, H), std::clamp(P, 0, 100), seed, old};
     if (s.P >= 100) {
         // the last stage shows exactly the new picture, whatever the effect
+        if (!QRect(0, 0, W, H).contains(stale))
+            restore();
         noteAll(s);
-        for (int y = 0; y < H; ++y)
-            std::memcpy(display.scanLine(y), src->constScanLine(y), size_t(W) * 4);
+        copyBlock(Pixels{display.bits(), display.bytesPerLine()}, 0,
+                  ConstPixels{src->constBits(), src->bytesPerLine()}, 0, W, H, display);
         return;
     }
+    if (std::find(std::begin(kRestoreOldThemselves), std::end(kRestoreOldThemselves), n) !=
+        std::end(kRestoreOldThemselves))
+        s.stale = stale;
+    else
+        restore();
     table()[size_t(n - 1)].draw(s);
 }
 
@@ -1849,6 +2156,32 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
     drawStage(n, display, nullptr, next, W, H, X, Y, P, seed);
 }
 
+void useReferenceTransitionCopies(bool on)
+{
+    g_plain.store(on, std::memory_order_relaxed);
+}
+
+void copyTransitionPicture(QImage &to, const QImage &from)
+{
+    if (from.isNull() || from.depth() != 32 || plain()) {
+        to = from.copy();
+        return;
+    }
+    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached()) {
+        to = QImage(from.size(), from.format());
+        if (to.isNull()) { // out of memory: as a plain copy does
+            to = from.copy();
+            return;
+        }
+    }
+    copyBlock(Pixels{to.bits(), to.bytesPerLine()}, 0, ConstPixels{from.constBits(), from.bytesPerLine()}, 0,
+              from.width(), from.height(), to);
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+}
+
 bool transitionStagesBuildUp(int n)
 {
     return n >= 1 && n <= kTransitionCount && kStagesBuildUp[size_t(n)];
@@ -1859,14 +2192,10 @@ void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage
 {
     if (display.size() != old.size() || display.format() != old.format() || display.isNull() ||
         display.depth() != 32) {
-        display = old.copy(); // not a display of this run: start it afresh
+        copyTransitionPicture(display, old); // not a display of this run: start it afresh
         changed = QRect();
     } else if (!display.isDetached()) {
         display.detach(); // its pixels are written below: they must be the display's own
-    }
-    if (!transitionStagesBuildUp(n) && !changed.isEmpty()) {
-        copySame(display, old, changed); // the rest of the display still shows the old picture
-        changed = QRect();
     }
     if (transitionStagesBuildUp(n)) {
         // Nothing is copied back before these stages: what they write need not be noted.
@@ -1874,10 +2203,13 @@ void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage
         changed = display.rect();
         return;
     }
+    // The old picture goes back where the display shows an earlier stage (the
+    // rest of it still shows the old picture).
+    const QRect stale = std::exchange(changed, QRect());
     WriteNote note{display.constBits(), changed};
     t_note = &note;
     try {
-        drawStage(n, display, &old, next, W, H, X, Y, P, seed);
+        drawStage(n, display, &old, next, W, H, X, Y, P, seed, stale);
     } catch (...) {
         t_note = nullptr;
         changed = display.rect();

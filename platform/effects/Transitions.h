@@ -41,6 +41,18 @@ void drawTransition(int n, QImage &display, const QImage &next, int W, int H, in
 void drawTransitionStage(int n, QImage &display, const QImage &old, const QImage &next, int W, int H, int X, int Y,
                          int P, uint32_t seed, QRect &changed);
 
+// Makes 'to' a copy of 'from' (pixels, size, format, resolution) for a run's
+// display: into to's own pixels when it has from's size and format and nobody else
+// holds them, else into new ones. Large pictures are copied in bands of rows side
+// by side.
+void copyTransitionPicture(QImage &to, const QImage &from);
+
+// Draws with the plain copies from now on (true) or with the fast ones (false,
+// the default): the plain ones copy row after row on the calling thread, and
+// each piece of an effect in turn where the fast ones write a pixel once. Both
+// give the same pixels; the plain drawing is kept as the reference.
+void useReferenceTransitionCopies(bool plain);
+
 // Whether the stages of effect n can be drawn over the previous stage as they
 // are (drawTransitionStage then copies nothing of the old picture back).
 bool transitionStagesBuildUp(int n);

@@ -79,3 +79,43 @@ TEST(TransitionRun, RunShowsEveryStageAndEndsOnTheNewPicture)
     for (const QImage &s : shown)
         EXPECT_EQ(s.size(), old.size());
 }
+
+// Runs one after another: the displays of a finished run serve the next run of
+// the same size, but never while a viewer still holds one (a window keeps the
+// last stage it showed until it shows something else). Every stage is still the
+// effect over the new run's old picture, with its resolution, and what a viewer
+// holds is never drawn over.
+TEST(TransitionRun, RunsAfterRunsShowTheirOwnPicturesAndLeaveHeldStagesAlone)
+{
+    struct Run {
+        QSize size;
+        int effect;
+        bool holdLast; // the viewer keeps the run's last stage past its end
+    };
+    const Run runs[] = {{{61, 37}, 19, true},    {{61, 37}, 8, false},      {{61, 37}, 150, true},
+                        {{40, 30}, 8, false},    {{61, 37}, 1, false},      {{2563, 1637}, 20, true},
+                        {{2563, 1637}, 56, false}, {{2563, 1637}, 3, false}};
+    std::vector<std::pair<QImage, QImage>> held; // what a viewer holds, and a copy of what it showed
+    uint32_t seed = 10;
+    for (const Run &run : runs) {
+        SCOPED_TRACE(testing::Message() << "effect " << run.effect << " at " << run.size.width() << "x"
+                                        << run.size.height());
+        QImage old = noise(run.size.width(), run.size.height(), ++seed);
+        old.setDevicePixelRatio(seed % 2 ? 2.0 : 1.0);
+        const QImage next = noise(run.size.width(), run.size.height(), ++seed);
+        QImage last;
+        {
+            TTransitionStages stages(old, next, run.effect, seed);
+            for (const int P : {0, 20, 50, 80, 100}) {
+                const QImage &shown = stages.Draw(P);
+                ASSERT_TRUE(shown == reference(run.effect, old, next, P, seed)) << "at " << P;
+                ASSERT_EQ(shown.devicePixelRatio(), old.devicePixelRatio());
+                last = shown;
+            }
+        }
+        if (run.holdLast)
+            held.emplace_back(last, last.copy());
+    }
+    for (const auto &[image, copy] : held)
+        EXPECT_TRUE(image == copy);
+}

@@ -7,8 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Rectangles in failure messages.
+void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace {
 
@@ -239,6 +246,82 @@ TEST_P(EveryEffectRun, StagesOverThePreviousStageEqualStagesOverTheOldPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffectRun, ::testing::Range(1, 170, 13));
+
+// Large pictures are copied in bands of rows side by side with streaming stores,
+// and the build-ups write each pixel of a stage once; the plain drawing copies
+// row after row and piece after piece. Both give the same pixels and report the
+// same changed part, over a fresh copy of the old picture and stage after stage
+// into two displays in turn (a viewer keeps the stage it was shown), at a size
+// whose copies stream (4 megapixels) and one whose scaling goes in bands, both
+// with rows that start anywhere in a 64-byte line.
+class EveryEffectFastCopies : public ::testing::TestWithParam<int> {};
+
+namespace {
+
+// Turns the plain drawing on while it lives.
+struct PlainDrawing {
+    PlainDrawing() { kv::useReferenceTransitionCopies(true); }
+    ~PlainDrawing() { kv::useReferenceTransitionCopies(false); }
+    PlainDrawing(const PlainDrawing &) = delete;
+    PlainDrawing &operator=(const PlainDrawing &) = delete;
+};
+
+struct RunStage {
+    QImage shown;
+    QRect changed;
+};
+
+std::vector<RunStage> runInTwoDisplays(int n, const QImage &old, const QImage &next, int steps, uint32_t seed)
+{
+    std::vector<RunStage> out;
+    QImage displays[2] = {old.copy(), old.copy()};
+    QRect changed[2];
+    int k = 0;
+    for (const int P : runProgress(steps)) {
+        int X = 0, Y = 0;
+        kv::transitionExtents(old.width(), old.height(), P, X, Y);
+        QImage &display = displays[k % 2];
+        kv::drawTransitionStage(n, display, old, next, old.width(), old.height(), X, Y, P, seed, changed[k % 2]);
+        out.push_back({display.copy(), changed[k % 2]});
+        ++k;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(EveryEffectFastCopies, EqualThePlainCopies)
+{
+    for (const QSize sz : {QSize(2563, 1700), QSize(719, 1601)}) {
+        const QImage old = noise(sz.width(), sz.height(), 8);
+        const QImage next = noise(sz.width(), sz.height(), 9);
+        for (int n = GetParam(); n < std::min(GetParam() + 13, kv::kTransitionCount + 1); ++n) {
+            SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4")
+                             .arg(n)
+                             .arg(kv::transitionName(n))
+                             .arg(sz.width())
+                             .arg(sz.height())
+                             .toStdString());
+            for (const int P : {1, 37, 71, 98}) {
+                const QImage fast = stage(n, old, next, P, 5);
+                const PlainDrawing plainOn;
+                ASSERT_TRUE(fast == stage(n, old, next, P, 5)) << "at " << P;
+            }
+            const auto fast = runInTwoDisplays(n, old, next, 6, 5);
+            const auto plain = [&] {
+                const PlainDrawing plainOn;
+                return runInTwoDisplays(n, old, next, 6, 5);
+            }();
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t k = 0; k < fast.size(); ++k) {
+                ASSERT_TRUE(fast[k].shown == plain[k].shown) << "stage " << k;
+                ASSERT_EQ(fast[k].changed, plain[k].changed) << "stage " << k;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryEffectFastCopies, ::testing::Range(1, 170, 13));
 
 TEST(Transitions, StageOfAnotherSizeStartsFromTheOldPicture)
 {
