@@ -46,6 +46,15 @@ void TProject::FreeParts()
     Weather = {};
 }
 
+void TProject::TakeLoadedContentFrom(TProject &from)
+{
+    const bool addToPlaylist = AddToPlaylist;
+    const int32_t speed = Speed;
+    TakeContentFrom(from);
+    AddToPlaylist = addToPlaylist;
+    Speed = speed;
+}
+
 void TProject::TakeContentFrom(TProject &from)
 {
     if (&from == this)

@@ -42,6 +42,9 @@ public:
     // studio worksheet's) see the new content. Used to load into a scratch project
     // and keep the result only when the load succeeded.
     void TakeContentFrom(TProject &from);
+    // TakeContentFrom as a load into this project leaves it: the playlist mark and
+    // the speed, which the file does not store, stay as they are.
+    void TakeLoadedContentFrom(TProject &from);
 
     bool LoadFromFile(const QString &path) { return TryLoadFromFile(path).ok(); }
     // LoadFromFile telling why a load failed.

@@ -46,11 +46,6 @@ TLoadOutcome TProjectPreload::TakeInto(TProject &project)
     // same way and is left as such a failure leaves it.
     if (!m_outcome.ok())
         return project.TryLoadFromFile(m_path);
-    // What a load leaves as it was stays so.
-    const bool addToPlaylist = project.AddToPlaylist;
-    const int32_t speed = project.Speed;
-    project.TakeContentFrom(m_project);
-    project.AddToPlaylist = addToPlaylist;
-    project.Speed = speed;
+    project.TakeLoadedContentFrom(m_project);
     return m_outcome;
 }

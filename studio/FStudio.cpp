@@ -765,12 +765,7 @@ bool TfmStudio::LoadProject(const QString &path)
                          kCaption, kv::MsgKind::Error);
         return false;
     }
-    // The playlist mark and the speed are not stored in the file; they stay.
-    const bool addToPlaylist = Project.AddToPlaylist;
-    const int32_t speed = Project.Speed;
-    Project.TakeContentFrom(scratch);
-    Project.AddToPlaylist = addToPlaylist;
-    Project.Speed = speed;
+    Project.TakeLoadedContentFrom(scratch);
     return true;
 }
 
