@@ -126,13 +126,20 @@ TEffectsPanel::TEffectsPanel(TfmStudio &studio, QWidget *parent) : QWidget(paren
     buildWeatherPage();
     buildSoundPage();
 
-    fmAddEditSound = new TfmAddEditSound(&m_studio);
     ExecSoundDialog = [](TfmAddEditSound &d) { return d.exec(); };
     tabEffect->setCurrentIndex(0);
     pages->setCurrentIndex(0);
 }
 
 TEffectsPanel::~TEffectsPanel() = default;
+
+TfmAddEditSound &TEffectsPanel::SoundDialog()
+{
+    // Made when first wanted: most sessions add no sound.
+    if (!fmAddEditSound)
+        fmAddEditSound = new TfmAddEditSound(&m_studio);
+    return *fmAddEditSound;
+}
 
 void TEffectsPanel::buildWaterPage()
 {
@@ -629,9 +636,10 @@ void TEffectsPanel::ToolButton5Click()
         return;
     }
     TSoundRecord &slot = m_studio.Project.Sounds[size_t(n)];
-    fmAddEditSound->Target = &slot;
-    fmAddEditSound->Tag = TfmAddEditSound::ModeAdd;
-    if (ExecSoundDialog(*fmAddEditSound) != QDialog::Accepted)
+    TfmAddEditSound &dialog = SoundDialog();
+    dialog.Target = &slot;
+    dialog.Tag = TfmAddEditSound::ModeAdd;
+    if (ExecSoundDialog(dialog) != QDialog::Accepted)
         return;
     m_studio.Modified = true;
     lstSound->addItem(kv::extractFileName(SoundFileName(slot)));
@@ -643,9 +651,10 @@ void TEffectsPanel::ToolButton6Click()
     if (i < 0 || !lstSound->item(i)->isSelected() || i >= kSoundSlots)
         return;
     TSoundRecord &slot = m_studio.Project.Sounds[size_t(i)];
-    fmAddEditSound->Target = &slot;
-    fmAddEditSound->Tag = TfmAddEditSound::ModeEdit;
-    if (ExecSoundDialog(*fmAddEditSound) != QDialog::Accepted)
+    TfmAddEditSound &dialog = SoundDialog();
+    dialog.Target = &slot;
+    dialog.Tag = TfmAddEditSound::ModeEdit;
+    if (ExecSoundDialog(dialog) != QDialog::Accepted)
         return;
     m_studio.Modified = true;
     lstSound->item(i)->setText(kv::extractFileName(SoundFileName(slot)));

@@ -65,7 +65,8 @@ public:
     // Sound page.
     QListWidget *lstSound = nullptr;
     QToolButton *ToolButton5 = nullptr, *ToolButton6 = nullptr, *ToolButton10 = nullptr; // Add, Edit, Delete
-    TfmAddEditSound *fmAddEditSound = nullptr;
+    TfmAddEditSound *fmAddEditSound = nullptr; // made by SoundDialog() when first wanted
+    TfmAddEditSound &SoundDialog();
     // Shows the sound dialog modally and returns its result (tests answer it).
     std::function<int(TfmAddEditSound &)> ExecSoundDialog;
 
