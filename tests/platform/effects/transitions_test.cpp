@@ -42,6 +42,17 @@ double changedFraction(const QImage &a, const QImage &b)
     return double(changed) / (int64_t(a.width()) * a.height());
 }
 
+// Names effect n and the picture size in a failure.
+std::string effectAt(int n, QSize size)
+{
+    return QStringLiteral("effect %1 %2 at %3x%4")
+        .arg(n)
+        .arg(kv::transitionName(n))
+        .arg(size.width())
+        .arg(size.height())
+        .toStdString();
+}
+
 QImage stage(int n, const QImage &old, const QImage &next, int P, uint32_t seed = 7)
 {
     QImage display = old.copy();
@@ -130,12 +141,7 @@ TEST_P(EveryEffect, RunsFromOldToNewAtAnySize)
         const QImage next = pattern(sz.width(), sz.height(), 0xA0C0E0);
         const bool large = sz.width() > 1000;
         for (int n = GetParam(); n < GetParam() + 13; ++n) {
-            SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4")
-                             .arg(n)
-                             .arg(kv::transitionName(n))
-                             .arg(sz.width())
-                             .arg(sz.height())
-                             .toStdString());
+            SCOPED_TRACE(effectAt(n, sz));
             for (int P : large ? std::vector<int>{50} : std::vector<int>{1, 13, 50, 87, 99})
                 ASSERT_EQ(stage(n, old, next, P).size(), sz);
             EXPECT_TRUE(stage(n, old, next, 100) == next);
@@ -296,12 +302,7 @@ TEST_P(EveryEffectFastCopies, EqualThePlainCopies)
         const QImage old = noise(sz.width(), sz.height(), 8);
         const QImage next = noise(sz.width(), sz.height(), 9);
         for (int n = GetParam(); n < std::min(GetParam() + 13, kv::kTransitionCount + 1); ++n) {
-            SCOPED_TRACE(QStringLiteral("effect %1 %2 at %3x%4")
-                             .arg(n)
-                             .arg(kv::transitionName(n))
-                             .arg(sz.width())
-                             .arg(sz.height())
-                             .toStdString());
+            SCOPED_TRACE(effectAt(n, sz));
             for (const int P : {1, 37, 71, 98}) {
                 const QImage fast = stage(n, old, next, P, 5);
                 const PlainDrawing plainOn;
