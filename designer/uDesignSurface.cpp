@@ -769,8 +769,15 @@ void TfmForm::setDesignTop(int v)
 
 QMdiSubWindow *TfmForm::ShowInArea(QMdiArea *area, bool keepStoredSize)
 {
-    if (m_subWindow || !area)
+    if (!area)
         return m_subWindow;
+    if (m_subWindow) {
+        // A new window that made its own text is opened as it is: its size is the
+        // stored one already, and the position asked for again becomes (240, 2).
+        if (keepStoredSize)
+            requestMove(designLeft(), designTop());
+        return m_subWindow;
+    }
     const QSize stored = size();
     const QPoint storedPos = pos();
     auto *sub = new QMdiSubWindow(area);

@@ -134,7 +134,8 @@ public:
     // places the sub-window at (235, 2) with an outer size of 500 x 400; with
     // 'keepStoredSize' the window's own size (read from its text) is applied after
     // that. From then on every move of the sub-window ends at (240, 2). The sub-window
-    // goes with this window; it never deletes it.
+    // goes with this window; it never deletes it. A window already in a sub-window
+    // stays there, and with 'keepStoredSize' its position is asked for again.
     QMdiSubWindow *ShowInArea(QMdiArea *area, bool keepStoredSize);
 
     void loaded() override;

@@ -297,11 +297,16 @@ void TfmUIManager::lstWindowDrawItem(QPainter &painter, const QRect &rect, int i
 
 void TfmUIManager::OpenForDesign(const QString &name)
 {
+    designOpened(name, [this, &name] { return Forms->OpenWindow(name); });
+}
+
+void TfmUIManager::designOpened(const QString &name, const std::function<TLiveWindow *()> &open)
+{
     ActiveWindow = nullptr;
     Actions = nullptr;
     CurrentAction = nullptr;
     SelectedControl = nullptr;
-    TLiveWindow *live = Forms->OpenWindow(name);
+    TLiveWindow *live = open();
     TfmForm *window = live ? DesignWindowOf(*live) : nullptr;
     if (!window)
         throw kv::Error(QStringLiteral("The window %1 cannot be opened for design.").arg(name));
@@ -418,9 +423,8 @@ void TfmUIManager::NewForm()
             return;
         name = *chosen;
     }
-    ActiveWindow = nullptr;
-    Forms->NewWindow(name);
-    OpenForDesign(name);
+    // The window that made the new window's text is the one opened for design.
+    designOpened(name, [this, &name] { return Forms->OpenNewWindow(name); });
     RefreshWindowList();
     lstWindow->setCurrentRow(lstWindow->count() - 1);
 }

@@ -132,6 +132,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Opens a window for design through 'open' (which returns the skin's open live
+    // window) as ActiveWindow and wires it.
+    void designOpened(const QString &name, const std::function<TLiveWindow *()> &open);
     void preview(const QString &name);
     std::optional<QString> askNewName(const QString &caption, const QString &prompt, QString value,
                                       const QString &current);

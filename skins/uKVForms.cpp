@@ -91,7 +91,13 @@ TLiveWindow *TKVForm::CreateWindow(const TWindowBuilder &build,
     std::unique_ptr<TLiveWindow> built = build(Text.join(kCrLf));
     if (!built)
         throw kv::Error(QStringLiteral("The window \"%1\" could not be built.").arg(Name));
-    Window = std::move(built);
+    return AdoptWindow(std::move(built), onBuilt);
+}
+
+TLiveWindow *TKVForm::AdoptWindow(std::unique_ptr<TLiveWindow> window,
+                                  const std::function<void(TLiveWindow &, TKVForm &)> &onBuilt)
+{
+    Window = std::move(window);
     try {
         if (onBuilt)
             onBuilt(*Window, *this);
@@ -325,7 +331,7 @@ void TKVForms::CloseWindow()
     Current = nullptr;
 }
 
-void TKVForms::NewWindow(const QString &name)
+std::unique_ptr<TLiveWindow> TKVForms::makeNewWindow(const QString &name)
 {
     CloseWindow();
     if (!OnNewWindow)
@@ -333,7 +339,32 @@ void TKVForms::NewWindow(const QString &name)
     std::unique_ptr<TLiveWindow> window = OnNewWindow(name);
     if (!window)
         throw kv::Error(QStringLiteral("The window \"%1\" could not be made.").arg(name));
+    return window;
+}
+
+void TKVForms::NewWindow(const QString &name)
+{
+    std::unique_ptr<TLiveWindow> window = makeNewWindow(name);
     AddForm(window->ComponentText(), QString());
+}
+
+TLiveWindow *TKVForms::OpenNewWindow(const QString &name)
+{
+    std::unique_ptr<TLiveWindow> window = makeNewWindow(name);
+    TKVForm &form = AddForm(window->ComponentText(), QString());
+    return openForm(form, [&] { return form.AdoptWindow(std::move(window), OnWindowBuilt); });
+}
+
+TLiveWindow *TKVForms::openForm(TKVForm &form, const std::function<TLiveWindow *()> &open)
+{
+    form.ProjectFile = ProjectFile;
+    Current = &form;
+    try {
+        return open();
+    } catch (...) {
+        Current = nullptr;
+        throw;
+    }
 }
 
 void TKVForms::DeleteWindow(const QString &name)
@@ -349,12 +380,5 @@ TLiveWindow *TKVForms::OpenWindow(const QString &name)
 {
     CloseWindow();
     TKVForm &form = FindForm(name);
-    form.ProjectFile = ProjectFile;
-    Current = &form;
-    try {
-        return form.CreateWindow(BuildWindow, OnWindowBuilt);
-    } catch (...) {
-        Current = nullptr;
-        throw;
-    }
+    return openForm(form, [&] { return form.CreateWindow(BuildWindow, OnWindowBuilt); });
 }

@@ -62,6 +62,11 @@ public:
     // propagates.
     TLiveWindow *CreateWindow(const TWindowBuilder &build,
                               const std::function<void(TLiveWindow &, TKVForm &)> &onBuilt);
+    // Keeps 'window', whose component text is Text, in Window as CreateWindow keeps
+    // the one it builds: calls 'onBuilt' (if set) and returns it; when 'onBuilt'
+    // fails nothing is kept and the error propagates.
+    TLiveWindow *AdoptWindow(std::unique_ptr<TLiveWindow> window,
+                             const std::function<void(TLiveWindow &, TKVForm &)> &onBuilt);
     // The window text as the runtime builds it: the first line names the class
     // "TfmKVConfigWindow"; the design surface's event bindings ("On" + a character that
     // is not a lower-case letter), the BorderIcons, BorderStyle and FormStyle lines (any
@@ -125,6 +130,12 @@ public:
     // The designer's window operations. Each first closes the open window.
     // Adds a window made by OnNewWindow as the last one, unopened.
     void NewWindow(const QString &name);
+    // Adds a window made by OnNewWindow as the last one and opens it, as NewWindow
+    // and OpenWindow in turn do, except that the live window that made the window's
+    // text stays open (OnWindowBuilt runs with it) instead of being freed and built
+    // again from that text. When OnWindowBuilt fails the window stays added and no
+    // window is left open.
+    TLiveWindow *OpenNewWindow(const QString &name);
     // Removes the window of that name; throws kv::Error when the skin has none.
     void DeleteWindow(const QString &name);
     // Opens the window of that name and returns its live window. Throws kv::Error when
@@ -135,6 +146,12 @@ public:
     void CloseWindow();
 
 private:
+    // Closes the open window and makes a new live window through OnNewWindow.
+    std::unique_ptr<TLiveWindow> makeNewWindow(const QString &name);
+    // Makes 'form' the open window with the live window 'open' gives it; on failure
+    // none is open.
+    TLiveWindow *openForm(TKVForm &form, const std::function<TLiveWindow *()> &open);
+
     // The windows in file order; a window's key is its Name.
     std::vector<std::unique_ptr<TKVForm>> Forms;
 };

@@ -153,6 +153,84 @@ TEST_F(Manager, AddingAsksAgainForATakenOrBadNameAndCancelAddsNothing)
     EXPECT_EQ(manager->Actions, &forms.FindForm(QStringLiteral("Options")).Actions);
 }
 
+// A new window stays open as the window that made its text. It must be what the
+// window built again from that text would be: the same text, stored and saved, the
+// same place and size in the work area, the same pictures and actions, and the same
+// pixels.
+TEST_F(Manager, ANewWindowIsOpenedAsABuildOfItsTextWouldBe)
+{
+    const QString kvc = sandbox.path(QStringLiteral("pictures.kvc"));
+    TKVCProject project;
+    project.FileList.Files = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")};
+    project.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("TRUE")};
+    project.SaveToFile(kvc);
+
+    for (const QString &projectFile : {QString(), kvc}) {
+        SCOPED_TRACE(projectFile.toStdString());
+        // The designer's way, in a work area of its own.
+        QMdiArea designArea;
+        designArea.resize(1200, 900);
+        designArea.show();
+        TKVForms designed;
+        designed.ProjectFile = projectFile;
+        TfmUIManager designer;
+        designer.Area = &designArea;
+        designer.ProjectFile = projectFile;
+        designer.show();
+        designer.SetForms(&designed);
+        // The window made, its text taken, freed, and built again from the text.
+        QMdiArea builtArea;
+        builtArea.resize(1200, 900);
+        builtArea.show();
+        TKVForms built;
+        built.ProjectFile = projectFile;
+        InstallDesignerHooks(built, &builtArea);
+
+        for (const QString &name : {QStringLiteral("MainWindow"), QStringLiteral("Options")}) {
+            SCOPED_TRACE(name.toStdString());
+            if (name != QLatin1String("MainWindow"))
+                ui.inputs.push_back(name);
+            designer.NewForm();
+            built.NewWindow(name);
+            TfmForm *a = designer.ActiveWindow;
+            TfmForm *b = DesignWindowOf(*built.OpenWindow(name));
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(a->getName(), name);
+            EXPECT_EQ(designed.Current, &designed.FindForm(name));
+            EXPECT_EQ(a->Actions, &designed.FindForm(name).Actions);
+            EXPECT_EQ(designed.FindForm(name).Text, built.FindForm(name).Text);
+            EXPECT_EQ(designed.FindForm(name).ProjectFile, projectFile);
+            EXPECT_EQ(designed.Current->Window->ComponentText().toStdString(),
+                      built.Current->Window->ComponentText().toStdString());
+            EXPECT_EQ(a->Pictures, b->Pictures);
+            ASSERT_NE(a->subWindow(), nullptr);
+            ASSERT_NE(b->subWindow(), nullptr);
+            EXPECT_EQ(a->subWindow()->geometry(), b->subWindow()->geometry());
+            EXPECT_EQ(a->subWindow()->pos(), QPoint(240, 2));
+            EXPECT_EQ(a->geometry(), b->geometry());
+            EXPECT_EQ(a->subWindow()->windowTitle(), b->subWindow()->windowTitle());
+            EXPECT_EQ(a->subWindow()->windowFlags(), b->subWindow()->windowFlags());
+            EXPECT_EQ(designArea.subWindowList().size(), builtArea.subWindowList().size());
+            EXPECT_EQ(designArea.activeSubWindow(), a->subWindow());
+            EXPECT_EQ(a->grab().toImage(), b->grab().toImage());
+            // A later move still ends at the locked place.
+            a->subWindow()->move(10, 10);
+            EXPECT_EQ(a->subWindow()->pos(), QPoint(240, 2));
+        }
+        const QString designedFile = sandbox.path(QStringLiteral("designed.kui"));
+        const QString builtFile = sandbox.path(QStringLiteral("built.kui"));
+        designed.SaveToFile(designedFile);
+        built.SaveToFile(builtFile);
+        QFile d(designedFile), b(builtFile);
+        ASSERT_TRUE(d.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(d.readAll(), b.readAll());
+        designer.SetForms(nullptr);
+        designed.CloseWindow();
+        built.CloseWindow();
+    }
+}
+
 TEST_F(Manager, DeletingTheLastOpensTheOneBeforeAndMainWindowIsProtected)
 {
     add(QStringLiteral("SubWindow1"));

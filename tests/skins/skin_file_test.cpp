@@ -633,6 +633,36 @@ TEST_F(SkinModel, NewAndDeleteWindows)
     EXPECT_EQ(skin.GetCount(), 2);
 }
 
+TEST_F(SkinModel, ANewWindowOpenedAtOnceKeepsTheWindowThatMadeItsText)
+{
+    skin.OpenWindow("MainWindow");
+    log.clear();
+    TLiveWindow *live = skin.OpenNewWindow("Options");
+    // Nothing is built again: the new window is the open one, wired as after a build.
+    EXPECT_EQ(log, (QStringList{"before MainWindow", "free MainWindow", "new Options", "built Options"}));
+    EXPECT_EQ(names(skin), (QStringList{"MainWindow", "SubWindow1", "Options"}));
+    TKVForm &options = skin.FindForm("Options");
+    EXPECT_EQ(skin.Current, &options);
+    EXPECT_EQ(options.Window.get(), live);
+    EXPECT_EQ(options.Text, (QStringList{"object Options: TfmForm", "  ShowButtons = True", "end"}));
+    EXPECT_EQ(options.ProjectFile, "/work/project.kvc");
+    EXPECT_EQ(builtActions, &options.Actions);
+    EXPECT_EQ(builtProject, "/work/project.kvc");
+
+    // A hook that fails: the window stays in the skin, none is open.
+    skin.OnWindowBuilt = [](TLiveWindow &, TKVForm &) { throw kv::Error("no pictures"); };
+    log.clear();
+    EXPECT_THROW(skin.OpenNewWindow("Third"), kv::Error);
+    EXPECT_EQ(log, (QStringList{"before Options", "free Options", "new Third", "free Third"}));
+    EXPECT_EQ(skin.Current, nullptr);
+    EXPECT_EQ(skin.FindForm("Third").Window, nullptr);
+    EXPECT_EQ(skin.GetCount(), 4);
+
+    skin.OnNewWindow = nullptr;
+    EXPECT_THROW(skin.OpenNewWindow("Fourth"), kv::Error);
+    EXPECT_EQ(skin.GetCount(), 4);
+}
+
 TEST_F(SkinModel, FailedOpenLeavesNoWindowOpen)
 {
     skin.OpenWindow("MainWindow");
