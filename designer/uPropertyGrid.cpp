@@ -20,7 +20,6 @@
 #include <QHash>
 #include <QImage>
 #include <QMetaProperty>
-#include <QRegularExpression>
 #include <QtEndian>
 
 namespace {
@@ -234,8 +233,7 @@ bool WritePropertyValue(QObject *object, const QString &name, const QVariant &va
 
 void RenameControl(TControl *control, const QString &name)
 {
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!ident.match(name).hasMatch())
+    if (!TControl::IsIdentifier(name))
         throw kv::Error(QStringLiteral("'%1' is not a valid component name").arg(name));
     TControl *window = control->root();
     const auto taken = [&](const TControl *c) {

@@ -22,7 +22,6 @@
 #include <QMdiArea>
 #include <QListWidget>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
@@ -140,8 +139,7 @@ const QList<int> &TfmUIManager::ListedActionKinds()
 
 bool TfmUIManager::IsValidWindowName(const QString &name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return identifier.match(name).hasMatch();
+    return TControl::IsIdentifier(name);
 }
 
 QString TfmUIManager::ProposedWindowName(const TKVForms &forms)

@@ -5,7 +5,6 @@
 
 #include <QMetaClassInfo>
 #include <QMouseEvent>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -113,10 +112,19 @@ void TControl::ownerNameCheck(TControl *owner, const QString &name) const
             throw kv::Error(QStringLiteral("A component named %1 already exists").arg(name));
 }
 
+bool TControl::IsIdentifier(const QString &name)
+{
+    if (name.isEmpty() || (name.front() >= u'0' && name.front() <= u'9'))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+    });
+}
+
 void TControl::setName(const QString &name)
 {
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!name.isEmpty() && !ident.match(name).hasMatch())
+    if (!name.isEmpty() && !IsIdentifier(name))
         throw kv::Error(QStringLiteral("'%1' is not a valid component name").arg(name));
     ownerNameCheck(m_owner, name);
     setObjectName(name);

@@ -51,6 +51,9 @@ public:
     // Throws kv::Error for a name that is not an identifier or that another
     // component of the same owner already has (letter case ignored).
     void setName(const QString &name);
+    // Whether 'name' is an identifier: ASCII letters, digits and underscores, not
+    // starting with a digit, nothing else (no line break at the end either).
+    static bool IsIdentifier(const QString &name);
     TControl *owner() const { return m_owner; }
     void setOwner(TControl *owner);
     const QList<TControl *> &components() const { return m_components; }

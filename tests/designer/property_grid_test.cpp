@@ -2,6 +2,7 @@
 #include "designer/uPropertyGrid.h"
 
 #include "designer/FTextEditor.h"
+#include "platform/core/Error.h"
 #include "platform/core/UiSeam.h"
 #include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/ComponentStream.h"
@@ -275,12 +276,15 @@ TEST_F(DesignerGridTest, NameRowTakesOnlyFreeIdentifiers)
     box->setCaption("CheckBox1");
     add<TLabel>("Label1");
     adapter.SetComponent(box);
-    for (const char *bad : {"1abc", "label1", "MainWindow", ""}) {
+    // A name ending in a line break would end the object's line in the window text.
+    for (const char *bad : {"1abc", "label1", "MainWindow", "", "Agree\n", "Ag ree"}) {
         enter("Name", bad);
         EXPECT_EQ(box->getName(), "CheckBox1") << bad;
         EXPECT_EQ(shown("Name"), "CheckBox1") << bad;
     }
-    EXPECT_EQ(ui.shown.size(), 4u);
+    EXPECT_EQ(ui.shown.size(), 6u);
+    EXPECT_THROW(box->setName("Agree\n"), kv::Error);
+    EXPECT_EQ(box->getName(), "CheckBox1");
     enter("Name", "Agree");
     EXPECT_EQ(box->getName(), "Agree");
     EXPECT_EQ(box->getCaption(), "Agree");

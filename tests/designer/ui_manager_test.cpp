@@ -127,7 +127,8 @@ TEST(ManagerNames, WindowNamesAreIdentifiers)
 {
     for (const char *good : {"Options", "Sub_Window2", "_x"})
         EXPECT_TRUE(TfmUIManager::IsValidWindowName(QString::fromLatin1(good))) << good;
-    for (const char *bad : {"", "two words", "a:b", "it's", "say\"hi\"", "line\nbreak", "1st", " Lead"})
+    for (const char *bad : {"", "two words", "a:b", "it's", "say\"hi\"", "line\nbreak", "1st", " Lead", "Trailing\n",
+                            "Trailing\r\n", "Caf\xe9"})
         EXPECT_FALSE(TfmUIManager::IsValidWindowName(QString::fromLatin1(bad))) << bad;
 }
 
