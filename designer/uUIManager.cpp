@@ -206,8 +206,8 @@ TfmUIManager::TfmUIManager(QWidget *parent) : QWidget(parent)
     cbActionList->setEnabled(false);
     lblAction->setEnabled(false);
     lblParam1 = new QLabel(actionPanel);
+    // Hidden until an action with a parameter is shown, which makes it editable or not.
     EditActParam1 = new QComboBox(actionPanel);
-    EditActParam1->setEditable(true);
     lblParam2 = new QLabel(actionPanel);
     EditActParam2 = new QLineEdit(actionPanel);
     for (QWidget *w : {static_cast<QWidget *>(lblAction), static_cast<QWidget *>(cbActionList),
@@ -529,7 +529,10 @@ void TfmUIManager::UpdateParamEditors()
     lblParam2->setVisible(!captions[1].isEmpty());
     EditActParam2->setVisible(!captions[1].isEmpty());
     EditActParam1->clear();
-    if (CurrentAction && CurrentAction->Kind == akShowWindow) {
+    // A hidden box is set up when it is shown again.
+    if (captions[0].isEmpty())
+        return;
+    if (CurrentAction->Kind == akShowWindow) {
         EditActParam1->setEditable(false);
         for (int i = 0; i < lstWindow->count(); ++i)
             EditActParam1->addItem(lstWindow->item(i)->text());
