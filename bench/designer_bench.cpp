@@ -1,7 +1,8 @@
 // The design surface with a window of 200 controls: one drag step of a selected
 // control (a mouse move to the outline and the control placed and repainted, goal
 // 8 ms), opening the window for design (build from text, hooks, first paint, goal
-// 150 ms) and choosing a palette tool on a 1000 x 800 window (goal 30 ms).
+// 150 ms), choosing a palette tool on a 1000 x 800 window (goal 30 ms), and a new
+// skin window made once against made and built again from its text.
 #include "designer/uDesignSurface.h"
 #include "designer/uDesignerImages.h"
 #include "platform/vcl/ComponentStream.h"
@@ -93,6 +94,37 @@ void BM_OpenForDesign(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenForDesign)->Unit(benchmark::kMillisecond);
+
+// A new skin window, as the designer makes the first one at its start: kept open as
+// made (once) against made, its text taken, freed and built again from the text.
+void newWindow(benchmark::State &state, bool builtAgain)
+{
+    Host host;
+    for (auto _ : state) {
+        TKVForms forms;
+        InstallDesignerHooks(forms, &host.area);
+        if (builtAgain) {
+            forms.NewWindow(QStringLiteral("MainWindow"));
+            forms.OpenWindow(QStringLiteral("MainWindow"));
+        } else {
+            forms.OpenNewWindow(QStringLiteral("MainWindow"));
+        }
+        state.PauseTiming();
+        forms.CloseWindow();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+void BM_NewWindowOnce(benchmark::State &state)
+{
+    newWindow(state, false);
+}
+BENCHMARK(BM_NewWindowOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+void BM_NewWindowBuiltAgain(benchmark::State &state)
+{
+    newWindow(state, true);
+}
+BENCHMARK(BM_NewWindowBuiltAgain)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 void BM_SetTool(benchmark::State &state)
 {
