@@ -1,6 +1,8 @@
-// The creator's main window: start-up, step navigation, the project commands with
-// their dialogs, the installer settings file of an unsaved project, failed opens
-// and saves, About, Help and Home; all offscreen through the scripted dialogs.
+// The creator's main window: start-up (the first step's page first, the others after
+// the first paint or when a command needs them), step navigation, the project
+// commands with their dialogs, the installer settings file of an unsaved project,
+// failed opens and saves, About, Help and Home; all offscreen through the scripted
+// dialogs.
 #include "creator/publish/FBuild.h"
 #include "creator/project/uCreatorProject.h"
 #include "creator/publish/uInstaller.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +47,8 @@ protected:
         });
         w = std::make_unique<TfmKVCreator>();
         w->show();
+        // The pages after the first step's are made once the window has been painted.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->PagesBuilt(); }, 5000));
     }
     void TearDown() override
     {
@@ -69,6 +74,23 @@ protected:
         }
     }
     QString caption() const { return w->windowTitle(); }
+    // A window just shown, not yet painted: only the first step's page exists.
+    std::unique_ptr<TfmKVCreator> unpainted()
+    {
+        auto fresh = std::make_unique<TfmKVCreator>();
+        fresh->show();
+        EXPECT_FALSE(fresh->PagesBuilt());
+        EXPECT_EQ(fresh->CurrentStep, 1);
+        EXPECT_EQ(fresh->CurrentPage, fresh->fmGeneral);
+        EXPECT_TRUE(fresh->fmGeneral->isVisible());
+        for (QWidget *page : {static_cast<QWidget *>(fresh->fmFileList), static_cast<QWidget *>(fresh->fmScrSetting),
+                              static_cast<QWidget *>(fresh->fmUserInterface),
+                              static_cast<QWidget *>(fresh->fmPreview), static_cast<QWidget *>(fresh->fmBuild)})
+            EXPECT_EQ(page, nullptr);
+        EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Kelvara Screensaver Creator - [New Project]"));
+        EXPECT_EQ(fresh->Project->UI.UIFile, CreatorDir() + QStringLiteral("GUI/ViziDudo.kui"));
+        return fresh;
+    }
 };
 
 } // namespace
@@ -83,6 +105,76 @@ TEST_F(CreatorWindow, StartsWithANewProjectAtStepOne)
     expectStep(1, "start");
     EXPECT_EQ(w->fmFileList->FileList(), &w->Project->FileList);
     EXPECT_EQ(w->fmBuild->Project, w->Project.get());
+    for (int step = 2; step <= 6; ++step)
+        EXPECT_FALSE(w->StepPage(step)->isVisible()) << step;
+    EXPECT_TRUE(w->fmGeneral->isVisible());
+    EXPECT_FALSE(w->Modified());
+}
+
+// Every command that needs the other pages before the first paint made them makes
+// them first: the step, the project and its unchanged state are what they are when
+// the pages came after the paint (the fixture's window), and what was typed on the
+// first step counts as a change.
+TEST_F(CreatorWindow, CommandsBeforeTheFirstPaintMakeThePagesFirst)
+{
+    const QString a = picture(QStringLiteral("a.jpg"));
+    const QString saved = box.path(QStringLiteral("saved.kvc"));
+    w->fmFileList->DropFiles({a});
+    w->SaveProject(saved);
+    w->NewProjectClick();
+
+    struct Case {
+        const char *what;
+        std::function<void(TfmKVCreator &)> command;
+        int step;
+        bool typed; // the first step's publisher was typed before the command
+    };
+    const std::vector<Case> cases{
+        {"Next", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, false},
+        {"Next after typing", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, true},
+        {"the last step", [](TfmKVCreator &c) { c.NavClick(6); }, 6, false},
+        {"the first step again", [](TfmKVCreator &c) { c.NavClick(1); }, 1, true},
+        {"a page asked for", [](TfmKVCreator &c) { EXPECT_EQ(c.StepPage(3), c.fmScrSetting); }, 1, false},
+        {"Modified", [](TfmKVCreator &c) { EXPECT_FALSE(c.Modified()); }, 1, false},
+        {"Modified after typing", [](TfmKVCreator &c) { EXPECT_TRUE(c.Modified()); }, 1, true},
+        {"New", [](TfmKVCreator &c) { c.NewProjectClick(); }, 1, false},
+        {"Open", [&](TfmKVCreator &c) { EXPECT_TRUE(c.OpenProject(saved)); }, 1, false},
+        {"Save", [&](TfmKVCreator &c) { c.SaveProject(box.path(QStringLiteral("other.kvc"))); }, 1, true},
+    };
+    for (const Case &c : cases) {
+        ui.shown.clear();
+        std::unique_ptr<TfmKVCreator> fresh = unpainted();
+        ASSERT_FALSE(fresh->PagesBuilt()) << c.what;
+        if (c.typed)
+            fresh->fmGeneral->txtPublisher->setText(QStringLiteral("typed"));
+        c.command(*fresh);
+        ASSERT_TRUE(fresh->PagesBuilt()) << c.what;
+        EXPECT_EQ(fresh->CurrentStep, c.step) << c.what;
+        EXPECT_EQ(fresh->CurrentPage, fresh->StepPage(c.step)) << c.what;
+        // The step's page on top; a page left stays beneath it, one never shown stays hidden.
+        const QWidget *top = fresh->pnlWork->childAt(fresh->pnlWork->rect().center());
+        EXPECT_TRUE(top == fresh->CurrentPage || fresh->CurrentPage->isAncestorOf(top)) << c.what;
+        for (int step = 1; step <= 6; ++step)
+            EXPECT_EQ(fresh->StepPage(step)->isVisible(), step == c.step || step == 1) << c.what << " page " << step;
+        EXPECT_EQ(fresh->fmFileList->FileList(), &fresh->Project->FileList) << c.what;
+        EXPECT_EQ(fresh->fmBuild->Project, fresh->Project.get()) << c.what;
+        EXPECT_EQ(fresh->fmBuild->txtIco->text(), CreatorDir() + QStringLiteral("images/Default.ico")) << c.what;
+        EXPECT_EQ(fresh->fmGeneral->txtPublisher->text(), c.typed ? QStringLiteral("typed") : QString()) << c.what;
+        EXPECT_TRUE(ui.shown.empty()) << c.what;
+
+        const bool opened = fresh->FileName == saved;
+        if (opened) {
+            ASSERT_TRUE(w->OpenProject(saved));
+        }
+        // A saved project is unchanged; otherwise only the typing is a change.
+        EXPECT_EQ(fresh->Modified(), c.typed && fresh->FileName.isEmpty()) << c.what;
+        fresh->fmGeneral->txtPublisher->clear();
+        fresh->CollectPages();
+        w->CollectPages();
+        EXPECT_TRUE(fresh->Project->SameContent(*w->Project)) << c.what;
+        if (opened)
+            w->NewProjectClick();
+    }
 }
 
 TEST_F(CreatorWindow, NavigationSequences)
