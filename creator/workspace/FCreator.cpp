@@ -559,7 +559,6 @@ bool TfmKVCreator::OpenProject(const QString &path)
 
 void TfmKVCreator::SaveProject(const QString &path)
 {
-    ensurePages();
     CollectPages();
     Project->SaveToFile(path);
     markUnchanged();
