@@ -9,6 +9,7 @@
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uRecentFiles.h"
+#include "creator/workspace/uTemplates.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/UiSeam.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -122,24 +124,33 @@ TEST_F(CreatorWindow, CommandsBeforeTheFirstPaintMakeThePagesFirst)
     w->fmFileList->DropFiles({a});
     w->SaveProject(saved);
     w->NewProjectClick();
+    QDir().mkpath(TemplateDir());
+    ASSERT_TRUE(QFile::copy(saved, TemplatePath(QStringLiteral("Sea"))));
 
     struct Case {
         const char *what;
         std::function<void(TfmKVCreator &)> command;
         int step;
-        bool typed; // the first step's publisher was typed before the command
+        bool typed;      // the first step's publisher was typed before the command
+        bool takesSaved; // the command reads the saved project
     };
     const std::vector<Case> cases{
-        {"Next", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, false},
-        {"Next after typing", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, true},
-        {"the last step", [](TfmKVCreator &c) { c.NavClick(6); }, 6, false},
-        {"the first step again", [](TfmKVCreator &c) { c.NavClick(1); }, 1, true},
-        {"a page asked for", [](TfmKVCreator &c) { EXPECT_EQ(c.StepPage(3), c.fmScrSetting); }, 1, false},
-        {"Modified", [](TfmKVCreator &c) { EXPECT_FALSE(c.Modified()); }, 1, false},
-        {"Modified after typing", [](TfmKVCreator &c) { EXPECT_TRUE(c.Modified()); }, 1, true},
-        {"New", [](TfmKVCreator &c) { c.NewProjectClick(); }, 1, false},
-        {"Open", [&](TfmKVCreator &c) { EXPECT_TRUE(c.OpenProject(saved)); }, 1, false},
-        {"Save", [&](TfmKVCreator &c) { c.SaveProject(box.path(QStringLiteral("other.kvc"))); }, 1, true},
+        {"Next", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, false, false},
+        {"Next after typing", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, true, false},
+        {"the last step", [](TfmKVCreator &c) { c.NavClick(6); }, 6, false, false},
+        {"the first step again", [](TfmKVCreator &c) { c.NavClick(1); }, 1, true, false},
+        {"a page asked for", [](TfmKVCreator &c) { EXPECT_EQ(c.StepPage(3), c.fmScrSetting); }, 1, false, false},
+        {"Modified", [](TfmKVCreator &c) { EXPECT_FALSE(c.Modified()); }, 1, false, false},
+        {"Modified after typing", [](TfmKVCreator &c) { EXPECT_TRUE(c.Modified()); }, 1, true, false},
+        {"New", [](TfmKVCreator &c) { c.NewProjectClick(); }, 1, false, false},
+        {"Open", [&](TfmKVCreator &c) { EXPECT_TRUE(c.OpenProject(saved)); }, 1, false, true},
+        {"a template",
+         [](TfmKVCreator &c) {
+             ASSERT_FALSE(c.mnuTemplates->actions().isEmpty());
+             c.mnuTemplates->actions().first()->trigger();
+         },
+         1, false, true},
+        {"Save", [&](TfmKVCreator &c) { c.SaveProject(box.path(QStringLiteral("other.kvc"))); }, 1, true, false},
     };
     for (const Case &c : cases) {
         ui.shown.clear();
@@ -160,19 +171,19 @@ TEST_F(CreatorWindow, CommandsBeforeTheFirstPaintMakeThePagesFirst)
         EXPECT_EQ(fresh->fmBuild->Project, fresh->Project.get()) << c.what;
         EXPECT_EQ(fresh->fmBuild->txtIco->text(), CreatorDir() + QStringLiteral("images/Default.ico")) << c.what;
         EXPECT_EQ(fresh->fmGeneral->txtPublisher->text(), c.typed ? QStringLiteral("typed") : QString()) << c.what;
+        EXPECT_EQ(fresh->fmFileList->Paths(), c.takesSaved ? QStringList{a} : QStringList()) << c.what;
         EXPECT_TRUE(ui.shown.empty()) << c.what;
 
-        const bool opened = fresh->FileName == saved;
-        if (opened) {
-            ASSERT_TRUE(w->OpenProject(saved));
-        }
         // A saved project is unchanged; otherwise only the typing is a change.
         EXPECT_EQ(fresh->Modified(), c.typed && fresh->FileName.isEmpty()) << c.what;
+        if (c.takesSaved) {
+            ASSERT_TRUE(w->OpenProject(saved));
+        }
         fresh->fmGeneral->txtPublisher->clear();
         fresh->CollectPages();
         w->CollectPages();
         EXPECT_TRUE(fresh->Project->SameContent(*w->Project)) << c.what;
-        if (opened)
+        if (c.takesSaved)
             w->NewProjectClick();
     }
 }
