@@ -6,10 +6,13 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
+#include <QtEndian>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace kv {
@@ -137,9 +140,7 @@ private:
 // the file's header. No picture when the file is not a PNG there.
 std::optional<LazyPngIconEngine::Picture> lazyPng(const QString &path)
 {
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
+    const QSize size = pngSize(path);
     if (!size.isValid())
         return std::nullopt;
     return LazyPngIconEngine::Picture{path, size, QIcon()};
@@ -180,6 +181,43 @@ public:
 };
 
 } // namespace
+
+QSize pngHeaderSize(QByteArrayView bytes)
+{
+    // The signature, then the IHDR chunk: its length (13), its type, then the
+    // width and the height as 32-bit big-endian numbers.
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    static constexpr char kHeader[] = "\0\0\0\x0dIHDR";
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 8, kHeader, 8) != 0)
+        return {};
+    const quint32 width = qFromBigEndian<quint32>(bytes.data() + 16);
+    const quint32 height = qFromBigEndian<quint32>(bytes.data() + 20);
+    // The format allows 1 to 2^31 - 1 each way.
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return {};
+    return {int(width), int(height)};
+}
+
+QSize pngSize(const QString &path)
+{
+    // A resource stored as it is lies in memory: its header is read in place,
+    // without opening a device or setting up the decoder.
+    if (path.startsWith(u':')) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+            const QSize size =
+                pngHeaderSize(QByteArrayView(reinterpret_cast<const char *>(resource.data()), resource.size()));
+            if (size.isValid())
+                return size;
+        }
+    }
+    // Anything else (a file, a compressed resource, an unexpected header) goes
+    // to the PNG reader.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
 
 QImage readPngOnly(const QString &path)
 {

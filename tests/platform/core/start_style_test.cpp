@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,4 +152,67 @@ TEST(StartStyle, ReadPngOnlyReadsPngsAsQtDoesAndNothingElse)
     file.close();
     EXPECT_TRUE(kv::readPngOnly(file.fileName()).isNull());
     EXPECT_TRUE(kv::readPngOnly(dir.filePath(QStringLiteral("missing.png"))).isNull());
+}
+
+TEST(StartStyle, PngSizesAreTheReadersWithoutRunningIt)
+{
+    // Every picture among Qt's style resources, and a file on disk (read by the
+    // reader itself), give the size Qt's PNG reader gives.
+    const auto readerSize = [](const QString &path) {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        return reader.size();
+    };
+    QStringList paths{QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png")};
+    for (QDirIterator it(QStringLiteral(":/qt-project.org/styles/commonstyle/images")); it.hasNext();)
+        paths << it.next();
+    ASSERT_GT(paths.size(), 30);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString onDisk = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(QImage(37, 5, QImage::Format_ARGB32).save(onDisk, "PNG"));
+    paths << onDisk;
+    for (const QString &path : paths) {
+        EXPECT_TRUE(readerSize(path).isValid()) << path.toStdString();
+        EXPECT_EQ(kv::pngSize(path), readerSize(path)) << path.toStdString();
+    }
+    // Not a PNG, or not there: no size.
+    QFile bmp(dir.filePath(QStringLiteral("not.png")));
+    ASSERT_TRUE(bmp.open(QIODevice::WriteOnly));
+    QImage(4, 4, QImage::Format_RGB32).save(&bmp, "BMP");
+    bmp.close();
+    EXPECT_FALSE(kv::pngSize(bmp.fileName()).isValid());
+    EXPECT_FALSE(kv::pngSize(dir.filePath(QStringLiteral("missing.png"))).isValid());
+    EXPECT_FALSE(kv::pngSize(QStringLiteral(":/no/such/picture.png")).isValid());
+}
+
+TEST(StartStyle, PngHeaderSizeTakesOnlyAWellFormedHeader)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage(3, 5, QImage::Format_RGB32).save(&buffer, "PNG"));
+    }
+    const auto changed = [&png](int at, QByteArray bytes) { return QByteArray(png).replace(at, bytes.size(), bytes); };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QSize size; // invalid: no size
+    } cases[] = {
+        {"a PNG", png, {3, 5}},
+        {"its first 24 bytes", png.left(24), {3, 5}},
+        {"its first 23 bytes", png.left(23), {}},
+        {"nothing", QByteArray(), {}},
+        {"another signature", changed(1, "JNG"), {}},
+        {"a header chunk of another length", changed(11, QByteArray(1, '\x0c')), {}},
+        {"another first chunk", changed(12, "IDAT"), {}},
+        {"no width", changed(16, QByteArray(4, '\0')), {}},
+        {"no height", changed(20, QByteArray(4, '\0')), {}},
+        {"the largest width", changed(16, QByteArray("\x7f\xff\xff\xff", 4)), {0x7FFFFFFF, 5}},
+        {"a width beyond the format", changed(16, QByteArray("\x80\0\0\0", 4)), {}},
+        {"a height beyond the format", changed(20, QByteArray("\xff\xff\xff\xff", 4)), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kv::pngHeaderSize(c.bytes), c.size) << c.what;
 }
