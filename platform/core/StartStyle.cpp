@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QImageReader>
 #include <QPixmap>
@@ -11,6 +12,7 @@
 #include <QStyleOption>
 #include <QWidget>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -177,6 +179,55 @@ public:
             break;
         }
         return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ToolBar && option && painter && paintInTiles(painter)) {
+            // The toolbar's background ends in translucent lines along its length.
+            // Qt's raster engine blends such a line pixel by pixel, handing each
+            // batch of more than 95 pixels to the thread pool and waiting for it:
+            // a toolbar across a maximized window starts the pool's threads and
+            // waits on them some 16 times in its first paint. Painted a tile at a
+            // time, no batch is that large; each pixel is still drawn by the same
+            // operations, only clipped to its tile. The outer tiles reach past the
+            // toolbar's rectangle, so that whatever the style draws beyond it stays.
+            const QRect all = option->rect;
+            const auto edges = [](int from, int length) {
+                QList<int> at{-kFar};
+                for (int i = kToolBarTile; i < length; i += kToolBarTile)
+                    at << from + i;
+                return at << kFar;
+            };
+            const QList<int> xs = edges(all.left(), all.width()), ys = edges(all.top(), all.height());
+            for (qsizetype row = 0; row + 1 < ys.size(); ++row) {
+                for (qsizetype column = 0; column + 1 < xs.size(); ++column) {
+                    painter->save();
+                    painter->setClipRect(QRect(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1)),
+                                         Qt::IntersectClip);
+                    QProxyStyle::drawControl(element, option, painter, widget);
+                    painter->restore();
+                }
+            }
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    // A tile's side, in pixels: well below the batch the engine shares out.
+    static constexpr int kToolBarTile = 64;
+    // Beyond any picture.
+    static constexpr int kFar = 1 << 24;
+
+    // Tiles only where clipping cannot change a pixel: Qt's raster engine, moved
+    // but neither scaled nor turned.
+    static bool paintInTiles(const QPainter *painter)
+    {
+        const QPaintEngine *engine = painter->paintEngine();
+        return engine && engine->type() == QPaintEngine::Raster &&
+               painter->deviceTransform().type() <= QTransform::TxTranslate;
     }
 };
 

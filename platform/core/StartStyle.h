@@ -10,7 +10,9 @@
 // through Qt's built-in reader, which loads no plugin; every pixel of the icons is
 // Qt's own, so the suite's toolbars look the same on every desktop. The title-bar
 // buttons of MDI subwindows are Qt's drawn ones, also without the theme search.
-// Everything else goes to the wrapped style unchanged.
+// A main window's toolbar is painted in tiles, with the same pixels, so that its
+// first paint does not wait on Qt's thread pool. Everything else goes to the
+// wrapped style unchanged.
 #include <QByteArrayView>
 #include <QIcon>
 #include <QImage>

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
@@ -215,4 +216,69 @@ TEST(StartStyle, PngHeaderSizeTakesOnlyAWellFormedHeader)
     };
     for (const auto &c : cases)
         EXPECT_EQ(kv::pngHeaderSize(c.bytes), c.size) << c.what;
+}
+
+TEST(StartStyle, ToolBarsArePaintedAsQtsOwnWithoutItsThreadPool)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    kv::installStartStyle();
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(proxy);
+    std::unique_ptr<QStyle> qt(QStyleFactory::create(proxy->baseStyle()->name()));
+    ASSERT_TRUE(qt);
+
+    struct Case {
+        const char *what;
+        QSize size;
+        Qt::ToolBarArea area;
+        QStyleOptionToolBar::ToolBarPosition line, within;
+        QImage::Format format;
+        QPoint offset;
+        QRect clip; // the painter's own clip, if any
+    };
+    using P = QStyleOptionToolBar;
+    const Case cases[] = {
+        {"across a maximized window", {1920, 56}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+        {"first of two lines", {1920, 56}, Qt::TopToolBarArea, P::Beginning, P::Beginning, QImage::Format_RGB32, {3, 5}, {}},
+        {"last in its line", {777, 41}, Qt::TopToolBarArea, P::End, P::End, QImage::Format_ARGB32_Premultiplied, {9, 0}, {}},
+        {"in the middle", {640, 130}, Qt::TopToolBarArea, P::Middle, P::Middle, QImage::Format_RGB32, {0, 2}, {}},
+        {"at the bottom", {1500, 33}, Qt::BottomToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {1, 1}, {}},
+        {"on the left", {40, 1000}, Qt::LeftToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {2, 7}, {}},
+        {"on the right", {65, 129}, Qt::RightToolBarArea, P::End, P::Beginning, QImage::Format_ARGB32_Premultiplied, {}, {}},
+        {"under a clip of its own", {1000, 50}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {4, 4}, {70, 10, 300, 30}},
+        {"one pixel", {1, 1}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+        {"empty", {0, 20}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+    };
+    // A toolbar as its widget paints it, on a background of varied pixels so that
+    // every blend shows, a few pixels into a larger picture.
+    const auto paint = [](const QStyle &style, const Case &c) {
+        QImage image(c.size + QSize(20, 20), c.format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+        QPainter painter(&image);
+        painter.translate(c.offset);
+        if (!c.clip.isNull())
+            painter.setClipRect(c.clip);
+        QStyleOptionToolBar option;
+        option.rect = QRect(QPoint(5, 5), c.size);
+        option.palette = QApplication::palette();
+        option.state = QStyle::State_Enabled;
+        if (c.area == Qt::TopToolBarArea || c.area == Qt::BottomToolBarArea)
+            option.state |= QStyle::State_Horizontal;
+        option.toolBarArea = c.area;
+        option.positionOfLine = c.line;
+        option.positionWithinLine = c.within;
+        style.drawControl(QStyle::CE_ToolBar, &option, &painter, nullptr);
+        return image;
+    };
+    // The first paint, of the widest toolbar, starts no thread.
+    const auto before = threads();
+    const QImage first = paint(*QApplication::style(), cases[0]);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(first, paint(*qt, cases[0]));
+    for (const Case &c : cases)
+        EXPECT_EQ(paint(*QApplication::style(), c), paint(*qt, c)) << c.what;
 }
