@@ -189,7 +189,7 @@ public:
             // Qt's raster engine blends such a line pixel by pixel, handing each
             // batch of more than 95 pixels to the thread pool and waiting for it:
             // a toolbar across a maximized window starts the pool's threads and
-            // waits on them some 16 times in its first paint. Painted a tile at a
+            // waits on them batch after batch in its first paint. Painted a tile at a
             // time, no batch is that large; each pixel is still drawn by the same
             // operations, only clipped to its tile. The outer tiles reach past the
             // toolbar's rectangle, so that whatever the style draws beyond it stays.
