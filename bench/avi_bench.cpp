@@ -1,9 +1,10 @@
 // Writing videos: 60 frames of a sample project's animation, resampled, many times
-// over (600 frames at 800x600, as many pixels at the smaller sizes) at 320x240,
+// over (1200 frames at 800x600, as many pixels at the smaller sizes) at 320x240,
 // 640x480 and 800x600, against ffmpeg encoding the same
 // frames from a raw file in the same run. ffmpeg's figures include starting the
 // program; its "startup_share" counter is the part of its time that a one-frame run
-// takes, which that many frames keep under a tenth.
+// takes (the fastest of three, each into a new file), which that many frames keep
+// under a tenth. Each of ffmpeg's timed runs writes a new file, as ours do.
 //   OurRaw/FfmpegRaw       uncompressed ('DIB ' / -c:v rawvideo); OurRaw's "vs_disk"
 //                          is its time over dd writing the same number of bytes, a
 //                          MiB a write, with one sync in the same run (goal: at most
@@ -43,10 +44,10 @@ namespace {
 
 constexpr int kFrames = 60;
 // Frames written per run: the sample's frames this many times over, more for the
-// smaller sizes (about 290 million pixels in all).
+// smaller sizes (about 580 million pixels in all).
 int roundsFor(int w, int h)
 {
-    return std::max(10, 800 * 600 * 10 / (w * h));
+    return std::max(20, 800 * 600 * 20 / (w * h));
 }
 
 using kvbench::scratch;
@@ -310,9 +311,23 @@ void viaFfmpeg(benchmark::State &state, const QStringList &codecArgs, bool withP
         return;
     const QString raw = rawInput(w, h, fs);
     const QString file = scratch().filePath(QStringLiteral("ffmpeg.avi"));
-    const double startup = runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs(w, h, raw, codecArgs, file, false));
+    // The one-frame run writes a new file of its own, as every timed run does: replacing
+    // a large file from an earlier run would time the freeing of its blocks as start-up.
+    // The fastest of three is the start-up: one run can catch the disk busy.
+    const QString once = scratch().filePath(QStringLiteral("ffmpeg-once.avi"));
+    double startup = -1;
+    for (int i = 0; i < 3; ++i) {
+        removeAndSettle(once);
+        const double s = runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs(w, h, raw, codecArgs, once, false));
+        if (s >= 0 && (startup < 0 || s < startup))
+            startup = s;
+    }
+    QFile::remove(once);
     double total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        removeAndSettle(file);
+        state.ResumeTiming();
         const double seconds = runSeconds(QStringLiteral("ffmpeg"), ffmpegArgs(w, h, raw, codecArgs, file));
         if (seconds < 0) {
             state.SkipWithError("ffmpeg failed");

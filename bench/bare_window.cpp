@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -24,6 +25,10 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("full-screen")) {
         window.showFullScreen();
     } else if (mode == QLatin1String("maximized")) {
+        // Without a window manager a maximized window keeps its own size; the suite's
+        // maximized windows cover the work area then, and so does the yardstick.
+        if (const QScreen *screen = window.screen())
+            window.setGeometry(screen->availableGeometry());
         window.showMaximized();
     } else {
         const QStringList size = mode.split(QLatin1Char('x'));

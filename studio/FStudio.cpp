@@ -182,7 +182,7 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
 
     buildMenus();
     buildToolbar();
-    buildLeftPanel();
+    // The left panel's controls are made when a project is first shown.
     buildWelcome();
     central->installEventFilter(this);
 
@@ -206,7 +206,6 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
     EnableProjectCommands(false);
     UpdateUndoRedo();
     Worksheet->SetTool(TfmWorksheet::ToolPen, 24);
-    Effects->FillPresetMenus();
     for (TWaveParam &w : Project.WaveParams)
         TWaveSettingManager::SetDefaults(w);
     tmrAutoView.setTimerType(Qt::PreciseTimer);
@@ -219,7 +218,6 @@ TfmStudio::TfmStudio(const QStringList &arguments, QWidget *parent) : QMainWindo
         if (QFileInfo(path).isFile() && upperExt(path) == QLatin1String(".KVP"))
             run("Open", [&] { OpenProjectFile(path, false); });
     }
-    Effects->tabEffectTabSelected(0);
     FillRecentFiles();
 }
 
@@ -315,6 +313,11 @@ void TfmStudio::buildMenus()
     InvertMaskColor1 = command(mnuView, QStringLiteral("&Invert Mask Color"), QKeySequence(Qt::CTRL | Qt::Key_I),
                                &TfmStudio::InvertMaskColor1Click);
     InvertMaskColor1->setCheckable(true);
+    // The navigator's zoom buttons show the actions' icon texts; the menu keeps the
+    // full texts.
+    ZoomOut1->setIconText(QStringLiteral("-"));
+    ActualSize1->setIconText(QStringLiteral("1:1"));
+    ZoomIn1->setIconText(QStringLiteral("+"));
 
     mnuBuild = bar->addMenu(QStringLiteral("&Build"));
     BuildScr1 = command(mnuBuild, QStringLiteral("Screensaver (.scr) ..."), {}, &TfmStudio::btnSCRClick);
@@ -388,6 +391,15 @@ void TfmStudio::buildToolbar()
     tbAuto = tb->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Auto View"));
     tbAuto->setCheckable(true);
     connect(tbAuto, &QAction::triggered, this, [this] { run("Auto View", [this] { cbPreviewClick(); }); });
+}
+
+void TfmStudio::EnsureLeftPanel()
+{
+    if (Effects)
+        return;
+    buildLeftPanel();
+    Effects->FillPresetMenus();
+    Effects->tabEffectTabSelected(0);
 }
 
 void TfmStudio::buildLeftPanel()
@@ -485,12 +497,9 @@ void TfmStudio::buildLeftPanel()
     navCol->addWidget(navArea);
     auto *zoomRow = new QHBoxLayout;
     for (QAction *a : {ZoomOut1, ActualSize1, ZoomIn1}) {
-        auto *b = new QToolButton(nav);
         // The button shows the action's icon text, which it takes again whenever the
-        // action changes; the menu keeps the full text.
-        a->setIconText(a == ZoomOut1  ? QStringLiteral("-")
-                       : a == ZoomIn1 ? QStringLiteral("+")
-                                      : QStringLiteral("1:1"));
+        // action changes.
+        auto *b = new QToolButton(nav);
         b->setDefaultAction(a);
         zoomRow->addWidget(b);
     }
@@ -627,6 +636,7 @@ void TfmStudio::EnableProjectCommands(bool on)
 
 void TfmStudio::ShowProject()
 {
+    EnsureLeftPanel();
     pnlWelcome->hide();
     Zoom = 100;
     Worksheet->History.Clear();
@@ -1194,6 +1204,7 @@ void TfmStudio::Redo1Click()
 
 void TfmStudio::btnPenClick()
 {
+    EnsureLeftPanel();
     Worksheet->SetTool(TfmWorksheet::ToolPen, tbPenSize->value() * 2);
     SelectPenTool->setChecked(true);
     btnPen->setChecked(true);
@@ -1202,6 +1213,7 @@ void TfmStudio::btnPenClick()
 
 void TfmStudio::btnFillClick()
 {
+    EnsureLeftPanel();
     Worksheet->SetTool(TfmWorksheet::ToolFill, tbPenSize->value() * 2);
     SelectFillTool->setChecked(true);
     btnFill->setChecked(true);
@@ -1232,6 +1244,7 @@ void TfmStudio::tbPenSize1Change(int position)
 
 void TfmStudio::btnMaskClick(int tag)
 {
+    EnsureLeftPanel();
     for (int i = 0; i < 4; ++i) {
         btnMask[size_t(i)]->setChecked(i + 1 == tag);
         SelectMask[size_t(i)]->setChecked(i + 1 == tag);
@@ -1292,6 +1305,7 @@ void TfmStudio::ActualSize1Click()
 
 void TfmStudio::ShowNavigatorPicture()
 {
+    EnsureLeftPanel();
     const int pw = Worksheet->PictureWidth();
     const int ph = Worksheet->PictureHeight();
     if (pw <= 0 || ph <= 0)
@@ -1340,6 +1354,7 @@ void TfmStudio::UpdateNavigatorRect()
 
 void TfmStudio::MoveNavigatorRect(int x, int y)
 {
+    EnsureLeftPanel();
     const int pw = Worksheet->PictureWidth();
     const int ph = Worksheet->PictureHeight();
     const int nw = imgNav->width(), nh = imgNav->height();

@@ -116,6 +116,8 @@ public:
             *tbAuto = nullptr;
     QToolButton *tbPreview = nullptr;
     std::array<QAction *, 3> PreviewModes{}; // the Preview button's list
+    // The left panel's controls, from here to the navigator and the Effects panel,
+    // are made when a project is first shown (EnsureLeftPanel); null before.
     // Drawing tool and water mask panels.
     QToolButton *btnPen = nullptr, *btnFill = nullptr;
     QSlider *tbPenSize = nullptr;
@@ -176,6 +178,10 @@ public:
 
     // The Effects panel: wave, weather and sound pages with the preset menu.
     TEffectsPanel *Effects = nullptr;
+    // Makes the left panel's controls and the Effects panel if they are not made
+    // yet: the panel stays hidden until a project is shown, so the first window
+    // is painted without them.
+    void EnsureLeftPanel();
     // Auto View: the animation runs on this timer, one frame per tick, in the
     // event loop (no loop of its own), until StopRequested.
     QTimer tmrAutoView;

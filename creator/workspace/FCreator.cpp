@@ -302,8 +302,10 @@ TfmKVCreator::~TfmKVCreator()
         delete page;
 }
 
-QWidget *TfmKVCreator::StepPage(int step) const
+QWidget *TfmKVCreator::StepPage(int step)
 {
+    if (step != 1)
+        ensurePages();
     switch (step) {
     case 1: return fmGeneral;
     case 2: return fmFileList;
@@ -337,26 +339,61 @@ void TfmKVCreator::FormShow()
     if (const QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - QPoint(kCreatorClientWidth / 2, kCreatorClientHeight / 2));
     Project = std::make_unique<TKVCProject>();
+    // Only the first step's page is made before the window is painted; the others
+    // follow at once after the first paint (or sooner, when something needs them).
+    fmGeneral = new TfmGeneral(pnlWork);
+    fmGeneral->setGeometry(pnlWork->rect());
+    fmGeneral->hide();
+    fmGeneral->Project = Project.get();
+    // New, on the one page there is so far.
+    clearProject();
+    fmGeneral->LoadFromProject();
+    showStep(1);
+    RefillRecentMenu();
+    RefillTemplateMenu();
+    CurrentStep = 1;
+}
+
+bool TfmKVCreator::PagesBuilt() const
+{
+    return fmBuild != nullptr;
+}
+
+void TfmKVCreator::ensurePages()
+{
+    if (PagesBuilt() || !Project)
+        return;
     fmFileList = new TfmFileList(pnlWork);
     fmScrSetting = new TfmScrSetting(pnlWork);
-    fmGeneral = new TfmGeneral(pnlWork);
     fmUserInterface = new TfmUserInterface(pnlWork);
     fmPreview = new TfmPreview(pnlWork);
     fmBuild = new TfmBuild(pnlWork);
     whiteBackground(fmBuild);
     m_buildPage = std::make_unique<TBuildPage>(fmBuild);
     for (QWidget *page : {static_cast<QWidget *>(fmFileList), static_cast<QWidget *>(fmScrSetting),
-                          static_cast<QWidget *>(fmGeneral), static_cast<QWidget *>(fmUserInterface),
-                          static_cast<QWidget *>(fmPreview), static_cast<QWidget *>(fmBuild)}) {
+                          static_cast<QWidget *>(fmUserInterface), static_cast<QWidget *>(fmPreview),
+                          static_cast<QWidget *>(fmBuild)}) {
         page->setGeometry(pnlWork->rect());
         page->hide();
     }
-    fmFileList->Project = Project.get();
-    NewProjectClick();
-    NavClick(1);
-    RefillRecentMenu();
-    RefillTemplateMenu();
-    CurrentStep = 1;
+    fmBuild->ProjectFileName = FileName;
+    wirePages();
+    // The project is still as the first step found it: the step's page has stored
+    // nothing yet (every way to leave it or to use the project comes here first), so
+    // the new pages load it and the unchanged state is taken without that page.
+    for (QWidget *page : {static_cast<QWidget *>(fmScrSetting), static_cast<QWidget *>(fmUserInterface),
+                          static_cast<QWidget *>(fmFileList), static_cast<QWidget *>(fmBuild)})
+        pageOf(page)->LoadFromProject();
+    takeUnchanged(false);
+}
+
+void TfmKVCreator::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_shown && !PagesBuilt() && !m_pagesQueued) {
+        m_pagesQueued = true;
+        QTimer::singleShot(0, this, [this] { kv::guarded("BuildPages", [this] { ensurePages(); }); });
+    }
 }
 
 void TfmKVCreator::closeEvent(QCloseEvent *event)
@@ -373,13 +410,19 @@ void TfmKVCreator::closeEvent(QCloseEvent *event)
 
 void TfmKVCreator::markUnchanged()
 {
+    ensurePages();
+    takeUnchanged(true);
+}
+
+void TfmKVCreator::takeUnchanged(bool withFirstStep)
+{
     if (!Project)
         return;
     // Collecting may tidy what the pages show (a skin that is gone, the pictures'
     // flags); the project itself stays as it is until the user moves on.
     TKVCProject current;
     current.Assign(*Project);
-    CollectPages();
+    collectPages(withFirstStep);
     if (!m_unchanged)
         m_unchanged = std::make_unique<TKVCProject>();
     m_unchanged->Assign(*Project);
@@ -388,6 +431,7 @@ void TfmKVCreator::markUnchanged()
 
 bool TfmKVCreator::Modified()
 {
+    ensurePages();
     if (!Project || !m_unchanged)
         return false;
     CollectPages();
@@ -458,18 +502,24 @@ void TfmKVCreator::captionForFileName()
                                       : QLatin1String(kCreatorCaptionPrefix) + QFileInfo(FileName).fileName());
 }
 
-void TfmKVCreator::NewProjectClick()
+void TfmKVCreator::clearProject()
 {
     QFile::remove(InstallerSettingsFile(QString()));
     FileName.clear();
-    fmBuild->ProjectFileName.clear();
     Project->Clear();
+    Project->UI.UIFile = CreatorDir() + QLatin1String(kDefaultSkinName);
+    captionForFileName();
+}
+
+void TfmKVCreator::NewProjectClick()
+{
+    ensurePages();
+    clearProject();
+    fmBuild->ProjectFileName.clear();
     fmFileList->SetFileList(&Project->FileList);
     fmFileList->ClearList();
     wirePages();
-    Project->UI.UIFile = CreatorDir() + QLatin1String(kDefaultSkinName);
     RefreshPages();
-    captionForFileName();
     markUnchanged();
 }
 
@@ -492,6 +542,7 @@ bool TfmKVCreator::OpenProject(const QString &path)
                          QStringLiteral("Open Project"), kv::MsgKind::Error);
         return false;
     }
+    ensurePages();
     fmFileList->ClearList();
     Project->Assign(loaded);
     RefreshPages();
@@ -551,14 +602,22 @@ void TfmKVCreator::SaveProjectAsClick()
 
 void TfmKVCreator::CollectPages()
 {
+    ensurePages();
+    collectPages(true);
+}
+
+void TfmKVCreator::collectPages(bool withFirstStep)
+{
     for (QWidget *page : {static_cast<QWidget *>(fmGeneral), static_cast<QWidget *>(fmUserInterface),
                           static_cast<QWidget *>(fmFileList), static_cast<QWidget *>(fmScrSetting),
                           static_cast<QWidget *>(fmBuild)})
-        pageOf(page)->SaveToProject();
+        if (withFirstStep || page != fmGeneral)
+            pageOf(page)->SaveToProject();
 }
 
 void TfmKVCreator::RefreshPages()
 {
+    ensurePages();
     for (QWidget *page : {static_cast<QWidget *>(fmGeneral), static_cast<QWidget *>(fmScrSetting),
                           static_cast<QWidget *>(fmUserInterface), static_cast<QWidget *>(fmFileList),
                           static_cast<QWidget *>(fmBuild)})
@@ -567,7 +626,13 @@ void TfmKVCreator::RefreshPages()
 
 void TfmKVCreator::ShowPage(QWidget *page)
 {
-    if (CurrentPage == fmPreview)
+    ensurePages();
+    showPage(page);
+}
+
+void TfmKVCreator::showPage(QWidget *page)
+{
+    if (CurrentPage && CurrentPage == fmPreview)
         fmPreview->Project = Project.get();
     else if (CurrentPage)
         pageOf(CurrentPage)->SaveToProject();
@@ -582,13 +647,19 @@ void TfmKVCreator::NavClick(int step)
 {
     if (step < 1 || step > kStepCount)
         return;
+    ensurePages();
+    showStep(step);
+}
+
+void TfmKVCreator::showStep(int step)
+{
     shpHighlight->move(shpHighlight->x(), NameLabels[step - 1]->y());
     btnBack->setEnabled(step > 1);
     btnNext->setEnabled(step < kStepCount);
     for (int s = 1; s <= kStepCount; ++s)
         StyleStepLabel(false, s);
     StyleStepLabel(true, step);
-    ShowPage(StepPage(step));
+    showPage(StepPage(step));
     switch (step) {
     case 1: fmGeneral->LoadFromProject(); break;
     case 2: fmFileList->SelectRow(fmFileList->CurrentRow()); break;
@@ -656,6 +727,7 @@ void TfmKVCreator::RefillRecentMenu()
 void TfmKVCreator::RefillTemplateMenu()
 {
     FillTemplateMenu(*mnuTemplates, [this](const QString &path) {
+        ensurePages();
         TTemplateLoadHooks hooks;
         hooks.ClearList = [this] { fmFileList->ClearList(); };
         hooks.RefreshPages = [this] { RefreshPages(); };

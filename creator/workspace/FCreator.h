@@ -46,7 +46,9 @@ public:
     QWidget *CurrentPage = nullptr;
     int CurrentStep = 1;
 
-    // The pages, created at the first show in this order.
+    // The pages. The first step's (fmGeneral) is created at the first show, the
+    // others right after the window's first paint, or before that by any command
+    // below that needs them (see PagesBuilt).
     TfmFileList *fmFileList = nullptr;
     TfmScrSetting *fmScrSetting = nullptr;
     TfmGeneral *fmGeneral = nullptr;
@@ -74,8 +76,11 @@ public:
     QMenu *mnuTemplates = nullptr; // New Project From Template
     QMenu *mnuRecent = nullptr;    // Open Recent Files
 
-    // The page of a step (1..6) and the step of a page (0 for none).
-    QWidget *StepPage(int step) const;
+    // The page of a step (1..6); asking for another step's page than the first
+    // creates the pages that are not there yet.
+    QWidget *StepPage(int step);
+    // Whether every page exists.
+    bool PagesBuilt() const;
 
     void FormShow();
     // Asked when the window closes: with changes since the project was last new,
@@ -112,6 +117,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -121,12 +127,23 @@ private:
     void setFileName(const QString &path);
     void captionForFileName();
     void wirePages();
+    // What New does to the project, the file name and the caption.
+    void clearProject();
+    // Creates the pages after the first step's, loads them from the project and
+    // completes the unchanged state with them; nothing when they exist.
+    void ensurePages();
+    void showStep(int step);
+    void showPage(QWidget *page);
+    void collectPages(bool withFirstStep);
     // The project as its pages would store it now becomes the unchanged state.
     void markUnchanged();
+    // The same from the pages that exist, with or without the first step's.
+    void takeUnchanged(bool withFirstStep);
 
     std::unique_ptr<ICreatorPage> m_buildPage;
     std::unique_ptr<TKVCProject> m_unchanged;
     bool m_shown = false;
+    bool m_pagesQueued = false;
 };
 
 // A project file name as the dialogs return it: a name without an extension gets

@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QImageReader>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
+#include <QtEndian>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 namespace kv {
@@ -137,9 +142,7 @@ private:
 // the file's header. No picture when the file is not a PNG there.
 std::optional<LazyPngIconEngine::Picture> lazyPng(const QString &path)
 {
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
+    const QSize size = pngSize(path);
     if (!size.isValid())
         return std::nullopt;
     return LazyPngIconEngine::Picture{path, size, QIcon()};
@@ -177,9 +180,95 @@ public:
         }
         return QProxyStyle::standardIcon(which, option, widget);
     }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ToolBar && option && painter && paintInTiles(painter)) {
+            // The toolbar's background ends in translucent lines along its length.
+            // Qt's raster engine blends such a line pixel by pixel, handing each
+            // batch of more than 95 pixels to the thread pool and waiting for it:
+            // a toolbar across a maximized window starts the pool's threads and
+            // waits on them batch after batch in its first paint. Painted a tile at a
+            // time, no batch is that large; each pixel is still drawn by the same
+            // operations, only clipped to its tile. The outer tiles reach past the
+            // toolbar's rectangle, so that whatever the style draws beyond it stays.
+            const QRect all = option->rect;
+            const auto edges = [](int from, int length) {
+                QList<int> at{-kFar};
+                for (int i = kToolBarTile; i < length; i += kToolBarTile)
+                    at << from + i;
+                return at << kFar;
+            };
+            const QList<int> xs = edges(all.left(), all.width()), ys = edges(all.top(), all.height());
+            for (qsizetype row = 0; row + 1 < ys.size(); ++row) {
+                for (qsizetype column = 0; column + 1 < xs.size(); ++column) {
+                    painter->save();
+                    painter->setClipRect(QRect(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1)),
+                                         Qt::IntersectClip);
+                    QProxyStyle::drawControl(element, option, painter, widget);
+                    painter->restore();
+                }
+            }
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    // A tile's side, in pixels: well below the batch the engine shares out.
+    static constexpr int kToolBarTile = 64;
+    // Beyond any picture.
+    static constexpr int kFar = 1 << 24;
+
+    // Tiles only where clipping cannot change a pixel: Qt's raster engine, moved
+    // but neither scaled nor turned.
+    static bool paintInTiles(const QPainter *painter)
+    {
+        const QPaintEngine *engine = painter->paintEngine();
+        return engine && engine->type() == QPaintEngine::Raster &&
+               painter->deviceTransform().type() <= QTransform::TxTranslate;
+    }
 };
 
 } // namespace
+
+QSize pngHeaderSize(QByteArrayView bytes)
+{
+    // The signature, then the IHDR chunk: its length (13), its type, then the
+    // width and the height as 32-bit big-endian numbers.
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    static constexpr char kHeader[] = "\0\0\0\x0dIHDR";
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 8, kHeader, 8) != 0)
+        return {};
+    const quint32 width = qFromBigEndian<quint32>(bytes.data() + 16);
+    const quint32 height = qFromBigEndian<quint32>(bytes.data() + 20);
+    // The format allows 1 to 2^31 - 1 each way.
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return {};
+    return {int(width), int(height)};
+}
+
+QSize pngSize(const QString &path)
+{
+    // A resource stored as it is lies in memory: its header is read in place,
+    // without opening a device or setting up the decoder.
+    if (path.startsWith(u':')) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+            const QSize size =
+                pngHeaderSize(QByteArrayView(reinterpret_cast<const char *>(resource.data()), resource.size()));
+            if (size.isValid())
+                return size;
+        }
+    }
+    // Anything else (a file, a compressed resource, an unexpected header) goes
+    // to the PNG reader.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
 
 QImage readPngOnly(const QString &path)
 {

@@ -10,7 +10,10 @@
 // through Qt's built-in reader, which loads no plugin; every pixel of the icons is
 // Qt's own, so the suite's toolbars look the same on every desktop. The title-bar
 // buttons of MDI subwindows are Qt's drawn ones, also without the theme search.
-// Everything else goes to the wrapped style unchanged.
+// A main window's toolbar is painted in tiles, with the same pixels, so that its
+// first paint does not wait on Qt's thread pool. Everything else goes to the
+// wrapped style unchanged.
+#include <QByteArrayView>
 #include <QIcon>
 #include <QImage>
 #include <QStyle>
@@ -29,6 +32,16 @@ void installStartStyle();
 // image plugins, mirrored for right-to-left like Qt's; a null icon for an icon
 // that is not among them or when Qt's resources are not there as expected.
 QIcon builtInIcon(QStyle::StandardPixmap which, bool rightToLeft);
+
+// The width and height a PNG's header declares: the IHDR chunk right after the
+// signature. Invalid when 'bytes' do not start that way or give a size of 0 or
+// over 2^31 - 1.
+QSize pngHeaderSize(QByteArrayView bytes);
+
+// The size of the PNG file or resource 'path', as Qt's PNG reader gives it; a
+// resource stored uncompressed is read in place, anything else by the reader.
+// Invalid when it is not a PNG.
+QSize pngSize(const QString &path);
 
 // Reads a PNG file or resource as PNG and nothing else: Qt's built-in reader,
 // without asking the image-format plugins. A null image when it is not a PNG.

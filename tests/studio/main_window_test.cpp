@@ -8,6 +8,7 @@
 #include "platform/core/WindowClass.h"
 #include "player/uAbout.h"
 #include "player/uNewProject.h"
+#include "studio/FEffectsPanel.h"
 #include "studio/FKVScrDownload.h"
 #include "studio/FStudio.h"
 #include "studio/uRecentFiles.h"
@@ -22,7 +23,9 @@
 #include <QMenu>
 #include <QTest>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QMenuBar>
 #include <array>
 #include <gtest/gtest.h>
@@ -160,6 +163,46 @@ TEST_F(StudioWindow, StartsOnTheWelcomePageWithProjectCommandsOff)
     for (QToolBar *bar : studio->findChildren<QToolBar *>())
         EXPECT_FALSE(studio->pnlWelcome->geometry().intersects(bar->geometry()));
     EXPECT_FALSE(studio->pnlWelcome->geometry().intersects(studio->menuBar()->geometry()));
+}
+
+TEST_F(StudioWindow, TheLeftPanelIsMadeWithTheFirstProjectAndKept)
+{
+    // Hidden until a project is shown, its controls are not made before.
+    EXPECT_EQ(studio->Effects, nullptr);
+    EXPECT_TRUE(studio->pnlLeft->findChildren<QWidget *>().isEmpty());
+    // A preset saved by then is in the menu once they are.
+    TWaveParam storm;
+    TWaveSettingManager::SetDefaults(storm);
+    studio->Presets.SavePreset(QStringLiteral("Storm"), storm);
+
+    openThroughDialog(good);
+    ASSERT_TRUE(messages().isEmpty());
+    ASSERT_NE(studio->Effects, nullptr);
+    EXPECT_TRUE(studio->Effects->isVisibleTo(studio.get()));
+    EXPECT_EQ(studio->Effects->pages->currentIndex(), 0);
+    QStringList presets;
+    for (const QAction *a : studio->Effects->mnuLoad->actions())
+        presets << a->text();
+    EXPECT_EQ(presets, QStringList{QStringLiteral("Storm")});
+    EXPECT_TRUE(studio->btnPen->isChecked());
+    EXPECT_TRUE(studio->btnMask[0]->isChecked());
+    EXPECT_TRUE(studio->imgNav->isVisibleTo(studio.get()));
+    // The navigator's zoom buttons show the short texts, the menu the full ones.
+    QStringList zoom;
+    for (const QToolButton *b : studio->pnlLeft->findChildren<QToolButton *>())
+        if (b->defaultAction())
+            zoom << b->text();
+    EXPECT_EQ(zoom, (QStringList{"-", "1:1", "+"}));
+    EXPECT_EQ(studio->ZoomIn1->text(), QStringLiteral("Zoom In"));
+
+    // Closing and opening again keeps the one panel.
+    TEffectsPanel *panel = studio->Effects;
+    studio->Close1Click();
+    EXPECT_FALSE(studio->pnlLeft->isVisibleTo(studio.get()));
+    openThroughDialog(other);
+    EXPECT_EQ(studio->Effects, panel);
+    EXPECT_EQ(studio->pnlLeft->findChildren<TEffectsPanel *>().size(), 1);
+    EXPECT_TRUE(studio->pnlLeft->isVisibleTo(studio.get()));
 }
 
 TEST_F(StudioWindow, OpenShowsTheProjectUnmodifiedAndRemembersIt)

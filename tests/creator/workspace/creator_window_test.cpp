@@ -1,12 +1,15 @@
-// The creator's main window: start-up, step navigation, the project commands with
-// their dialogs, the installer settings file of an unsaved project, failed opens
-// and saves, About, Help and Home; all offscreen through the scripted dialogs.
+// The creator's main window: start-up (the first step's page first, the others after
+// the first paint or when a command needs them), step navigation, the project
+// commands with their dialogs, the installer settings file of an unsaved project,
+// failed opens and saves, About, Help and Home; all offscreen through the scripted
+// dialogs.
 #include "creator/publish/FBuild.h"
 #include "creator/project/uCreatorProject.h"
 #include "creator/publish/uInstaller.h"
 #include "creator/workspace/FCreator.h"
 #include "creator/workspace/FFileList.h"
 #include "creator/workspace/uRecentFiles.h"
+#include "creator/workspace/uTemplates.h"
 #include "engine/uProjectExtractor.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/UiSeam.h"
@@ -19,9 +22,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +49,8 @@ protected:
         });
         w = std::make_unique<TfmKVCreator>();
         w->show();
+        // The pages after the first step's are made once the window has been painted.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->PagesBuilt(); }, 5000));
     }
     void TearDown() override
     {
@@ -69,6 +76,23 @@ protected:
         }
     }
     QString caption() const { return w->windowTitle(); }
+    // A window just shown, not yet painted: only the first step's page exists.
+    std::unique_ptr<TfmKVCreator> unpainted()
+    {
+        auto fresh = std::make_unique<TfmKVCreator>();
+        fresh->show();
+        EXPECT_FALSE(fresh->PagesBuilt());
+        EXPECT_EQ(fresh->CurrentStep, 1);
+        EXPECT_EQ(fresh->CurrentPage, fresh->fmGeneral);
+        EXPECT_TRUE(fresh->fmGeneral->isVisible());
+        for (QWidget *page : {static_cast<QWidget *>(fresh->fmFileList), static_cast<QWidget *>(fresh->fmScrSetting),
+                              static_cast<QWidget *>(fresh->fmUserInterface),
+                              static_cast<QWidget *>(fresh->fmPreview), static_cast<QWidget *>(fresh->fmBuild)})
+            EXPECT_EQ(page, nullptr);
+        EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Kelvara Screensaver Creator - [New Project]"));
+        EXPECT_EQ(fresh->Project->UI.UIFile, CreatorDir() + QStringLiteral("GUI/ViziDudo.kui"));
+        return fresh;
+    }
 };
 
 } // namespace
@@ -83,6 +107,85 @@ TEST_F(CreatorWindow, StartsWithANewProjectAtStepOne)
     expectStep(1, "start");
     EXPECT_EQ(w->fmFileList->FileList(), &w->Project->FileList);
     EXPECT_EQ(w->fmBuild->Project, w->Project.get());
+    for (int step = 2; step <= 6; ++step)
+        EXPECT_FALSE(w->StepPage(step)->isVisible()) << step;
+    EXPECT_TRUE(w->fmGeneral->isVisible());
+    EXPECT_FALSE(w->Modified());
+}
+
+// Every command that needs the other pages before the first paint made them makes
+// them first: the step, the project and its unchanged state are what they are when
+// the pages came after the paint (the fixture's window), and what was typed on the
+// first step counts as a change.
+TEST_F(CreatorWindow, CommandsBeforeTheFirstPaintMakeThePagesFirst)
+{
+    const QString a = picture(QStringLiteral("a.jpg"));
+    const QString saved = box.path(QStringLiteral("saved.kvc"));
+    w->fmFileList->DropFiles({a});
+    w->SaveProject(saved);
+    w->NewProjectClick();
+    QDir().mkpath(TemplateDir());
+    ASSERT_TRUE(QFile::copy(saved, TemplatePath(QStringLiteral("Sea"))));
+
+    struct Case {
+        const char *what;
+        std::function<void(TfmKVCreator &)> command;
+        int step;
+        bool typed;      // the first step's publisher was typed before the command
+        bool takesSaved; // the command reads the saved project
+    };
+    const std::vector<Case> cases{
+        {"Next", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, false, false},
+        {"Next after typing", [](TfmKVCreator &c) { c.btnNext->click(); }, 2, true, false},
+        {"the last step", [](TfmKVCreator &c) { c.NavClick(6); }, 6, false, false},
+        {"the first step again", [](TfmKVCreator &c) { c.NavClick(1); }, 1, true, false},
+        {"a page asked for", [](TfmKVCreator &c) { EXPECT_EQ(c.StepPage(3), c.fmScrSetting); }, 1, false, false},
+        {"Modified", [](TfmKVCreator &c) { EXPECT_FALSE(c.Modified()); }, 1, false, false},
+        {"Modified after typing", [](TfmKVCreator &c) { EXPECT_TRUE(c.Modified()); }, 1, true, false},
+        {"New", [](TfmKVCreator &c) { c.NewProjectClick(); }, 1, false, false},
+        {"Open", [&](TfmKVCreator &c) { EXPECT_TRUE(c.OpenProject(saved)); }, 1, false, true},
+        {"a template",
+         [](TfmKVCreator &c) {
+             ASSERT_FALSE(c.mnuTemplates->actions().isEmpty());
+             c.mnuTemplates->actions().first()->trigger();
+         },
+         1, false, true},
+        {"Save", [&](TfmKVCreator &c) { c.SaveProject(box.path(QStringLiteral("other.kvc"))); }, 1, true, false},
+    };
+    for (const Case &c : cases) {
+        ui.shown.clear();
+        std::unique_ptr<TfmKVCreator> fresh = unpainted();
+        ASSERT_FALSE(fresh->PagesBuilt()) << c.what;
+        if (c.typed)
+            fresh->fmGeneral->txtPublisher->setText(QStringLiteral("typed"));
+        c.command(*fresh);
+        ASSERT_TRUE(fresh->PagesBuilt()) << c.what;
+        EXPECT_EQ(fresh->CurrentStep, c.step) << c.what;
+        EXPECT_EQ(fresh->CurrentPage, fresh->StepPage(c.step)) << c.what;
+        // The step's page on top; a page left stays beneath it, one never shown stays hidden.
+        const QWidget *top = fresh->pnlWork->childAt(fresh->pnlWork->rect().center());
+        EXPECT_TRUE(top == fresh->CurrentPage || fresh->CurrentPage->isAncestorOf(top)) << c.what;
+        for (int step = 1; step <= 6; ++step)
+            EXPECT_EQ(fresh->StepPage(step)->isVisible(), step == c.step || step == 1) << c.what << " page " << step;
+        EXPECT_EQ(fresh->fmFileList->FileList(), &fresh->Project->FileList) << c.what;
+        EXPECT_EQ(fresh->fmBuild->Project, fresh->Project.get()) << c.what;
+        EXPECT_EQ(fresh->fmBuild->txtIco->text(), CreatorDir() + QStringLiteral("images/Default.ico")) << c.what;
+        EXPECT_EQ(fresh->fmGeneral->txtPublisher->text(), c.typed ? QStringLiteral("typed") : QString()) << c.what;
+        EXPECT_EQ(fresh->fmFileList->Paths(), c.takesSaved ? QStringList{a} : QStringList()) << c.what;
+        EXPECT_TRUE(ui.shown.empty()) << c.what;
+
+        // A saved project is unchanged; otherwise only the typing is a change.
+        EXPECT_EQ(fresh->Modified(), c.typed && fresh->FileName.isEmpty()) << c.what;
+        if (c.takesSaved) {
+            ASSERT_TRUE(w->OpenProject(saved));
+        }
+        fresh->fmGeneral->txtPublisher->clear();
+        fresh->CollectPages();
+        w->CollectPages();
+        EXPECT_TRUE(fresh->Project->SameContent(*w->Project)) << c.what;
+        if (c.takesSaved)
+            w->NewProjectClick();
+    }
 }
 
 TEST_F(CreatorWindow, NavigationSequences)

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -150,4 +153,132 @@ TEST(StartStyle, ReadPngOnlyReadsPngsAsQtDoesAndNothingElse)
     file.close();
     EXPECT_TRUE(kv::readPngOnly(file.fileName()).isNull());
     EXPECT_TRUE(kv::readPngOnly(dir.filePath(QStringLiteral("missing.png"))).isNull());
+}
+
+TEST(StartStyle, PngSizesAreTheReadersWithoutRunningIt)
+{
+    // Every picture among Qt's style resources, and a file on disk (read by the
+    // reader itself), give the size Qt's PNG reader gives.
+    const auto readerSize = [](const QString &path) {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        return reader.size();
+    };
+    QStringList paths{QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png")};
+    for (QDirIterator it(QStringLiteral(":/qt-project.org/styles/commonstyle/images")); it.hasNext();)
+        paths << it.next();
+    ASSERT_GT(paths.size(), 30);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString onDisk = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(QImage(37, 5, QImage::Format_ARGB32).save(onDisk, "PNG"));
+    paths << onDisk;
+    for (const QString &path : paths) {
+        EXPECT_TRUE(readerSize(path).isValid()) << path.toStdString();
+        EXPECT_EQ(kv::pngSize(path), readerSize(path)) << path.toStdString();
+    }
+    // Not a PNG, or not there: no size.
+    QFile bmp(dir.filePath(QStringLiteral("not.png")));
+    ASSERT_TRUE(bmp.open(QIODevice::WriteOnly));
+    QImage(4, 4, QImage::Format_RGB32).save(&bmp, "BMP");
+    bmp.close();
+    EXPECT_FALSE(kv::pngSize(bmp.fileName()).isValid());
+    EXPECT_FALSE(kv::pngSize(dir.filePath(QStringLiteral("missing.png"))).isValid());
+    EXPECT_FALSE(kv::pngSize(QStringLiteral(":/no/such/picture.png")).isValid());
+}
+
+TEST(StartStyle, PngHeaderSizeTakesOnlyAWellFormedHeader)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage(3, 5, QImage::Format_RGB32).save(&buffer, "PNG"));
+    }
+    const auto changed = [&png](int at, QByteArray bytes) { return QByteArray(png).replace(at, bytes.size(), bytes); };
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QSize size; // invalid: no size
+    } cases[] = {
+        {"a PNG", png, {3, 5}},
+        {"its first 24 bytes", png.left(24), {3, 5}},
+        {"its first 23 bytes", png.left(23), {}},
+        {"nothing", QByteArray(), {}},
+        {"another signature", changed(1, "JNG"), {}},
+        {"a header chunk of another length", changed(11, QByteArray(1, '\x0c')), {}},
+        {"another first chunk", changed(12, "IDAT"), {}},
+        {"no width", changed(16, QByteArray(4, '\0')), {}},
+        {"no height", changed(20, QByteArray(4, '\0')), {}},
+        {"the largest width", changed(16, QByteArray("\x7f\xff\xff\xff", 4)), {0x7FFFFFFF, 5}},
+        {"a width beyond the format", changed(16, QByteArray("\x80\0\0\0", 4)), {}},
+        {"a height beyond the format", changed(20, QByteArray("\xff\xff\xff\xff", 4)), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kv::pngHeaderSize(c.bytes), c.size) << c.what;
+}
+
+TEST(StartStyle, ToolBarsArePaintedAsQtsOwnWithoutItsThreadPool)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    kv::installStartStyle();
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(proxy);
+    std::unique_ptr<QStyle> qt(QStyleFactory::create(proxy->baseStyle()->name()));
+    ASSERT_TRUE(qt);
+
+    struct Case {
+        const char *what;
+        QSize size;
+        Qt::ToolBarArea area;
+        QStyleOptionToolBar::ToolBarPosition line, within;
+        QImage::Format format;
+        QPoint offset;
+        QRect clip; // the painter's own clip, if any
+    };
+    using P = QStyleOptionToolBar;
+    const Case cases[] = {
+        {"across a maximized window", {1920, 56}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+        {"first of two lines", {1920, 56}, Qt::TopToolBarArea, P::Beginning, P::Beginning, QImage::Format_RGB32, {3, 5}, {}},
+        {"last in its line", {777, 41}, Qt::TopToolBarArea, P::End, P::End, QImage::Format_ARGB32_Premultiplied, {9, 0}, {}},
+        {"in the middle", {640, 130}, Qt::TopToolBarArea, P::Middle, P::Middle, QImage::Format_RGB32, {0, 2}, {}},
+        {"at the bottom", {1500, 33}, Qt::BottomToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {1, 1}, {}},
+        {"on the left", {40, 1000}, Qt::LeftToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {2, 7}, {}},
+        {"on the right", {65, 129}, Qt::RightToolBarArea, P::End, P::Beginning, QImage::Format_ARGB32_Premultiplied, {}, {}},
+        {"under a clip of its own", {1000, 50}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {4, 4}, {70, 10, 300, 30}},
+        {"one pixel", {1, 1}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+        {"empty", {0, 20}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
+    };
+    // A toolbar as its widget paints it, on a background of varied pixels so that
+    // every blend shows, a few pixels into a larger picture.
+    const auto paint = [](const QStyle &style, const Case &c) {
+        QImage image(c.size + QSize(20, 20), c.format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+        QPainter painter(&image);
+        painter.translate(c.offset);
+        if (!c.clip.isNull())
+            painter.setClipRect(c.clip);
+        QStyleOptionToolBar option;
+        option.rect = QRect(QPoint(5, 5), c.size);
+        option.palette = QApplication::palette();
+        option.state = QStyle::State_Enabled;
+        if (c.area == Qt::TopToolBarArea || c.area == Qt::BottomToolBarArea)
+            option.state |= QStyle::State_Horizontal;
+        option.toolBarArea = c.area;
+        option.positionOfLine = c.line;
+        option.positionWithinLine = c.within;
+        style.drawControl(QStyle::CE_ToolBar, &option, &painter, nullptr);
+        return image;
+    };
+    // The first paint, of the widest toolbar, starts no thread.
+    const auto before = threads();
+    const QImage first = paint(*QApplication::style(), cases[0]);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(first, paint(*qt, cases[0]));
+    for (const Case &c : cases)
+        EXPECT_EQ(paint(*QApplication::style(), c), paint(*qt, c)) << c.what;
 }
