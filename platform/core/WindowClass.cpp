@@ -320,8 +320,9 @@ private:
             const qint64 lParam = qFromLittleEndian<qint64>(p + 24);
             // Handled from the event loop, not inside the socket's notice: a handler
             // that processes events could otherwise see this connection end under the read.
+            WindowClassRegistration *owner = m_owner;
             QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, kind, message, wParam, lParam] { owner->dispatch(kind, message, wParam, lParam); },
+                owner, [owner, kind, message, wParam, lParam] { owner->dispatch(kind, message, wParam, lParam); },
                 Qt::QueuedConnection);
         }
         m_pending.remove(0, at);

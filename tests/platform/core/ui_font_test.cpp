@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QProcess>
@@ -94,9 +95,15 @@ TEST(UiFont, PackagedTahomaElseTheSystemsElseTheDefaultFont)
     ASSERT_TRUE(QFile::exists(dejavu + QStringLiteral("/DejaVuSans.ttf"))) << "fonts-dejavu-core is not installed";
 
     kvtest::Sandbox box;
-    // A system with a "Tahoma" of its own: the packaged regular face in a font folder.
-    ASSERT_TRUE(QDir().mkpath(box.path(QStringLiteral("system"))));
-    ASSERT_TRUE(QFile::copy(packaged + QStringLiteral("/tahoma.ttf"), box.path(QStringLiteral("system/tahoma.ttf"))));
+    // Font folders of a system: a plain one with DejaVu Sans, and one with a
+    // "Tahoma" of its own (the packaged regular face).
+    const auto folderWith = [&](const QString &name, const QString &font) {
+        const QString dir = box.path(name);
+        EXPECT_TRUE(QDir().mkpath(dir) && QFile::copy(font, dir + u'/' + QFileInfo(font).fileName())) << font.toStdString();
+        return dir;
+    };
+    const QString plain = folderWith(QStringLiteral("plain"), dejavu + QStringLiteral("/DejaVuSans.ttf"));
+    const QString tahoma = folderWith(QStringLiteral("system"), packaged + QStringLiteral("/tahoma.ttf"));
     const auto config = [&](const QString &name, const QStringList &dirs) {
         QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
         for (const QString &dir : dirs)
@@ -104,11 +111,8 @@ TEST(UiFont, PackagedTahomaElseTheSystemsElseTheDefaultFont)
         xml += "  <cachedir>" + QFile::encodeName(box.path(QStringLiteral("fccache"))) + "</cachedir>\n</fontconfig>\n";
         return box.writeFile(name, xml);
     };
-    ASSERT_TRUE(QDir().mkpath(box.path(QStringLiteral("plain"))));
-    ASSERT_TRUE(QFile::copy(dejavu + QStringLiteral("/DejaVuSans.ttf"), box.path(QStringLiteral("plain/DejaVuSans.ttf"))));
-    const QString plainSystem = config(QStringLiteral("plain.conf"), {box.path(QStringLiteral("plain"))});
-    const QString tahomaSystem =
-        config(QStringLiteral("tahoma.conf"), {box.path(QStringLiteral("plain")), box.path(QStringLiteral("system"))});
+    const QString plainSystem = config(QStringLiteral("plain.conf"), {plain});
+    const QString tahomaSystem = config(QStringLiteral("tahoma.conf"), {plain, tahoma});
     const QString noFiles = box.path(QStringLiteral("Windows"));
 
     struct Case {

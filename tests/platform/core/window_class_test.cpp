@@ -487,7 +487,8 @@ TEST_F(WindowClassChannel, ASocketPathTooLongForAnAddressIsAnError)
     }
     EXPECT_FALSE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
     EXPECT_FALSE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
-    EXPECT_TRUE(QDir(kv::tempDir() + QStringLiteral("windows/")).entryList({QStringLiteral("tfm*")}, QDir::System).isEmpty());
+    const QDir channel(kv::tempDir() + QStringLiteral("windows/"));
+    EXPECT_TRUE(channel.entryList({QStringLiteral("tfm*")}, QDir::System).isEmpty()) << "no socket was left";
 }
 
 TEST_F(WindowClassChannel, AHandlerThatRunsTheEventLoopIsSafe)
