@@ -9,13 +9,15 @@
 // "Tahoma" comes from Debian's fonts-wine (installed by scripts/install-deps.sh),
 // whose metrics match the Windows font of that name. fonts-wine does not register
 // its fonts with fontconfig, so initUiFont() adds them to the application's font
-// database from their folder. Without them the default font stays as it was.
+// database from their folder. Without them a "Tahoma" installed on the system is
+// used, and without that the default font stays as it was.
 #include <QFont>
 
 namespace kv {
 
-// Adds the packaged "Tahoma" (regular and bold) where the font database lacks it and
-// makes it the application's default font; returns whether "Tahoma" is now there.
+// Adds the packaged "Tahoma" (regular and bold) to the font database, or without
+// those files looks for one on the system, and makes it the application's default
+// font; returns whether "Tahoma" is now there.
 // Needs a QGuiApplication. Calling it again does nothing more.
 bool initUiFont();
 

@@ -10,15 +10,17 @@
 // next registration of that class takes its place.
 //
 // Messages arrive on the receiving window's event loop, as posted messages do: the
-// sender does not wait for them to be handled.
+// sender does not wait for them to be handled. The sockets are plain Unix-domain
+// stream sockets; each message is one 32-byte record (WindowClass.cpp), so a peer
+// needs no library of ours to post one.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QWidget;
 
 namespace kv {
@@ -46,14 +48,20 @@ signals:
 
 private:
     friend std::unique_ptr<WindowClassRegistration> registerWindowClass(QWidget *, const QString &);
+    class Connection;
     WindowClassRegistration(QWidget *window, const QString &className);
+    // Takes over 'listening', a socket bound to 'path' and listening on it.
+    void listenOn(int listening, const QString &path);
     void accept();
-    void drain(QLocalSocket *socket);
     void dispatch(quint32 kind, quint32 message, qint64 wParam, qint64 lParam);
 
     QPointer<QWidget> m_window;
     QString m_className;
-    QLocalServer *m_server = nullptr;
+    QString m_socketPath;
+    // The socket file made for it (device, inode), so that only that one is removed.
+    std::pair<quint64, quint64> m_socketFile;
+    int m_listening = -1;
+    QSocketNotifier *m_notifier = nullptr;
     Handler m_handler;
 };
 

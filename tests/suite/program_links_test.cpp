@@ -1,6 +1,8 @@
 // What the six programs load at start: none of them links Qt Multimedia (and
 // the score of libraries behind it); that comes with the audio module, which
-// the players load when something plays.
+// the players load when something plays. Nor Qt Network (and the Kerberos and
+// proxy libraries behind it): windows post each other messages over plain
+// sockets.
 #include <QProcess>
 #include <QString>
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ QString sharedLibraries(const QString &file)
 
 } // namespace
 
-TEST(ProgramLinks, NoProgramLinksQtMultimediaOnlyTheAudioModuleDoes)
+TEST(ProgramLinks, NoProgramLinksQtMultimediaOrQtNetworkOnlyTheAudioModuleLinksMultimedia)
 {
     const QString bin = qEnvironmentVariable("KV_BINARY_DIR") + QStringLiteral("/bin/");
     const QString multimedia = QStringLiteral("libQt6Multimedia.so");
@@ -32,5 +34,6 @@ TEST(ProgramLinks, NoProgramLinksQtMultimediaOnlyTheAudioModuleDoes)
         const QString libraries = sharedLibraries(bin + QLatin1String(program));
         ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Widgets.so"))) << libraries.toStdString();
         EXPECT_FALSE(libraries.contains(multimedia)) << libraries.toStdString();
+        EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Network.so"))) << libraries.toStdString();
     }
 }

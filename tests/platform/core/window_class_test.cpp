@@ -1,4 +1,6 @@
 // Finding windows by class name and posting them messages across processes.
+#include "platform/core/Error.h"
+#include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
 #include "platform/core/WindowClass.h"
 #include "support/Sandbox.h"
@@ -7,13 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -55,22 +59,102 @@ void settle()
     }
 }
 
+sockaddr_un unixAddress(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, native.constData(), std::min(size_t(native.size()), sizeof addr.sun_path - 1));
+    return addr;
+}
+
+// A socket listening on 'path' with room for 'backlog' waiting connections, made
+// with plain system calls as a peer without the suite's library would; -1 on failure.
+int rawListener(const sockaddr_un &addr, int backlog)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 && listen(fd, backlog) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+// A plain connection to a window's socket.
+class RawPeer {
+public:
+    explicit RawPeer(const QString &path, int flags = 0) : fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0))
+    {
+        const sockaddr_un addr = unixAddress(path);
+        if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+            error = errno;
+            close(fd);
+            fd = -1;
+        }
+    }
+    explicit RawPeer(int adopted) : fd(adopted) {}
+    RawPeer(const RawPeer &) = delete;
+    RawPeer &operator=(const RawPeer &) = delete;
+    ~RawPeer()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool send(const QByteArray &bytes) const
+    {
+        return fd >= 0 && ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Everything the other side wrote until it closed; "(still open)" when it did
+    // not close within 5 s.
+    QByteArray readToEnd() const
+    {
+        QByteArray all;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) != 1)
+                return all + "(still open)";
+            char chunk[256];
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n <= 0)
+                return all;
+            all.append(chunk, n);
+        }
+    }
+    int fd;
+    int error = 0;
+};
+
+// A record as it travels: "KVWM" as a little-endian 32-bit magic, the kind (1 a
+// message, 2 a raise), the message, a reserved 0 and the two 64-bit parameters,
+// all little-endian.
+QByteArray wireRecord(quint32 kind, quint32 message, qint64 wParam, qint64 lParam, quint32 magic = 0x4B56574D)
+{
+    QByteArray out;
+    const auto put = [&out](quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    put(magic, 4);
+    put(kind, 4);
+    put(message, 4);
+    put(0, 4);
+    put(quint64(wParam), 8);
+    put(quint64(lParam), 8);
+    return out;
+}
+
 // A process that listens on 'path' and is then killed, leaving its socket behind
 // as a crashed window would.
 void leaveSocketOfKilledHolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const sockaddr_un addr = unixAddress(path);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Only plain system calls in the child.
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        memcpy(addr.sun_path, native.constData(), size_t(native.size()));
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0)
+        if (rawListener(addr, 4) < 0)
             _exit(1);
         const char c = 'r';
         if (write(ready[1], &c, 1) != 1)
@@ -246,21 +330,165 @@ TEST_F(WindowClassChannel, SocketOfAKilledHolderIsReplaced)
     EXPECT_EQ(sockets.size(), 1) << sockets.join(' ').toStdString();
 }
 
-TEST_F(WindowClassChannel, ForeignBytesOnTheSocketAreDropped)
+TEST_F(WindowClassChannel, RawSendersGetWholeRecordsOnlyAndForeignBytesAreDropped)
 {
     Listener l(nullptr, QStringLiteral("TfmScrConfig"));
-    {
-        QLocalSocket s;
-        s.connectToServer(l.reg->socketPath());
-        ASSERT_TRUE(s.waitForConnected(2000));
-        s.write(QByteArray(64, 'x'));
-        ASSERT_TRUE(s.waitForBytesWritten(2000));
-        s.disconnectFromServer();
+    const QByteArray first = wireRecord(1, 1123, 99, 99);
+    const QByteArray second = wireRecord(1, 7, -1, qint64(1) << 40);
+    struct Case {
+        const char *what;
+        std::vector<QByteArray> writes; // each sent after the window read the ones before
+        std::vector<Received> got;
+    };
+    const std::vector<Case> cases = {
+        {"foreign bytes", {QByteArray(64, 'x')}, {}},
+        {"one record in three pieces", {first.left(5), first.mid(5, 15), first.mid(20)}, {{1123, 99, 99}}},
+        {"two records in one write", {first + second}, {{1123, 99, 99}, {7, -1, qint64(1) << 40}}},
+        {"a record, foreign bytes, a record", {first + QByteArray(32, 'x') + second}, {{1123, 99, 99}}},
+        {"a record with another magic", {wireRecord(1, 5, 5, 5, 0x4B56574E) + second}, {}},
+        {"an unknown kind is passed over", {wireRecord(9, 5, 5, 5) + second}, {{7, -1, qint64(1) << 40}}},
+        {"an unfinished record when the sender closes", {first.left(31)}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        l.got.clear();
+        {
+            RawPeer peer(l.reg->socketPath());
+            ASSERT_GE(peer.fd, 0) << strerror(peer.error);
+            for (const QByteArray &bytes : c.writes) {
+                ASSERT_TRUE(peer.send(bytes));
+                settle();
+            }
+        }
+        settle();
+        EXPECT_EQ(l.got, c.got);
+        // The window listens on for everyone else.
+        l.got.clear();
+        ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 42, 0, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l.got.size() == 1; }, 5000));
+        EXPECT_EQ(l.got[0], (Received{42, 0, 0}));
     }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST_F(WindowClassChannel, SilentSendersHoldNothingUpAndCloseWithTheRegistration)
+{
+    Listener l(nullptr, QStringLiteral("TfmScrConfig"));
+    const QString path = l.reg->socketPath();
+    RawPeer silent(path);
+    RawPeer halfway(path);
+    ASSERT_GE(silent.fd, 0);
+    ASSERT_TRUE(halfway.send(wireRecord(1, 3, 4, 5).left(10)));
     settle();
-    EXPECT_TRUE(l.got.empty());
-    ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
+
+    ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1, 2, 3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return l.got.size() == 1; }, 5000));
+    EXPECT_TRUE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
+    // The unfinished record waits for its rest.
+    ASSERT_TRUE(halfway.send(wireRecord(1, 3, 4, 5).mid(10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.got.size() == 2; }, 5000));
+    EXPECT_EQ(l.got[1], (Received{3, 4, 5}));
+
+    // Ending the registration removes the socket and closes the connections still open.
+    l.reg.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(silent.readToEnd(), QByteArray());
+    EXPECT_EQ(halfway.readToEnd(), QByteArray());
+    settle();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST_F(WindowClassChannel, PostsReachAPlainSocketOfTheClassAsRecords)
+{
+    // A peer built without this library listens where a window of class
+    // "Tfm Raw.1" with slot 3 does: the class name lower-cased and percent-encoded,
+    // dots included, then the slot number.
+    const QString folder = kv::tempDir() + QStringLiteral("windows/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int listening = rawListener(unixAddress(folder + QStringLiteral("tfm%20raw%2E1.3")), 8);
+    ASSERT_GE(listening, 0) << strerror(errno);
+
+    EXPECT_TRUE(kv::findWindowClass(QStringLiteral("TFM RAW.1")));
+    EXPECT_TRUE(kv::postToWindowClass(QStringLiteral("Tfm Raw.1"), 0x01020304, -2, 0x1122334455667788));
+    EXPECT_TRUE(kv::raiseWindowClass(QStringLiteral("tfm raw.1")));
+    EXPECT_FALSE(kv::findWindowClass(QStringLiteral("Tfm Raw")));
+
+    std::vector<QByteArray> received;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = accept(listening, nullptr, nullptr);
+        ASSERT_GE(fd, 0);
+        const RawPeer peer(fd);
+        received.push_back(peer.readToEnd());
+    }
+    close(listening);
+    const QByteArray message = QByteArray("MWVK\x01\0\0\0\x04\x03\x02\x01\0\0\0\0", 16) +
+                               QByteArray("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x88\x77\x66\x55\x44\x33\x22\x11", 16);
+    const QByteArray raise = QByteArray("MWVK\x02", 5) + QByteArray(27, '\0');
+    EXPECT_EQ(received, (std::vector<QByteArray>{QByteArray(), message, raise}))
+        << "the look-up only connects; each post is one record on a connection of its own";
+}
+
+TEST_F(WindowClassChannel, ASocketThatTakesNoConnectionCountsAsNoWindow)
+{
+    // Its holder hangs: its queue of waiting connections is full and nothing takes them.
+    QString path;
+    {
+        auto first = kv::registerWindowClass(nullptr, QStringLiteral("TfmScrConfig"));
+        path = first->socketPath();
+    }
+    const int stuck = rawListener(unixAddress(path), 0);
+    ASSERT_GE(stuck, 0) << strerror(errno);
+    std::vector<std::unique_ptr<RawPeer>> waiting;
+    for (int i = 0; i < 16; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(path, SOCK_NONBLOCK));
+        if (waiting.back()->fd < 0)
+            break;
+    }
+    ASSERT_EQ(waiting.back()->error, EAGAIN) << "the queue filled up";
+
+    EXPECT_FALSE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
+    EXPECT_FALSE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
+
+    Listener fresh(nullptr, QStringLiteral("TfmScrConfig"));
+    EXPECT_EQ(fresh.reg->socketPath(), path);
+    ASSERT_TRUE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.got.size() == 1; }, 5000));
+    close(stuck);
+}
+
+TEST_F(WindowClassChannel, EndingARegistrationLeavesASocketThatTookItsPlace)
+{
+    // A window that hung long enough to count as gone had its socket replaced by
+    // another window's; when it ends at last, the newer socket stays reachable.
+    auto hung = kv::registerWindowClass(nullptr, QStringLiteral("TfmScrConfig"));
+    const QString path = hung->socketPath();
+    ASSERT_TRUE(QFile::remove(path));
+    const int newer = rawListener(unixAddress(path), 8);
+    ASSERT_GE(newer, 0) << strerror(errno);
+    hung.reset();
+    EXPECT_TRUE(QFileInfo(path).exists());
+    EXPECT_TRUE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
+    close(newer);
+}
+
+TEST_F(WindowClassChannel, ASocketPathTooLongForAnAddressIsAnError)
+{
+    // The private folder deep enough that no socket address holds the path.
+    const QString deep = box.path(QStringLiteral("tmp/") + QString(100, u'd'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    qputenv("KV_TEMP_DIR", QFile::encodeName(deep)); // the sandbox puts it back
+    try {
+        kv::registerWindowClass(nullptr, QStringLiteral("TfmScrConfig"));
+        ADD_FAILURE() << "registered";
+    } catch (const kv::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot register the window class \"TfmScrConfig\": ")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("too long"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
+    EXPECT_FALSE(kv::postToWindowClass(QStringLiteral("TfmScrConfig"), 1123, 99, 99));
+    const QDir channel(kv::tempDir() + QStringLiteral("windows/"));
+    EXPECT_TRUE(channel.entryList({QStringLiteral("tfm*")}, QDir::System).isEmpty()) << "no socket was left";
 }
 
 TEST_F(WindowClassChannel, AHandlerThatRunsTheEventLoopIsSafe)
