@@ -49,6 +49,12 @@ bool isStillFile(const QString &path)
     return ext == QLatin1String(".JPG") || ext == QLatin1String(".BMP") || ext == QLatin1String(".GIF");
 }
 
+std::unique_ptr<TProjectPreload> &offeredFirstPicture()
+{
+    static std::unique_ptr<TProjectPreload> offered;
+    return offered;
+}
+
 // A still picture as a 32-bit image; null when it cannot be read.
 QImage readStill(const QString &path)
 {
@@ -175,8 +181,10 @@ void TKVfmScrSvr::ChoosePictures()
         NextPictureIndex();
         NextFile = Playlist.at(PlaylistIndex);
         KeepAspect = s.Proportional;
+        std::unique_ptr<TProjectPreload> offered = std::move(offeredFirstPicture());
         if (!isStillFile(NextFile))
-            m_preload = std::make_unique<TProjectPreload>(NextFile);
+            m_preload = offered && offered->Holds(NextFile) ? std::move(offered)
+                                                             : std::make_unique<TProjectPreload>(NextFile);
     }
 }
 
@@ -675,6 +683,16 @@ void runShow(TKVCProject &project, const QString &dataFolder, bool pictureChoice
 }
 
 } // namespace
+
+bool IsStillPictureFile(const QString &path)
+{
+    return isStillFile(path);
+}
+
+void OfferFirstPicture(std::unique_ptr<TProjectPreload> preload)
+{
+    offeredFirstPicture() = std::move(preload);
+}
 
 void RunScreensaver(TKVCProject &project, const QString &dataFolder)
 {

@@ -181,6 +181,16 @@ private:
     bool m_shownScaled = false;
 };
 
+// Whether the show takes 'path' for a still picture (by its extension) rather
+// than for a living picture.
+bool IsStillPictureFile(const QString &path);
+
+// A read of the living picture that the next show most likely starts with, begun
+// early (KVCSaver begins it while its application is set up). The next window to
+// choose its first picture takes it when it chose that file, and otherwise reads
+// its own; nullptr withdraws an offer nobody took.
+void OfferFirstPicture(std::unique_ptr<TProjectPreload> preload);
+
 // Shows the project's pictures full screen until input ends the show. An empty
 // picture list says "No image found in Images List." and shows nothing. The
 // per-screensaver settings file of the running program applies first.
