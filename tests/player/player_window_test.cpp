@@ -805,6 +805,56 @@ TEST_F(PlayerWindow, EveryFrameOnTheWindowIsTheGeneratorsOutput)
     }
 }
 
+// With a start made before it, the window fits and prepares the first picture on
+// a thread while it is shown. Stretched, with ripples and snow (which draw random
+// numbers), the frames are those of a window that does it all in turn itself.
+TEST_F(PlayerWindow, AFirstPicturePreparedWhileTheWindowShowsGivesTheFramesOfOneMadeInTurn)
+{
+    const struct {
+        const char *name;
+        kvtest::ProjectShape shape;
+        QStringList config;
+    } cases[] = {
+        {"stretched", {.width = 200, .height = 150, .waterTop = 90}, {"STRETCH=1", "PROPORTIONAL=1"}},
+        {"snow", {.weatherKind = 1}, {"STRETCH=0"}},
+        {"rain, stretched out of proportion",
+         {.width = 160, .height = 200, .waterTop = 120, .weatherKind = 2},
+         {"STRETCH=1", "PROPORTIONAL=0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sea = project("sea.kvp", c.shape);
+        settings({sea}, QStringList{"RANDOM=0", "SEQUENTIAL=1", "TRANSITION EFFECT=0", "DURATION=60"} + c.config);
+        const auto frames = [&](bool made) {
+            kv::FakeClock clock; // the same seeds for both
+            kv::setClock(&clock);
+            std::vector<QImage> shown;
+            {
+                TfmScrSvr w;
+                w.OnFrame = [&](qint64) {
+                    if (shown.size() < 4)
+                        shown.push_back(w.Generator->GetOutput().copy());
+                };
+                if (made)
+                    w.UseStart(TShowStart::Make());
+                EXPECT_TRUE(w.Start());
+                for (int i = 0; i < 200 && shown.size() < 4; ++i)
+                    pump(5);
+                w.close();
+            }
+            kv::setClock(nullptr);
+            return shown;
+        };
+        const std::vector<QImage> inTurn = frames(false);
+        const std::vector<QImage> prepared = frames(true);
+        ASSERT_EQ(inTurn.size(), 4u);
+        ASSERT_EQ(prepared.size(), inTurn.size());
+        for (size_t i = 0; i < inTurn.size(); ++i)
+            EXPECT_TRUE(prepared[i] == inTurn[i]) << "frame " << i;
+        EXPECT_FALSE(inTurn[0] == inTurn[3]) << "nothing moves";
+    }
+}
+
 // The show's settings and first picture may be chosen, and that picture read,
 // before the window exists (KVScr does so while the application starts): the
 // window then shows the very picture, playlist and first frame it shows when it
