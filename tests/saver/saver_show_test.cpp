@@ -309,6 +309,47 @@ TEST_F(SaverShow, AnOfferedReadIsTakenOnlyByAShowThatStartsWithItsFile)
     EXPECT_EQ(firstFrame().second.size(), QSize(200, 150));
 }
 
+// The show fits and prepares its first living picture on a thread while its
+// window is shown, unless music starts first (it draws random numbers before the
+// picture is prepared): the frames are the same either way.
+TEST_F(SaverShow, AFirstPicturePreparedWhileTheWindowShowsGivesTheFramesOfOneMadeInTurn)
+{
+    const struct {
+        const char *name;
+        kvtest::ProjectShape shape;
+        bool stretch;
+    } cases[] = {
+        {"stretched", {.width = 200, .height = 150, .waterTop = 90}, true},
+        {"snow", {.weatherKind = 1}, false},
+        {"rain, stretched", {.width = 160, .height = 200, .waterTop = 120, .weatherKind = 2}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures({living("sea.kvp", c.shape)});
+        project.Setting.Stretch = c.stretch;
+        const auto frames = [&](bool music) {
+            kv::FakeClock fresh; // the same seeds for both
+            kv::setClock(&fresh);
+            project.Setting.Music = music;
+            project.Setting.MusicFile = music ? "a.mp3;" : "";
+            auto w = start();
+            std::vector<QImage> shown;
+            for (int i = 0; i < 4; ++i) {
+                w->AppIdle();
+                shown.push_back(w->Generator->GetOutput().copy());
+            }
+            kv::setClock(&clock);
+            return shown;
+        };
+        const std::vector<QImage> inTurn = frames(true);
+        const std::vector<QImage> prepared = frames(false);
+        ASSERT_EQ(prepared.size(), inTurn.size());
+        for (size_t i = 0; i < inTurn.size(); ++i)
+            EXPECT_TRUE(prepared[i] == inTurn[i]) << "frame " << i;
+        EXPECT_FALSE(inTurn[0] == inTurn[3]) << "nothing moves";
+    }
+}
+
 TEST_F(SaverShow, ADurationBelowOneSecondCountsAsOne)
 {
     pictures({still("a.jpg", {64, 48}), still("b.jpg", {64, 48})});
