@@ -167,12 +167,14 @@ int RunKVScr(int argc, char **argv)
         } catch (...) {
         }
     }
-    // So is the project the settings window previews first.
+
+    QApplication app(argc, argv);
+    // The project the settings window previews first is read while the rest of
+    // the program and the window are set up. Not before the application object:
+    // a read alongside Qt's own set-up slows that down more than it gains.
     std::unique_ptr<TProjectPreload> settingsPreview;
     if (d.Mode == TScrMode::Settings)
         settingsPreview = BeginSettingsPreview();
-
-    QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();
     kv::setProgramTitle(kAppTitle);

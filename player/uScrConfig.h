@@ -319,8 +319,8 @@ private:
 };
 
 // Begins reading the project the settings window shows first, with its still
-// preview, on a thread of its own: KVScr begins it before its application is set
-// up. nullptr when the settings cannot be read or the catalog is empty.
+// preview, on a thread of its own: KVScr begins it as soon as its application
+// object is made. nullptr when the settings cannot be read or the catalog is empty.
 std::unique_ptr<TProjectPreload> BeginSettingsPreview();
 
 // The settings mode of KVScr: the window as the program's main window until it closes.

@@ -468,8 +468,8 @@ TEST_F(SettingsPages, TheTestSoundPlaysAtTheBarsVolume)
     EXPECT_EQ(ui.shown.size(), 1u);
 }
 
-// KVScr begins reading the window's first preview before its application is set
-// up. The window shows the very preview it shows when it reads the project itself,
+// KVScr begins reading the window's first preview before it makes the window.
+// The window shows the very preview it shows when it reads the project itself,
 // and leaves a read of another file than the one it shows first unused.
 TEST_F(SettingsPages, APreviewBegunBeforeTheWindowShowsWhatTheWindowReadsItself)
 {
