@@ -3,7 +3,6 @@
 #include "engine/uConfig.h"
 #include "engine/uGraphicUtil.h"
 #include "engine/uKVProject.h"
-#include "engine/uPreparedPicture.h"
 #include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uResizer.h"
@@ -174,7 +173,6 @@ TfmScrSvr::~TfmScrSvr()
 
 bool TfmScrSvr::Start()
 {
-    prepareFirstPicture();
     showOverScreen();
     bool ok = false;
     m_inStep = true;
@@ -250,8 +248,6 @@ bool TfmScrSvr::FormShow()
     // Frames render on this thread while they fit the frame period there.
     Generator->FrameBudgetMs = kFrameMs;
     const bool loaded = LoadPicture();
-    m_prepared.reset();
-    m_adopted.reset();
     m_start.reset();
     if (!loaded)
         return false;
@@ -292,41 +288,8 @@ void TfmScrSvr::UseStart(std::unique_ptr<TShowStart> start)
     m_start = std::move(start);
 }
 
-TfmScrSvr::TFit TfmScrSvr::currentFit() const
-{
-    return {PictureTargetSize(DirectX, Stretch, m_imageQuality, ScreenSize()), KeepAspect, Speed};
-}
-
-void TfmScrSvr::prepareFirstPicture()
-{
-    if (Tag != kTagScreensaver || !m_start || !m_start->Config || !m_start->Preload ||
-        !m_start->Preload->Holds(m_start->FirstFile))
-        return;
-    // The settings as FormShow takes them.
-    const TConfig &config = *m_start->Config;
-    const TFit fit{PictureTargetSize(config.GetDirectX(), config.GetStretch(), config.GetImageQuality(), ScreenSize()),
-                   config.GetProportional(), config.GetSpeed()};
-    m_preparedFit = fit;
-    m_prepared = std::make_unique<TPreparedPicture>(
-        *m_start->Preload, fit.Speed,
-        [fit](TProject &project) {
-            if (fit.Target)
-                ResizeProject(fit.KeepAspect, project, fit.Target->width(), fit.Target->height());
-        },
-        [](TWaveGenerator &generator) { generator.FrameBudgetMs = kFrameMs; });
-}
-
 TLoadOutcome TfmScrSvr::loadProject(const QString &path)
 {
-    // The prepared picture is taken or dropped (waiting for its thread) before
-    // the preload it works on is looked at.
-    if (const std::unique_ptr<TPreparedPicture> prepared = std::move(m_prepared);
-        prepared && prepared->Path() == path && m_preparedFit == currentFit()) {
-        TLoadOutcome outcome;
-        m_adopted = prepared->TakeInto(*Project, outcome);
-        if (m_adopted)
-            return outcome;
-    }
     if (m_start && m_start->Preload && m_start->Preload->Holds(path))
         return m_start->Preload->TakeInto(*Project);
     return Project->TryLoadFromFile(path);
@@ -404,29 +367,21 @@ bool TfmScrSvr::LoadPicture()
     FrameHeight = Project->Picture.height();
     const QSize screen = ScreenSize();
     const std::optional<QSize> target = PictureTargetSize(DirectX, Stretch, m_imageQuality, screen);
-    // A picture prepared while the window was shown is fitted and prepared already.
-    std::unique_ptr<TWaveGenerator> adopted = std::move(m_adopted);
-    const bool prepared = adopted != nullptr;
     if (DirectX) {
         FrameWidth = screen.width();
         FrameHeight = screen.height();
-        if (target && !prepared)
+        if (target)
             ResizeProject(KeepAspect, *Project, target->width(), target->height());
     } else if (target) {
-        if (!prepared)
-            ResizeProject(KeepAspect, *Project, target->width(), target->height());
+        ResizeProject(KeepAspect, *Project, target->width(), target->height());
         FrameWidth = Project->Picture.width();
         FrameHeight = Project->Picture.height();
     }
     Stage = QStringLiteral("4");
-    if (prepared)
-        Generator = std::move(adopted);
     Generator->SetProject(Project);
     Stage = QStringLiteral("5");
-    if (!prepared) {
-        Generator->SetWeather(false);
-        Generator->Prepare();
-    }
+    Generator->SetWeather(false);
+    Generator->Prepare();
     if (Project->Weather.Kind > 0)
         Generator->SetWeather(true);
     m_fullNext = true; // a new picture goes to the screen whole

@@ -24,7 +24,6 @@
 class TConfig;
 class TMusicList;
 class TProject;
-class TPreparedPicture;
 class TProjectPreload;
 class TSoundEffect;
 class TWaveGenerator;
@@ -201,20 +200,6 @@ private:
     TLoadOutcome loadProject(const QString &path);
 
     std::unique_ptr<TShowStart> m_start; // until the first picture is loaded
-    // The fit of a picture to the show, and whether two fits give the same picture.
-    struct TFit {
-        std::optional<QSize> Target;
-        bool KeepAspect = true;
-        int Speed = 100;
-        bool operator==(const TFit &) const = default;
-    };
-    TFit currentFit() const;
-    // The start's first picture made ready while the window is shown (it works on
-    // m_start's preload, so it goes first), and the fit it was made for.
-    void prepareFirstPicture();
-    std::unique_ptr<TPreparedPicture> m_prepared;
-    TFit m_preparedFit;
-    std::unique_ptr<TWaveGenerator> m_adopted; // taken from m_prepared by loadProject
     QImage m_transitionOld; // the screen before a picture change
     std::unique_ptr<TProject> m_ownProject;
     std::unique_ptr<TConfig> m_ownConfig;

@@ -805,10 +805,10 @@ TEST_F(PlayerWindow, EveryFrameOnTheWindowIsTheGeneratorsOutput)
     }
 }
 
-// With a start made before it, the window fits and prepares the first picture on
-// a thread while it is shown. Stretched, with ripples and snow (which draw random
-// numbers), the frames are those of a window that does it all in turn itself.
-TEST_F(PlayerWindow, AFirstPicturePreparedWhileTheWindowShowsGivesTheFramesOfOneMadeInTurn)
+// A start made before the window (its first picture read on a thread) gives the
+// frames of a window that makes its start itself: stretched, with ripples, snow
+// and rain (which draw random numbers).
+TEST_F(PlayerWindow, AStartMadeBeforeTheWindowGivesTheFramesOfOneTheWindowMakes)
 {
     const struct {
         const char *name;
@@ -845,13 +845,13 @@ TEST_F(PlayerWindow, AFirstPicturePreparedWhileTheWindowShowsGivesTheFramesOfOne
             kv::setClock(nullptr);
             return shown;
         };
-        const std::vector<QImage> inTurn = frames(false);
-        const std::vector<QImage> prepared = frames(true);
-        ASSERT_EQ(inTurn.size(), 4u);
-        ASSERT_EQ(prepared.size(), inTurn.size());
-        for (size_t i = 0; i < inTurn.size(); ++i)
-            EXPECT_TRUE(prepared[i] == inTurn[i]) << "frame " << i;
-        EXPECT_FALSE(inTurn[0] == inTurn[3]) << "nothing moves";
+        const std::vector<QImage> itself = frames(false);
+        const std::vector<QImage> before = frames(true);
+        ASSERT_EQ(itself.size(), 4u);
+        ASSERT_EQ(before.size(), itself.size());
+        for (size_t i = 0; i < itself.size(); ++i)
+            EXPECT_TRUE(before[i] == itself[i]) << "frame " << i;
+        EXPECT_FALSE(itself[0] == itself[3]) << "nothing moves";
     }
 }
 
