@@ -5,8 +5,7 @@
 #include <QThread>
 #include <QThreadPool>
 
-TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive)
-    : m_path(path), m_derive(std::move(derive))
+void TProjectPreload::ClaimMainThread()
 {
     // Qt takes the first thread that uses its objects for the main thread, and
     // keeps a thread pool (Qt's shared one, which image scaling uses, and ours of
@@ -17,6 +16,12 @@ TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const
     QThread::currentThread();
     QThreadPool::globalInstance();
     kv::makeBandPool();
+}
+
+TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive)
+    : m_path(path), m_derive(std::move(derive))
+{
+    ClaimMainThread();
     m_thread = std::thread([this] {
         m_outcome = m_project.TryLoadFromFile(m_path);
         if (!m_outcome.ok() || !m_derive)

@@ -20,6 +20,10 @@ public:
     explicit TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive = {});
     // Waits for the read.
     ~TProjectPreload();
+    // Makes the calling thread Qt's main thread and gives it the thread pools
+    // (see the constructor). A caller that makes a preload on a thread of its own
+    // before the application object exists calls this on the main thread first.
+    static void ClaimMainThread();
     TProjectPreload(const TProjectPreload &) = delete;
     TProjectPreload &operator=(const TProjectPreload &) = delete;
 

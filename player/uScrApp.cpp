@@ -3,6 +3,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
+#include "engine/uProjectPreload.h"
 #include "player/uAbout.h"
 #include "player/uInstallSamples.h"
 #include "platform/core/InstanceLock.h"
@@ -26,9 +27,9 @@ const QString kAppTitle = QStringLiteral("Kelvara Screensaver");
 const QString kInstallerTitle = QStringLiteral("Kelvara Screen Saver");
 
 // The settings window (switch C, no argument, and after other modes under ".EXE").
-int runSettingsWindow()
+int runSettingsWindow(std::unique_ptr<TProjectPreload> preview)
 {
-    return RunSettingsWindow();
+    return RunSettingsWindow(std::move(preview));
 }
 
 // "/INSTALL": seeds the shared settings without any window, regardless of the
@@ -168,6 +169,12 @@ int RunKVScr(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // The project the settings window previews first is read while the rest of
+    // the program and the window are set up. Not before the application object:
+    // a read alongside Qt's own set-up slows that down more than it gains.
+    std::unique_ptr<TProjectPreload> settingsPreview;
+    if (d.Mode == TScrMode::Settings)
+        settingsPreview = BeginSettingsPreview();
     kv::initUiFont();
     kv::installStartStyle();
     kv::setProgramTitle(kAppTitle);
@@ -183,6 +190,6 @@ int RunKVScr(int argc, char **argv)
     }
     // A program asked to end leaves out the settings window that follows the show.
     if (d.SettingsAfter && !kv::endRequested())
-        rc = runSettingsWindow();
+        rc = runSettingsWindow(std::move(settingsPreview));
     return rc;
 }

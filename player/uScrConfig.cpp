@@ -154,7 +154,9 @@ QImage stillPreview(const QImage &picture)
 
 // ---- creation and destruction ----
 
-TfmScrConfig::TfmScrConfig(QWidget *parent)
+TfmScrConfig::TfmScrConfig(QWidget *parent) : TfmScrConfig(parent, nullptr) {}
+
+TfmScrConfig::TfmScrConfig(QWidget *parent, std::unique_ptr<TProjectPreload> firstPreview)
     : QDialog(parent),
       m_picker("TfmScrConfig.tmrTransTimer", QSize(kConfigPreviewWidth, kConfigPreviewHeight),
                 [this](const QImage &frame) { showPreview(frame); })
@@ -166,7 +168,7 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
     PreviewProject = std::make_unique<TProject>();
     Config = std::make_unique<TConfig>();
     takeCatalogPaths();
-    startFirstPreview();
+    startFirstPreview(std::move(firstPreview));
     // The effect preview's pictures are decoded while the window is built.
     std::future<std::array<QImage, 2>> samples = std::async(std::launch::async, &TfmScrConfig::samplePictures);
 
@@ -261,18 +263,8 @@ TfmScrConfig::TfmScrConfig(QWidget *parent)
         size = size.boundedTo(s->availableGeometry().size());
     resize(size);
 
-    // The package installer asks a running settings window to reload its list.
-    try {
-        m_class = kv::registerWindowClass(this, kSettingsWindowClass);
-        // Handled from the event loop, not inside the channel's read: a reload
-        // processes events while it reads headers, and the channel's socket must
-        // not be read (or go away) under its own reader.
-        m_class->setHandler([this](quint32 m, qint64 w, qint64 l) {
-            QTimer::singleShot(0, this, [this, m, w, l] { AppMessage(m, w, l); });
-        });
-    } catch (const kv::Error &) {
-        // No private temporary folder: the window works, only without reloads.
-    }
+    // The window class that lets the package installer ask for a reload is
+    // registered once the window is on the screen (registerClass).
 }
 
 TfmScrConfig::~TfmScrConfig()
@@ -384,6 +376,45 @@ void TfmScrConfig::showEvent(QShowEvent *event)
         FormShow();
 }
 
+void TfmScrConfig::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Registering takes a lock file written through to the disk, which the first
+    // paint need not wait for.
+    if (!m_classAsked) {
+        m_classAsked = true;
+        QTimer::singleShot(0, this, [this] { registerClass(); });
+    }
+}
+
+void TfmScrConfig::registerClass()
+{
+    // The package installer asks a running settings window to reload its list.
+    try {
+        m_class = kv::registerWindowClass(this, kSettingsWindowClass);
+        // Handled from the event loop, not inside the channel's read: a reload
+        // processes events while it reads headers, and the channel's socket must
+        // not be read (or go away) under its own reader.
+        m_class->setHandler([this](quint32 m, qint64 w, qint64 l) {
+            QTimer::singleShot(0, this, [this, m, w, l] { AppMessage(m, w, l); });
+        });
+    } catch (const kv::Error &) {
+        // No private temporary folder: the window works, only without reloads.
+        return;
+    }
+    // A project added to the list before the window could hear about it is
+    // taken up as the installer's message would have been.
+    kv::guarded("TfmScrConfig.registerClass", [&] {
+        const TConfig disk(Config->FileName());
+        if (!disk.ReadError().isEmpty())
+            return;
+        QStringList onDisk;
+        disk.GetCatalog(onDisk);
+        if (CatalogPaths(onDisk) != m_taken)
+            AppMessage(kReloadCatalogMessage, 0, kReloadCatalogParam);
+    });
+}
+
 void TfmScrConfig::FormShow()
 {
     if (m_shown)
@@ -401,25 +432,52 @@ void TfmScrConfig::FormShow()
         m_firstPreview->Expire();
 }
 
-void TfmScrConfig::startFirstPreview()
+namespace {
+
+// The entry the window shows first: the RUN entry, else the first; empty without any.
+QString firstPreviewPath(const TConfig &config)
 {
     QStringList entries;
-    Config->GetCatalog(entries);
-    if (entries.isEmpty())
-        return;
-    const QString run = Config->GetRunFile();
+    config.GetCatalog(entries);
+    const QString run = config.GetRunFile();
     QString path;
     for (const QString &entry : entries) {
         TCatalogRow row;
         row.Entry = entry;
         if (path.isEmpty())
             path = row.Path();
-        if (!run.isEmpty() && row.Path() == run) {
-            path = run;
-            break;
-        }
+        if (!run.isEmpty() && row.Path() == run)
+            return run;
     }
-    m_firstPreview = std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
+    return path;
+}
+
+std::unique_ptr<TProjectPreload> previewRead(const QString &path)
+{
+    return std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
+}
+
+} // namespace
+
+void TfmScrConfig::startFirstPreview(std::unique_ptr<TProjectPreload> begun)
+{
+    const QString path = firstPreviewPath(*Config);
+    if (path.isEmpty())
+        return;
+    m_firstPreview = begun && begun->Holds(path) ? std::move(begun) : previewRead(path);
+}
+
+std::unique_ptr<TProjectPreload> BeginSettingsPreview()
+{
+    try {
+        const TConfig config;
+        const QString path = firstPreviewPath(config);
+        if (!path.isEmpty())
+            return previewRead(path);
+    } catch (...) {
+        // The window reads the settings itself, and meets the failure there.
+    }
+    return nullptr;
 }
 
 void TfmScrConfig::takeCatalogPaths()
@@ -1034,11 +1092,11 @@ void TfmScrConfig::SavePlaylist1Click()
     });
 }
 
-int RunSettingsWindow()
+int RunSettingsWindow(std::unique_ptr<TProjectPreload> preview)
 {
     int rc = 0;
-    if (!kv::guarded("KVScr", [] {
-            TfmScrConfig w;
+    if (!kv::guarded("KVScr", [&preview] {
+            TfmScrConfig w(nullptr, std::move(preview));
             w.exec();
         }))
         rc = 1;

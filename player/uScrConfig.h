@@ -62,9 +62,12 @@ class TfmScrConfig : public QDialog {
     TEffectPicker m_picker;
 
 public:
-    // FormCreate: reads the settings file and registers the window class
-    // "TfmScrConfig" so the package installer can ask for a reload.
+    // FormCreate: reads the settings file. Once painted, the window registers the
+    // window class "TfmScrConfig" so the package installer can ask for a reload.
     explicit TfmScrConfig(QWidget *parent = nullptr);
+    // 'firstPreview' is a read begun before the window (BeginSettingsPreview); the
+    // window takes it when it shows that file first, and otherwise reads its own.
+    TfmScrConfig(QWidget *parent, std::unique_ptr<TProjectPreload> firstPreview);
     // FormDestroy.
     ~TfmScrConfig() override;
 
@@ -260,6 +263,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -287,9 +291,13 @@ private:
     bool loadEntryProject(TProject &project, int row);
     // The paths of [CATALOG] as the file held them when the window last read or wrote it.
     void takeCatalogPaths();
+    // Registers the window class "TfmScrConfig" (after the first paint), then
+    // reloads the list when the file's changed since the window read it.
+    void registerClass();
     // Starts reading the project the window will show first (the RUN entry, else
-    // the first), with its still preview, while the window is built.
-    void startFirstPreview();
+    // the first), with its still preview, while the window is built; takes
+    // 'begun' instead when it reads that file.
+    void startFirstPreview(std::unique_ptr<TProjectPreload> begun);
     void addFile(const QString &file);
     // Writes Config to the file; a failure is shown and false returned.
     bool updateFile();
@@ -297,6 +305,7 @@ private:
     TCatalogModel *m_model = nullptr;
     std::unique_ptr<TSoundEffect> m_effects;
     std::unique_ptr<kv::WindowClassRegistration> m_class;
+    bool m_classAsked = false;
     QImage m_preview;
     // The first shown entry, read meanwhile; used by the first show only.
     std::unique_ptr<TProjectPreload> m_firstPreview;
@@ -309,6 +318,11 @@ private:
     QString m_reporting;          // the path whose corrupted message is open
 };
 
+// Begins reading the project the settings window shows first, with its still
+// preview, on a thread of its own: KVScr begins it as soon as its application
+// object is made. nullptr when the settings cannot be read or the catalog is empty.
+std::unique_ptr<TProjectPreload> BeginSettingsPreview();
+
 // The settings mode of KVScr: the window as the program's main window until it closes.
-// Returns the exit code.
-int RunSettingsWindow();
+// 'preview' is what BeginSettingsPreview began, if anything. Returns the exit code.
+int RunSettingsWindow(std::unique_ptr<TProjectPreload> preview);

@@ -4,6 +4,7 @@
 #include "engine/uCommonUtil.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
+#include "engine/uPreparedPicture.h"
 #include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uResample.h"
@@ -47,6 +48,12 @@ bool isStillFile(const QString &path)
 {
     const QString ext = kv::extractFileExt(path).toUpper();
     return ext == QLatin1String(".JPG") || ext == QLatin1String(".BMP") || ext == QLatin1String(".GIF");
+}
+
+std::unique_ptr<TProjectPreload> &offeredFirstPicture()
+{
+    static std::unique_ptr<TProjectPreload> offered;
+    return offered;
 }
 
 // A still picture as a 32-bit image; null when it cannot be read.
@@ -127,6 +134,8 @@ void TKVfmScrSvr::Start()
 {
     m_inStep = true;
     const bool chosen = kv::guarded("TKVfmScrSvr.FormShow", [this] { ChoosePictures(); });
+    if (chosen)
+        prepareFirstPicture();
     showOverScreen();
     if (chosen)
         kv::guarded("TKVfmScrSvr.FormShow", [this] { SetUp(); });
@@ -175,9 +184,38 @@ void TKVfmScrSvr::ChoosePictures()
         NextPictureIndex();
         NextFile = Playlist.at(PlaylistIndex);
         KeepAspect = s.Proportional;
+        std::unique_ptr<TProjectPreload> offered = std::move(offeredFirstPicture());
         if (!isStillFile(NextFile))
-            m_preload = std::make_unique<TProjectPreload>(NextFile);
+            m_preload = offered && offered->Holds(NextFile) ? std::move(offered)
+                                                             : std::make_unique<TProjectPreload>(NextFile);
     }
+}
+
+TKVfmScrSvr::TFit TKVfmScrSvr::currentFit() const
+{
+    TFit fit{std::nullopt, KeepAspect, Speed};
+    if (DirectX)
+        fit.Target = ImageQualitySize(DirectXQuality);
+    else if (Stretch)
+        fit.Target = ScreenSize();
+    return fit;
+}
+
+void TKVfmScrSvr::prepareFirstPicture()
+{
+    // Music draws random numbers when it starts, before the picture is prepared.
+    const TKVCSetting &s = CreatorProject->Setting;
+    if (!m_preload || !m_preload->Holds(NextFile) || (s.Music && !s.MusicFile.isEmpty()))
+        return;
+    const TFit fit = currentFit();
+    m_preparedFit = fit;
+    m_prepared = std::make_unique<TPreparedPicture>(
+        *m_preload, fit.Speed,
+        [fit](TProject &project) {
+            if (fit.Target)
+                ResizeProject(fit.KeepAspect, project, fit.Target->width(), fit.Target->height());
+        },
+        [](TWaveGenerator &generator) { generator.FrameBudgetMs = kFrameMs; });
 }
 
 void TKVfmScrSvr::SetUp()
@@ -202,6 +240,7 @@ void TKVfmScrSvr::SetUp()
         // Frames render on this thread while they fit the frame period there.
         Generator->FrameBudgetMs = kFrameMs;
         LoadPicture();
+        m_prepared.reset();
         m_preload.reset();
         LastChangeTick = now();
         setCursor(Qt::BlankCursor);
@@ -299,19 +338,30 @@ bool TKVfmScrSvr::LoadPicture()
         TProject loaded;
         if (!QFileInfo(NextFile).isFile())
             return false;
-        const bool preloaded = m_preload && m_preload->Holds(NextFile);
-        if (!(preloaded ? m_preload->TakeInto(loaded) : loaded.TryLoadFromFile(NextFile)).ok())
-            return false;
-        loaded.SetSpeed(Speed);
-        try {
-            if (DirectX) {
-                if (const auto q = ImageQualitySize(DirectXQuality))
-                    ResizeProject(KeepAspect, loaded, q->width(), q->height());
-            } else if (Stretch) {
-                ResizeProject(KeepAspect, loaded, screen.width(), screen.height());
+        // A first picture prepared while the window was shown is fitted and
+        // prepared already. It is taken or dropped (waiting for its thread) before
+        // the preload it works on is looked at.
+        std::unique_ptr<TWaveGenerator> adopted;
+        if (const std::unique_ptr<TPreparedPicture> prepared = std::move(m_prepared);
+            prepared && prepared->Path() == NextFile && m_preparedFit == currentFit()) {
+            TLoadOutcome outcome;
+            adopted = prepared->TakeInto(loaded, outcome);
+        }
+        if (!adopted) {
+            const bool preloaded = m_preload && m_preload->Holds(NextFile);
+            if (!(preloaded ? m_preload->TakeInto(loaded) : loaded.TryLoadFromFile(NextFile)).ok())
+                return false;
+            loaded.SetSpeed(Speed);
+            try {
+                if (DirectX) {
+                    if (const auto q = ImageQualitySize(DirectXQuality))
+                        ResizeProject(KeepAspect, loaded, q->width(), q->height());
+                } else if (Stretch) {
+                    ResizeProject(KeepAspect, loaded, screen.width(), screen.height());
+                }
+            } catch (...) {
+                return false;
             }
-        } catch (...) {
-            return false;
         }
         Generator->SetProject(nullptr);
         Project->TakeContentFrom(loaded);
@@ -320,9 +370,14 @@ bool TKVfmScrSvr::LoadPicture()
         StillBitmap = QImage();
         FrameWidth = DirectX ? screen.width() : Project->Picture.width();
         FrameHeight = DirectX ? screen.height() : Project->Picture.height();
+        const bool prepared = adopted != nullptr;
+        if (prepared)
+            Generator = std::move(adopted);
         Generator->SetProject(Project.get());
-        Generator->SetWeather(false);
-        Generator->Prepare();
+        if (!prepared) {
+            Generator->SetWeather(false);
+            Generator->Prepare();
+        }
         if (Project->Weather.Kind > 0)
             Generator->SetWeather(true);
         if (SoundOn) {
@@ -675,6 +730,16 @@ void runShow(TKVCProject &project, const QString &dataFolder, bool pictureChoice
 }
 
 } // namespace
+
+bool IsStillPictureFile(const QString &path)
+{
+    return isStillFile(path);
+}
+
+void OfferFirstPicture(std::unique_ptr<TProjectPreload> preload)
+{
+    offeredFirstPicture() = std::move(preload);
+}
 
 void RunScreensaver(TKVCProject &project, const QString &dataFolder)
 {

@@ -23,7 +23,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class TPreparedPicture;
 class TProjectPreload;
 class TKVCProject;
 class TMusicList;
@@ -169,6 +171,20 @@ private:
     void present(const QImage &bitmap, const QRect &to, bool scaled, bool whole);
 
     std::unique_ptr<TProjectPreload> m_preload; // of the first picture, until it is loaded
+    // The fit of a living picture to the show, and whether two fits give the same
+    // picture.
+    struct TFit {
+        std::optional<QSize> Target;
+        bool KeepAspect = true;
+        int Speed = 100;
+        bool operator==(const TFit &) const = default;
+    };
+    TFit currentFit() const;
+    // The first picture made ready while the window is shown (it works on
+    // m_preload, so it goes first), and the fit it was made for.
+    void prepareFirstPicture();
+    std::unique_ptr<TPreparedPicture> m_prepared;
+    TFit m_preparedFit;
     bool m_inStep = false;
     bool m_closePending = false;
     bool m_closed = false;
@@ -180,6 +196,16 @@ private:
     QRect m_shownRect;
     bool m_shownScaled = false;
 };
+
+// Whether the show takes 'path' for a still picture (by its extension) rather
+// than for a living picture.
+bool IsStillPictureFile(const QString &path);
+
+// A read of the living picture that the next show most likely starts with, begun
+// early (KVCSaver begins it while its application is set up). The next window to
+// choose its first picture takes it when it chose that file, and otherwise reads
+// its own; nullptr withdraws an offer nobody took.
+void OfferFirstPicture(std::unique_ptr<TProjectPreload> preload);
 
 // Shows the project's pictures full screen until input ends the show. An empty
 // picture list says "No image found in Images List." and shows nothing. The

@@ -2,6 +2,7 @@
 
 #include "creator/project/uCreatorProject.h"
 #include "engine/uCommonUtil.h"
+#include "engine/uProjectPreload.h"
 #include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
@@ -9,6 +10,7 @@
 #include "platform/core/UiSeam.h"
 #include "platform/core/XDisplay.h"
 #include "saver/FKVConfigWindow.h"
+#include "saver/FKVScrSvr.h"
 #include "saver/uKVCSaverData.h"
 #include "saver/uSaverServices.h"
 #include "saver/uSaverSettings.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextStream>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -77,6 +80,32 @@ int runPreview(const QString &programPath, const QString &windowArg)
     return 1;
 }
 
+// The screensaver's data taken out of the program file into a fresh work folder.
+struct TUnpacked {
+    TKVCProject Project;
+    TKVForms Skin;
+    std::optional<TSaverDataFolder> Folder;
+    QString Error; // why the data cannot be used; empty when it was unpacked
+    std::unique_ptr<TProjectPreload> FirstPicture; // of the show's one living picture
+};
+
+// Unpacks the data; for a show of a single living picture its read begins at once.
+std::unique_ptr<TUnpacked> unpack(const QString &programPath, bool show)
+{
+    auto data = std::make_unique<TUnpacked>();
+    try {
+        data->Folder.emplace(WorkFolderFor(programPath));
+        LoadScreensaverData(data->Project, data->Skin, programPath, data->Folder->Path());
+    } catch (const kv::Error &e) {
+        data->Error = e.message();
+        return data;
+    }
+    const QStringList &files = data->Project.FileList.Files;
+    if (show && files.size() == 1 && !IsStillPictureFile(files.first()))
+        data->FirstPicture = std::make_unique<TProjectPreload>(files.first());
+    return data;
+}
+
 } // namespace
 
 QString SaverProgramPath(const char *argv0)
@@ -117,6 +146,10 @@ int RunKVCSaver(int argc, char **argv)
         QTextStream(stderr) << kProgram << ": no X display (" << why << ").\n";
         return 1;
     }
+    // The data is unpacked on a thread of its own while the application is set up.
+    TProjectPreload::ClaimMainThread();
+    std::future<std::unique_ptr<TUnpacked>> unpacking =
+        std::async(std::launch::async, unpack, programPath, d.Mode == TSaverMode::Saver);
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();
@@ -126,18 +159,16 @@ int RunKVCSaver(int argc, char **argv)
     SetSkinWindowProgram(programPath, args.value(0));
     SetSaverProgram(programPath, args.value(0));
 
-    TKVCProject project;
-    TKVForms skin;
-    std::optional<TSaverDataFolder> folder;
-    try {
-        folder.emplace(WorkFolderFor(programPath));
-        LoadScreensaverData(project, skin, programPath, folder->Path());
-    } catch (const kv::Error &e) {
-        reportMissing(e.message());
+    const std::unique_ptr<TUnpacked> data = unpacking.get();
+    if (!data->Error.isEmpty()) {
+        reportMissing(data->Error);
         if (d.Mode == TSaverMode::Config)
-            kv::ui().message(nullptr, e.message(), kv::programTitle(), kv::MsgKind::Error);
+            kv::ui().message(nullptr, data->Error, kv::programTitle(), kv::MsgKind::Error);
         return 1;
     }
+    TKVCProject &project = data->Project;
+    TKVForms &skin = data->Skin;
+    std::optional<TSaverDataFolder> &folder = data->Folder;
     CurrentDataFolder = folder->Path();
     // Measurements ask to hear when the data is unpacked and loaded.
     if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
@@ -145,8 +176,10 @@ int RunKVCSaver(int argc, char **argv)
 
     int rc = 0;
     if (d.Mode == TSaverMode::Saver) {
+        OfferFirstPicture(std::move(data->FirstPicture));
         if (!kv::guarded("KVCSaver", [&] { SaverServices().RunScreensaver(project, folder->Path()); }))
             rc = 1;
+        OfferFirstPicture(nullptr);
     } else {
         if (!kv::guarded("KVCSaver", [&] { ShowConfigWindow(skin, project, QStringLiteral("MainWindow")); }))
             rc = 1;

@@ -1,6 +1,7 @@
 #include "solo/uSoloApp.h"
 
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "platform/core/EndSignals.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <future>
 #include <optional>
 
 namespace {
@@ -88,10 +90,11 @@ int runPreview(const QString &ownFile, const QString &windowArg, TInstanceLock *
     return 1;
 }
 
-int runPlayer(const QString &ownFile, bool windowed, std::unique_ptr<TSoloStart> start)
+int runPlayer(const QString &ownFile, bool windowed, std::future<std::unique_ptr<TSoloStart>> start)
 {
     TfmSoloScr w(ownFile, windowed);
-    w.UseStart(std::move(start));
+    if (start.valid())
+        w.UseStart(start.get());
     // Measurements ask to hear when the first frame is on the screen, and then
     // after every 100 frames.
     if (qEnvironmentVariableIntValue("KV_REPORT_FRAMES") == 1)
@@ -185,14 +188,19 @@ int RunSoloScr(int argc, char **argv)
         return 1;
     }
 
-    // The player's data is taken out, and its project read, while the application
-    // and the window are set up; a failure is met again, and reported, by the player.
-    std::unique_ptr<TSoloStart> soloStart;
+    // The player's data is taken out, and its project read, on a thread of its own
+    // while the application and the window are set up; a failure is met again, and
+    // reported, by the player.
+    std::future<std::unique_ptr<TSoloStart>> soloStart;
     if (d.Mode == TSoloMode::Player) {
-        try {
-            soloStart = TSoloStart::Make(own);
-        } catch (...) {
-        }
+        TProjectPreload::ClaimMainThread();
+        soloStart = std::async(std::launch::async, [own]() -> std::unique_ptr<TSoloStart> {
+            try {
+                return TSoloStart::Make(own);
+            } catch (...) {
+                return nullptr;
+            }
+        });
     }
 
     QApplication app(argc, argv);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <climits>
+#include <future>
 
 std::function<std::unique_ptr<TSoundEffect>()> TfmSoloScr::MakeEffects = [] {
     return std::make_unique<TSoundEffect>();
@@ -90,6 +91,15 @@ void TfmSoloScr::UseStart(std::unique_ptr<TSoloStart> start)
 
 bool TfmSoloScr::FormShow(QString &why)
 {
+    if (!setUp(why))
+        return false;
+    Generator->Prepare();
+    setUpAfterPrepare();
+    return true;
+}
+
+bool TfmSoloScr::setUp(QString &why)
+{
     Randomize();
     Settings = ReadSoloSettings(SoloSettingsPath(m_ownFile));
     const std::unique_ptr<TSoloStart> start = m_start ? std::move(m_start) : TSoloStart::Make(m_ownFile);
@@ -132,27 +142,36 @@ bool TfmSoloScr::FormShow(QString &why)
     }
     Project->SetSpeed(Settings.Speed);
     Generator->SetProject(Project.get());
-    Generator->Prepare();
-    if (Project->Weather.Kind > 0)
-        Generator->SetWeather(true);
     Mouse.Reset();
     LastFrameTick = 0;
     if (!Windowed) {
         setCursor(Qt::BlankCursor);
         m_cursorHidden = true;
     }
-    if (EntryCount > 1 && Settings.Sound) {
-        StartSounds();
-        ScheduleSounds();
-    }
     setWindowTitle(Project->Title);
     return true;
 }
 
+void TfmSoloScr::setUpAfterPrepare()
+{
+    if (Project->Weather.Kind > 0)
+        Generator->SetWeather(true);
+    if (EntryCount > 1 && Settings.Sound) {
+        StartSounds();
+        ScheduleSounds();
+    }
+}
+
 bool TfmSoloScr::Start(QString &why)
 {
-    if (!FormShow(why))
+    if (!setUp(why))
         return false;
+    // The generator is prepared on a thread of its own while the window is being
+    // shown. Nothing on this thread uses the generator, the project or the random
+    // numbers meanwhile (a paint shows black), so the frames are those that
+    // FormShow's set-up in one go gives.
+    m_preparing = true;
+    std::future<void> prepared = std::async(std::launch::async, [this] { Generator->Prepare(); });
     if (Windowed) {
         show();
     } else {
@@ -160,6 +179,10 @@ bool TfmSoloScr::Start(QString &why)
         raise();
         activateWindow();
     }
+    prepared.wait();
+    m_preparing = false;
+    prepared.get(); // a failure to prepare fails the start as it failed FormShow
+    setUpAfterPrepare();
     m_fullNext = true;
     m_frameTimer.start(0);
     return true;
@@ -265,7 +288,7 @@ void TfmSoloScr::PaintFrame()
 void TfmSoloScr::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    if (!Generator || Tag == kTagClosed || Generator->GetOutput().isNull()) {
+    if (!Generator || m_preparing || Tag == kTagClosed || Generator->GetOutput().isNull()) {
         p.fillRect(event->rect(), Qt::black);
         return;
     }

@@ -54,7 +54,8 @@ public:
     bool FormShow(QString &why);
     // FormShow takes its data from 'start' instead of extracting it itself.
     void UseStart(std::unique_ptr<TSoloStart> start);
-    // FormShow, then shows the window and starts the frame loop.
+    // FormShow, then shows the window and starts the frame loop; the generator is
+    // prepared while the window is shown.
     bool Start(QString &why);
 
     // One frame step: next frame, due sounds, painting. Errors are ignored.
@@ -115,6 +116,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // FormShow's set-up before and after the generator is prepared.
+    bool setUp(QString &why);
+    void setUpAfterPrepare();
     // The rows of the output that the last frame changed, in output coordinates.
     QRect changedRows() const;
 
@@ -125,5 +129,6 @@ private:
     bool m_closedDone = false;
     bool m_fullNext = true;
     bool m_cursorHidden = false;
+    bool m_preparing = false; // the generator is being prepared on another thread
     qint64 m_framesShown = 0;
 };

@@ -471,8 +471,9 @@ TEST_F(KVScrX11, EndSignalsEndTheShowAndTheSettingsWindowAsAClose)
     ASSERT_TRUE(settings.waitForStarted(5000));
     ASSERT_TRUE(waitFor([&] { return !kvtest::visibleWindows(QStringLiteral("^Screensaver Settings$")).isEmpty(); },
                         10000));
-    // It answers to the other programs meanwhile, through a socket there.
-    EXPECT_FALSE(leftInTheTempFolder().isEmpty());
+    // It answers to the other programs meanwhile, through a socket there (made
+    // once the window is painted).
+    EXPECT_TRUE(waitFor([&] { return !leftInTheTempFolder().isEmpty(); }, 5000));
     ASSERT_EQ(::kill(pid_t(settings.processId()), SIGHUP), 0);
     ASSERT_TRUE(settings.waitForFinished(5000));
     EXPECT_EQ(settings.exitStatus(), QProcess::NormalExit);

@@ -805,6 +805,56 @@ TEST_F(PlayerWindow, EveryFrameOnTheWindowIsTheGeneratorsOutput)
     }
 }
 
+// A start made before the window (its first picture read on a thread) gives the
+// frames of a window that makes its start itself: stretched, with ripples, snow
+// and rain (which draw random numbers).
+TEST_F(PlayerWindow, AStartMadeBeforeTheWindowGivesTheFramesOfOneTheWindowMakes)
+{
+    const struct {
+        const char *name;
+        kvtest::ProjectShape shape;
+        QStringList config;
+    } cases[] = {
+        {"stretched", {.width = 200, .height = 150, .waterTop = 90}, {"STRETCH=1", "PROPORTIONAL=1"}},
+        {"snow", {.weatherKind = 1}, {"STRETCH=0"}},
+        {"rain, stretched out of proportion",
+         {.width = 160, .height = 200, .waterTop = 120, .weatherKind = 2},
+         {"STRETCH=1", "PROPORTIONAL=0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sea = project("sea.kvp", c.shape);
+        settings({sea}, QStringList{"RANDOM=0", "SEQUENTIAL=1", "TRANSITION EFFECT=0", "DURATION=60"} + c.config);
+        const auto frames = [&](bool made) {
+            kv::FakeClock clock; // the same seeds for both
+            kv::setClock(&clock);
+            std::vector<QImage> shown;
+            {
+                TfmScrSvr w;
+                w.OnFrame = [&](qint64) {
+                    if (shown.size() < 4)
+                        shown.push_back(w.Generator->GetOutput().copy());
+                };
+                if (made)
+                    w.UseStart(TShowStart::Make());
+                EXPECT_TRUE(w.Start());
+                for (int i = 0; i < 200 && shown.size() < 4; ++i)
+                    pump(5);
+                w.close();
+            }
+            kv::setClock(nullptr);
+            return shown;
+        };
+        const std::vector<QImage> itself = frames(false);
+        const std::vector<QImage> before = frames(true);
+        ASSERT_EQ(itself.size(), 4u);
+        ASSERT_EQ(before.size(), itself.size());
+        for (size_t i = 0; i < itself.size(); ++i)
+            EXPECT_TRUE(before[i] == itself[i]) << "frame " << i;
+        EXPECT_FALSE(itself[0] == itself[3]) << "nothing moves";
+    }
+}
+
 // The show's settings and first picture may be chosen, and that picture read,
 // before the window exists (KVScr does so while the application starts): the
 // window then shows the very picture, playlist and first frame it shows when it

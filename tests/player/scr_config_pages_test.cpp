@@ -14,6 +14,7 @@
 #include "platform/effects/TransitionDemo.h"
 #include "platform/effects/Transitions.h"
 #include "platform/media/FakeSound.h"
+#include "engine/uProjectPreload.h"
 #include "player/uScrConfig.h"
 #include "player/uScrSvr.h"
 #include "support/Sandbox.h"
@@ -465,6 +466,42 @@ TEST_F(SettingsPages, TheTestSoundPlaysAtTheBarsVolume)
     w->SpeedButton10->click();
     EXPECT_EQ(sounds.plays().size(), 1);
     EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+// KVScr begins reading the window's first preview before it makes the window.
+// The window shows the very preview it shows when it reads the project itself,
+// and leaves a read of another file than the one it shows first unused.
+TEST_F(SettingsPages, APreviewBegunBeforeTheWindowShowsWhatTheWindowReadsItself)
+{
+    const QString a = project("a.kvp");
+    const QString b = kvtest::writeTestProject(files + "b.kvp", {.width = 96, .height = 64, .waterTop = 50});
+    const QByteArray catalog = "[CATALOG]\r\n" + a.toUtf8() + "=1\r\n" + b.toUtf8() + "=1\r\n";
+    settings(catalog + "[CONFIG]\r\nRUN=" + b.toUtf8() + "\r\n");
+    const auto shown = [](std::unique_ptr<TProjectPreload> begun) {
+        TfmScrConfig w(nullptr, std::move(begun));
+        w.show();
+        QCoreApplication::processEvents();
+        return std::make_pair(w.SelectedRow(), w.PreviewImage());
+    };
+    const auto itself = shown(nullptr);
+    ASSERT_EQ(itself.first, 1);
+    ASSERT_FALSE(itself.second.isNull());
+    std::unique_ptr<TProjectPreload> begun = BeginSettingsPreview();
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(begun->Path(), b);
+    EXPECT_EQ(shown(std::move(begun)), itself);
+
+    // The settings changed after the read began: the window shows the first entry.
+    begun = BeginSettingsPreview();
+    settings(catalog);
+    const auto first = shown(std::move(begun));
+    EXPECT_EQ(first.first, 0);
+    EXPECT_EQ(first.second, shown(nullptr).second);
+    EXPECT_NE(first.second, itself.second);
+
+    // Nothing to preview: nothing is begun.
+    settings("[CATALOG]\r\n");
+    EXPECT_FALSE(BeginSettingsPreview());
 }
 
 TEST_F(SettingsPages, TheSmallPreviewAnimatesAndStopsForPageCommands)

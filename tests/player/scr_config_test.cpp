@@ -104,11 +104,13 @@ protected:
         return l;
     }
 
+    // The window shown, painted and listening for the installer's message.
     std::unique_ptr<TfmScrConfig> open()
     {
         auto w = std::make_unique<TfmScrConfig>();
         w->show();
         QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([] { return kv::findWindowClass(kSettingsWindowClass); }, 5000));
         return w;
     }
 
@@ -359,6 +361,31 @@ TEST_F(SettingsWindow, TheReloadMessageReplacesUnsavedCatalogChanges)
     EXPECT_EQ(w->Config->GetDuration(), 45); // the other settings keep their changes
     EXPECT_EQ(w->SelectedRow(), 0);
     EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+}
+
+// The window listens for the installer's message once it is on the screen; a
+// project added before that is taken up then, as the message would have been.
+TEST_F(SettingsWindow, AProjectAddedBeforeTheWindowListensIsTakenUpWhenItDoes)
+{
+    settings("[CATALOG]\r\n" + a.toUtf8() + "=1\r\n");
+    for (const bool added : {false, true}) {
+        SCOPED_TRACE(added ? "added" : "nothing added");
+        auto w = std::make_unique<TfmScrConfig>();
+        if (added) {
+            TConfig installer;
+            installer.AddToCatalog(b);
+            installer.UpdateFile();
+            EXPECT_FALSE(kv::postToWindowClass(kSettingsWindowClass, kReloadCatalogMessage, 99, 99))
+                << "heard before it was shown";
+        }
+        w->show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return kv::findWindowClass(kSettingsWindowClass); }, 5000));
+        QTest::qWait(20);
+        EXPECT_EQ(paths(w->Rows), added ? (QStringList{a, b}) : (QStringList{a}));
+        EXPECT_TRUE(ui.shown.empty()) << str(messages(ui));
+        w.reset();
+        EXPECT_FALSE(kv::findWindowClass(kSettingsWindowClass));
+    }
 }
 
 TEST_F(SettingsWindow, RemoveKeepsTheOtherMarksAndACorruptedPictureLeavesTheList)

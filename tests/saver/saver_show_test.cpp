@@ -7,6 +7,7 @@
 #include "creator/project/uCreatorProject.h"
 #include "engine/uConfig.h"
 #include "engine/uKVProject.h"
+#include "engine/uProjectPreload.h"
 #include "engine/uRandom.h"
 #include "engine/uScrLayout.h"
 #include "engine/uSoundEffect.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,6 +257,97 @@ TEST_F(SaverShow, APictureThatFailsToLoadKeepsTheCurrentOne)
     nextChange(*first);
     EXPECT_EQ(first->CurrentFile, a);
     EXPECT_EQ(first->FramesShown(), 1);
+}
+
+// KVCSaver begins reading its one living picture while its application is set
+// up, and offers that read to the show.
+TEST_F(SaverShow, AnOfferedReadIsTakenOnlyByAShowThatStartsWithItsFile)
+{
+    const QString a = living("a.kvp", {.width = 320, .height = 240});
+    const QString b = living("b.kvp", {.width = 200, .height = 150});
+    const auto readNow = [](const QString &path) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        auto read = std::make_unique<TProjectPreload>(path, [done](const TProject &) {
+            *done = true;
+            return QImage();
+        });
+        while (!*done)
+            QTest::qWait(1);
+        return read;
+    };
+    // The first frame of a show that reads its picture itself.
+    const auto firstFrame = [&] {
+        SetRandSeed(7);
+        auto w = start();
+        w->AppIdle();
+        EXPECT_EQ(w->FramesShown(), 1);
+        return std::make_pair(w->CurrentFile, w->Generator->GetOutput().copy());
+    };
+    pictures({a});
+    const auto plain = firstFrame();
+    ASSERT_EQ(plain.first, a);
+    ASSERT_EQ(plain.second.size(), QSize(320, 240));
+
+    // Taken: the file changed after the read, and the show still has what was read,
+    // frame for frame as if it had read the file itself.
+    OfferFirstPicture(readNow(a));
+    living("a.kvp", {.width = 200, .height = 150});
+    const auto offered = firstFrame();
+    EXPECT_EQ(offered.first, a);
+    EXPECT_TRUE(offered.second == plain.second);
+    OfferFirstPicture(nullptr);
+
+    // Not taken: a read of another file, and an offer is taken once only.
+    OfferFirstPicture(readNow(b));
+    const auto other = firstFrame();
+    EXPECT_EQ(other.first, a);
+    EXPECT_EQ(other.second.size(), QSize(200, 150)); // a as it is now
+    living("a.kvp", {.width = 320, .height = 240});
+    OfferFirstPicture(readNow(a));
+    EXPECT_EQ(firstFrame().second.size(), QSize(320, 240));
+    living("a.kvp", {.width = 200, .height = 150});
+    EXPECT_EQ(firstFrame().second.size(), QSize(200, 150));
+}
+
+// The show fits and prepares its first living picture on a thread while its
+// window is shown, unless music starts first (it draws random numbers before the
+// picture is prepared): the frames are the same either way.
+TEST_F(SaverShow, AFirstPicturePreparedWhileTheWindowShowsGivesTheFramesOfOneMadeInTurn)
+{
+    const struct {
+        const char *name;
+        kvtest::ProjectShape shape;
+        bool stretch;
+    } cases[] = {
+        {"stretched", {.width = 200, .height = 150, .waterTop = 90}, true},
+        {"snow", {.weatherKind = 1}, false},
+        {"rain, stretched", {.width = 160, .height = 200, .waterTop = 120, .weatherKind = 2}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pictures({living("sea.kvp", c.shape)});
+        project.Setting.Stretch = c.stretch;
+        const auto frames = [&](bool music) {
+            kv::FakeClock fresh; // the same seeds for both
+            kv::setClock(&fresh);
+            project.Setting.Music = music;
+            project.Setting.MusicFile = music ? "a.mp3;" : "";
+            auto w = start();
+            std::vector<QImage> shown;
+            for (int i = 0; i < 4; ++i) {
+                w->AppIdle();
+                shown.push_back(w->Generator->GetOutput().copy());
+            }
+            kv::setClock(&clock);
+            return shown;
+        };
+        const std::vector<QImage> inTurn = frames(true);
+        const std::vector<QImage> prepared = frames(false);
+        ASSERT_EQ(prepared.size(), inTurn.size());
+        for (size_t i = 0; i < inTurn.size(); ++i)
+            EXPECT_TRUE(prepared[i] == inTurn[i]) << "frame " << i;
+        EXPECT_FALSE(inTurn[0] == inTurn[3]) << "nothing moves";
+    }
 }
 
 TEST_F(SaverShow, ADurationBelowOneSecondCountsAsOne)

@@ -175,6 +175,47 @@ TEST_F(SoloPlayerTest, InputEndsTheScreensaverOnlyAfterTheGate)
     }
 }
 
+// Start prepares the generator on a thread while the window is shown; its frames
+// (ripples, snow, rain, each drawing random numbers) are those of the set-up done
+// in one go.
+TEST_F(SoloPlayerTest, AStartThatPreparesWhileShowingGivesTheFramesOfTheSetUpInOneGo)
+{
+    const auto frames = [](const QString &copy, bool start) {
+        kv::FakeClock fresh; // the same seed for both
+        kv::setClock(&fresh);
+        TfmSoloScr w(copy, false);
+        QString why;
+        EXPECT_TRUE(start ? w.Start(why) : w.FormShow(why)) << why.toStdString();
+        std::vector<QImage> shown;
+        for (int i = 0; i < 4 && w.Generator; ++i) {
+            w.AppIdle();
+            shown.push_back(w.Generator->GetOutput().copy());
+        }
+        w.FormClose();
+        kv::setClock(nullptr);
+        return shown;
+    };
+    const struct {
+        const char *what;
+        kvtest::ProjectShape shape;
+    } rows[] = {
+        {"ripples", {}},
+        {"snow", {.weatherKind = 1}},
+        {"rain", {.width = 200, .height = 300, .waterTop = 120, .weatherKind = 2}},
+    };
+    for (const auto &r : rows) {
+        const QString copy = exportCopy(QStringLiteral("Lake.scr"), r.shape);
+        const std::vector<QImage> inOneGo = frames(copy, false);
+        const std::vector<QImage> started = frames(copy, true);
+        ASSERT_EQ(inOneGo.size(), 4u) << r.what;
+        ASSERT_EQ(started.size(), inOneGo.size()) << r.what;
+        for (size_t i = 0; i < inOneGo.size(); ++i)
+            EXPECT_TRUE(started[i] == inOneGo[i]) << r.what << ", frame " << i;
+        EXPECT_FALSE(inOneGo[0] == inOneGo[1]) << r.what << ": the water stands still";
+    }
+    kv::setClock(&clock);
+}
+
 TEST_F(SoloPlayerTest, EachSlotPlaysItsOwnSoundAndMissingOnesStaySilent)
 {
     // Three looped slots, the container holding the sounds of the first two only.
