@@ -3,13 +3,14 @@
 #include "platform/core/Error.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
+#include "platform/core/InstanceLock.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QThread>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QtEndian>
@@ -415,11 +416,19 @@ std::unique_ptr<WindowClassRegistration> registerWindowClass(QWidget *window, co
     ensureFolder(folder);
     const QString key = classKey(className);
     // One registration at a time, so that replacing a stale socket never removes
-    // the socket another window has just made.
-    QLockFile lock(folder + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
-        throw Error(QStringLiteral("Cannot register the window class \"%1\": the folder \"%2\" is locked")
-                        .arg(className, folder));
+    // the socket another window has just made. A kernel lock on the file: nothing is
+    // written or flushed to the disk for it, and a registering process that dies
+    // drops it at once.
+    TInstanceLock lock(folder + QStringLiteral(".lock"));
+    for (QDeadlineTimer limit(5000);;) {
+        const TInstanceLock::Result got = lock.TryAcquire();
+        if (got == TInstanceLock::Result::Acquired)
+            break;
+        if (got == TInstanceLock::Result::Unavailable || limit.hasExpired())
+            throw Error(QStringLiteral("Cannot register the window class \"%1\": the folder \"%2\" is locked")
+                            .arg(className, folder));
+        QThread::msleep(2);
+    }
     std::unique_ptr<WindowClassRegistration> reg(new WindowClassRegistration(window, className));
     for (int slot = 0; slot < kMaxSlots; ++slot) {
         const QString path = socketPathFor(folder, key, slot);

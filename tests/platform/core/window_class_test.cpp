@@ -2,6 +2,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
+#include "platform/core/InstanceLock.h"
 #include "platform/core/WindowClass.h"
 #include "support/Sandbox.h"
 
@@ -14,7 +15,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -328,6 +332,27 @@ TEST_F(WindowClassChannel, SocketOfAKilledHolderIsReplaced)
     EXPECT_EQ(fresh.got[0], (Received{1123, 99, 99}));
     const QStringList sockets = channelFiles(path).filter(QRegularExpression(QStringLiteral("^tfmscrconfig")));
     EXPECT_EQ(sockets.size(), 1) << sockets.join(' ').toStdString();
+}
+
+TEST_F(WindowClassChannel, ARegistrationWaitsForAnotherRegistrationOfTheFolder)
+{
+    // Another process in the middle of registering holds the folder's lock; the
+    // registration goes ahead only once that one lets go.
+    const QString folder = kv::tempDir() + QStringLiteral("windows/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TInstanceLock other(folder + QStringLiteral(".lock"));
+    ASSERT_EQ(other.TryAcquire(), TInstanceLock::Result::Acquired);
+    std::atomic<bool> released = false;
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+        other.Release();
+    });
+    Listener l(nullptr, QStringLiteral("TfmScrConfig"));
+    holder.join();
+    EXPECT_TRUE(released) << "registered while the folder was locked";
+    EXPECT_TRUE(kv::findWindowClass(QStringLiteral("TfmScrConfig")));
+    EXPECT_FALSE(QFileInfo(folder + QStringLiteral(".lock")).size() > 0) << "nothing is written for the lock";
 }
 
 TEST_F(WindowClassChannel, RawSendersGetWholeRecordsOnlyAndForeignBytesAreDropped)
