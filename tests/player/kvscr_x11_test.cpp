@@ -433,7 +433,9 @@ QString leftInTheTempFolder()
     QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = it.next().mid(root.size());
-        if (relative != QLatin1String("KVScreenSaverSemaphore.lock"))
+        // The lock files stay: they hold no data, and the kernel's locks on them end
+        // with their holders.
+        if (relative != QLatin1String("KVScreenSaverSemaphore.lock") && relative != QLatin1String("windows/.lock"))
             found << relative;
     }
     return found.join(u' ');
