@@ -454,7 +454,8 @@ QString firstPreviewPath(const TConfig &config)
 
 std::unique_ptr<TProjectPreload> previewRead(const QString &path)
 {
-    return std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
+    return std::make_unique<TProjectPreload>(
+        path, [](const TProject &p) { return stillPreview(p.Picture); }, true);
 }
 
 } // namespace
