@@ -55,8 +55,10 @@ TProjectPreload::TProjectPreload(const QString &path, std::function<QImage(const
 {
     ClaimMainThread();
     m_thread = std::thread([this] {
+        // Starting the pool's threads takes a while: a thread of its own does it
+        // while this one reads.
         if (m_warm)
-            startSharedPoolThreads();
+            m_warmer = std::thread(startSharedPoolThreads);
         m_outcome = m_project.TryLoadFromFile(m_path);
         if (!m_outcome.ok() || !m_derive)
             return;
@@ -72,6 +74,8 @@ TProjectPreload::~TProjectPreload()
 {
     if (m_thread.joinable())
         m_thread.join();
+    if (m_warmer.joinable())
+        m_warmer.join();
 }
 
 TLoadOutcome TProjectPreload::TakeInto(TProject &project)

@@ -54,4 +54,5 @@ private:
     bool m_taken = false;
     bool m_warm = false;
     std::thread m_thread;
+    std::thread m_warmer; // started by m_thread
 };
