@@ -257,7 +257,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent, std::unique_ptr<TProjectPreload> fir
     all->addLayout(top, 1);
     all->addLayout(buttons);
     // Opens at the size that shows all of its content (as far as the screen allows),
-    // not at the bounded size Qt gives a window by itself.
+    // not at the bounded size Qt gives a window by itself. Polished first (as
+    // showing would), so that the hints asked here hold for the showing too.
+    ensurePolished();
     QSize size = sizeHint();
     if (const QScreen *s = screen())
         size = size.boundedTo(s->availableGeometry().size());
