@@ -603,24 +603,25 @@ void TFileLoader::read(TMyStream &in, ReadMode mode)
     if (mode == ReadMode::Records) {
         checkMask();
     } else {
-        // The picture decodes on another thread while the mask is checked and
-        // decoded here. A damaged picture is told first, as when the two ran one
-        // after the other.
+        // The picture, the longer of the two, decodes here at once, while the mask
+        // is checked and decoded on another thread (which may take a while to get
+        // going). A damaged picture is told first, as when the two ran one after
+        // the other.
         std::exception_ptr pictureFailed, maskFailed;
         kv::alongside(
+            [&] {
+                try {
+                    m_picture = DecodeJpeg(m_pictureJpeg, "picture");
+                } catch (...) {
+                    pictureFailed = std::current_exception();
+                }
+            },
             [&] {
                 try {
                     checkMask();
                     DecodeMaskRuns(m_maskEntries, m_mask);
                 } catch (...) {
                     maskFailed = std::current_exception();
-                }
-            },
-            [&] {
-                try {
-                    m_picture = DecodeJpeg(m_pictureJpeg, "picture");
-                } catch (...) {
-                    pictureFailed = std::current_exception();
                 }
             });
         if (pictureFailed)

@@ -17,7 +17,11 @@ public:
     // Starts reading 'path'. After a successful read, 'derive' (when given) runs on
     // the same thread with the project and may make from it what the caller will
     // show (a scaled copy of the picture); Derived() then holds it.
-    explicit TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive = {});
+    // 'derive' that scales the picture smoothly does so in parts on Qt's shared
+    // thread pool: with 'warmSharedPool' that pool's threads are started while the
+    // file is read, so that they are ready when the picture is.
+    explicit TProjectPreload(const QString &path, std::function<QImage(const TProject &)> derive = {},
+                             bool warmSharedPool = false);
     // Waits for the read.
     ~TProjectPreload();
     // Makes the calling thread Qt's main thread and gives it the thread pools
@@ -48,5 +52,7 @@ private:
     TLoadOutcome m_outcome;
     QImage m_derived;
     bool m_taken = false;
+    bool m_warm = false;
     std::thread m_thread;
+    std::thread m_warmer; // started by m_thread
 };

@@ -257,7 +257,9 @@ TfmScrConfig::TfmScrConfig(QWidget *parent, std::unique_ptr<TProjectPreload> fir
     all->addLayout(top, 1);
     all->addLayout(buttons);
     // Opens at the size that shows all of its content (as far as the screen allows),
-    // not at the bounded size Qt gives a window by itself.
+    // not at the bounded size Qt gives a window by itself. Polished first (as
+    // showing would), so that the hints asked here hold for the showing too.
+    ensurePolished();
     QSize size = sizeHint();
     if (const QScreen *s = screen())
         size = size.boundedTo(s->availableGeometry().size());
@@ -454,7 +456,8 @@ QString firstPreviewPath(const TConfig &config)
 
 std::unique_ptr<TProjectPreload> previewRead(const QString &path)
 {
-    return std::make_unique<TProjectPreload>(path, [](const TProject &p) { return stillPreview(p.Picture); });
+    return std::make_unique<TProjectPreload>(
+        path, [](const TProject &p) { return stillPreview(p.Picture); }, true);
 }
 
 } // namespace

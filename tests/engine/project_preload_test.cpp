@@ -7,6 +7,8 @@
 #include "support/Sandbox.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +121,48 @@ TEST_F(ProjectPreload, OnlyTheFirstTakeUsesTheRead)
     expired.Expire();
     EXPECT_FALSE(expired.Holds(path));
     TProjectPreload untouched(box.path("gone.kvp"));
+}
+
+// The read may start the shared pool's threads ahead of a derive that uses them.
+// A pool already busy must not be held up by that: here all but one of its
+// threads stay taken until the read's result is taken, and the derive needs the
+// free one for a task of its own.
+TEST_F(ProjectPreload, StartingTheSharedPoolsThreadsAheadGivesTheSameAndNeverHoldsThePoolUp)
+{
+    const QString path = saved("a.kvp", "Lake A");
+    TProject loaded;
+    ASSERT_TRUE(loaded.TryLoadFromFile(path).ok());
+    const auto scaledOnPool = [](const TProject &p) {
+        QImage scaled;
+        QSemaphore done;
+        QThreadPool::globalInstance()->start([&] {
+            scaled = p.Picture.scaled(16, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            done.release();
+        });
+        done.acquire();
+        return scaled;
+    };
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(3);
+    QSemaphore busy, release;
+    for (int i = 0; i < 2; ++i)
+        pool->start([&] {
+            busy.release();
+            release.acquire();
+        });
+    busy.acquire(2);
+    {
+        TProjectPreload preload(path, scaledOnPool, true);
+        TProject taken;
+        EXPECT_TRUE(preload.TakeInto(taken).ok());
+        EXPECT_EQ(taken.Picture, loaded.Picture);
+        EXPECT_EQ(preload.Derived(), scaledOnPool(loaded));
+    }
+    release.release(2);
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 } // namespace
