@@ -31,6 +31,15 @@
 
 namespace {
 
+// A creator project of two pictures, saved to 'path'.
+void saveTwoPictureProject(const QString &path)
+{
+    TKVCProject project;
+    project.FileList.Files = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")};
+    project.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("TRUE")};
+    project.SaveToFile(path);
+}
+
 class Manager : public ::testing::Test {
 protected:
     kvtest::Sandbox sandbox;
@@ -161,10 +170,7 @@ TEST_F(Manager, AddingAsksAgainForATakenOrBadNameAndCancelAddsNothing)
 TEST_F(Manager, ANewWindowIsOpenedAsABuildOfItsTextWouldBe)
 {
     const QString kvc = sandbox.path(QStringLiteral("pictures.kvc"));
-    TKVCProject project;
-    project.FileList.Files = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")};
-    project.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("TRUE")};
-    project.SaveToFile(kvc);
+    saveTwoPictureProject(kvc);
 
     for (const QString &projectFile : {QString(), kvc}) {
         SCOPED_TRACE(projectFile.toStdString());
@@ -474,15 +480,12 @@ TEST_F(Manager, APreviewLeavesNoFileAndGivesTheFrameBack)
 TEST_F(Manager, APreviewGetsTheCreatorProject)
 {
     const QString kvc = sandbox.path(QStringLiteral("two.kvc"));
-    TKVCProject written;
-    written.FileList.Files = {QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")};
-    written.FileList.Enabled = {QStringLiteral("TRUE"), QStringLiteral("TRUE")};
-    written.SaveToFile(kvc);
+    saveTwoPictureProject(kvc);
     manager->ProjectFile = kvc;
     QStringList files;
     SetSkinWindowShow([&](TKVForms &, TKVCProject &project, const QString &) { files = project.FileList.Files; });
     manager->PreviewMainWindow();
-    EXPECT_EQ(files, written.FileList.Files);
+    EXPECT_EQ(files, (QStringList{QStringLiteral("/p/a.jpg"), QStringLiteral("/p/b.jpg")}));
 }
 
 // The preview through the screensaver's own window: built with the screensaver's
