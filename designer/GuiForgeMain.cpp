@@ -3,6 +3,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
+#include "platform/core/SessionBus.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/core/StartStyle.h"
 #include "platform/core/UiFont.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     kv::reportFirstPaint();
     kv::initMediaBackend();
     kv::allowLargePictures();
+    TSessionBusAhead bus(argc, argv);
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();

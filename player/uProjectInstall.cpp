@@ -4,6 +4,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
+#include "platform/core/SessionBus.h"
 #include "platform/core/UiSeam.h"
 #include "player/uInstallSamples.h"
 #include "player/uProjectPackage.h"
@@ -187,6 +188,7 @@ void TfmProjectInstall::Button3Click()
 
 int RunPackageInstaller(int &argc, char **argv, const QString &packagePath)
 {
+    TSessionBusAhead bus(argc, argv);
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();

@@ -7,6 +7,7 @@
 #include "player/uAbout.h"
 #include "player/uInstallSamples.h"
 #include "platform/core/InstanceLock.h"
+#include "platform/core/SessionBus.h"
 #include "player/uProjectInstall.h"
 #include "player/uScrCommandLine.h"
 #include "platform/core/XDisplay.h"
@@ -158,6 +159,10 @@ int RunKVScr(int argc, char **argv)
         return 1;
     }
 
+    // A preview draws into another program's window, without widgets of its own.
+    std::optional<TSessionBusAhead> bus;
+    if (d.Mode != TScrMode::Preview)
+        bus.emplace(argc, argv);
     // The show's settings and first picture are read while the application and
     // the window are set up; a failure is met again, and reported, by the show.
     std::unique_ptr<TShowStart> showStart;

@@ -6,6 +6,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Guard.h"
+#include "platform/core/SessionBus.h"
 #include "platform/core/StillPreview.h"
 #include "platform/core/UiSeam.h"
 #include "platform/core/XDisplay.h"
@@ -146,6 +147,7 @@ int RunKVCSaver(int argc, char **argv)
         QTextStream(stderr) << kProgram << ": no X display (" << why << ").\n";
         return 1;
     }
+    TSessionBusAhead bus(argc, argv);
     // The data is unpacked on a thread of its own while the application is set up.
     TProjectPreload::ClaimMainThread();
     std::future<std::unique_ptr<TUnpacked>> unpacking =

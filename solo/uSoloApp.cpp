@@ -6,6 +6,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Guard.h"
 #include "platform/core/InstanceLock.h"
+#include "platform/core/SessionBus.h"
 #include "platform/core/StillPreview.h"
 #include "platform/core/UiSeam.h"
 #include "platform/core/XDisplay.h"
@@ -188,6 +189,10 @@ int RunSoloScr(int argc, char **argv)
         return 1;
     }
 
+    // A preview draws into another program's window, without widgets of its own.
+    std::optional<TSessionBusAhead> bus;
+    if (d.Mode != TSoloMode::Preview)
+        bus.emplace(argc, argv);
     // The player's data is taken out, and its project read, on a thread of its own
     // while the application and the window are set up; a failure is met again, and
     // reported, by the player.

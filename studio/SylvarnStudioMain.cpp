@@ -2,6 +2,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
+#include "platform/core/SessionBus.h"
 #include "platform/media/MediaBackend.h"
 #include "studio/FStudio.h"
 #include "platform/core/StartStyle.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     kv::reportFirstPaint();
     kv::initMediaBackend();
     kv::allowLargePictures();
+    TSessionBusAhead bus(argc, argv);
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();

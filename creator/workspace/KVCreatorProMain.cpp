@@ -4,6 +4,7 @@
 #include "platform/core/EndSignals.h"
 #include "platform/core/FirstPaint.h"
 #include "platform/core/PictureLimits.h"
+#include "platform/core/SessionBus.h"
 #include "platform/core/XDisplay.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/core/StartStyle.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "KVCreatorPro: no X display (" << why << ").\n";
         return 1;
     }
+    TSessionBusAhead bus(argc, argv);
     QApplication app(argc, argv);
     kv::initUiFont();
     kv::installStartStyle();

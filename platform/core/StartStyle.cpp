@@ -193,33 +193,61 @@ public:
             // time, no batch is that large; each pixel is still drawn by the same
             // operations, only clipped to its tile. The outer tiles reach past the
             // toolbar's rectangle, so that whatever the style draws beyond it stays.
-            const QRect all = option->rect;
-            const auto edges = [](int from, int length) {
-                QList<int> at{-kFar};
-                for (int i = kToolBarTile; i < length; i += kToolBarTile)
-                    at << from + i;
-                return at << kFar;
-            };
-            const QList<int> xs = edges(all.left(), all.width()), ys = edges(all.top(), all.height());
-            for (qsizetype row = 0; row + 1 < ys.size(); ++row) {
-                for (qsizetype column = 0; column + 1 < xs.size(); ++column) {
-                    painter->save();
-                    painter->setClipRect(QRect(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1)),
-                                         Qt::IntersectClip);
-                    QProxyStyle::drawControl(element, option, painter, widget);
-                    painter->restore();
-                }
-            }
+            drawTiled(option->rect, kToolBarTile, kToolBarTile, painter,
+                      [&] { QProxyStyle::drawControl(element, option, painter, widget); });
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameTabWidget && option && painter && paintInTiles(painter)) {
+            // A tab widget's frame has translucent lines down its sides: two
+            // one-pixel runs a row, which the raster engine blends in the thread
+            // pool once a call holds more than 95 of them. Painted in bands of rows
+            // too short for that, it is drawn on this thread alone, by the same
+            // operations, each clipped to its band.
+            drawTiled(option->rect, kFar, kFrameBand, painter,
+                      [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); });
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
 private:
     // A tile's side, in pixels: well below the batch the engine shares out.
     static constexpr int kToolBarTile = 64;
+    // A band's height, in rows: two runs a row stay well below that batch.
+    static constexpr int kFrameBand = 32;
     // Beyond any picture.
     static constexpr int kFar = 1 << 24;
+
+    // Calls 'draw' once a tile of 'all' (tiles of 'width' x 'height' pixels from its
+    // top left corner, kFar for one tile across), with the painter clipped to the
+    // tile. The outer tiles reach past 'all', so that whatever is drawn beyond it
+    // stays.
+    template <typename Draw>
+    static void drawTiled(const QRect &all, int width, int height, QPainter *painter, const Draw &draw)
+    {
+        const auto edges = [](int from, int length, int step) {
+            QList<int> at{-kFar};
+            for (int i = step; i < length; i += step)
+                at << from + i;
+            return at << kFar;
+        };
+        const QList<int> xs = edges(all.left(), all.width(), width), ys = edges(all.top(), all.height(), height);
+        for (qsizetype row = 0; row + 1 < ys.size(); ++row) {
+            for (qsizetype column = 0; column + 1 < xs.size(); ++column) {
+                painter->save();
+                painter->setClipRect(QRect(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1)),
+                                     Qt::IntersectClip);
+                draw();
+                painter->restore();
+            }
+        }
+    }
 
     // Tiles only where clipping cannot change a pixel: Qt's raster engine, moved
     // but neither scaled nor turned.

@@ -35,18 +35,23 @@ bool onlyXcb(const QByteArray &platforms)
 
 } // namespace
 
-bool XDisplayUnreachable(int argc, char **argv, QString &why)
+bool QtOpensX11(int argc, char **argv)
 {
-    QByteArray platforms = optionValue(argc, argv, "-platform");
-    if (platforms.isEmpty())
-        platforms = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray platforms = [&] {
+        const QByteArray option = optionValue(argc, argv, "-platform");
+        return option.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : option;
+    }();
     if (platforms.isEmpty()) {
         // Qt's own choice: Wayland first inside a Wayland session, else X11.
-        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
-            return false;
-    } else if (!onlyXcb(platforms)) {
-        return false;
+        return qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qgetenv("XDG_SESSION_TYPE") != "wayland";
     }
+    return onlyXcb(platforms);
+}
+
+bool XDisplayUnreachable(int argc, char **argv, QString &why)
+{
+    if (!QtOpensX11(argc, argv))
+        return false;
 
     QByteArray display = optionValue(argc, argv, "-display");
     if (display.isEmpty())

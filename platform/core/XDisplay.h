@@ -4,9 +4,12 @@
 // checks first and ends with a message instead.
 #include <QString>
 
-// True when Qt would open its X11 platform (chosen by "-platform", QT_QPA_PLATFORM
-// or, with neither, by default outside a Wayland session) and no X server answers
-// on the display it would use ("-display" or DISPLAY). 'why' then says what is
+// True when Qt would open its X11 platform, chosen by "-platform", QT_QPA_PLATFORM
+// or, with neither, by default outside a Wayland session.
+bool QtOpensX11(int argc, char **argv);
+
+// True when Qt would open its X11 platform and no X server answers on the display
+// it would use ("-display" or DISPLAY). 'why' then says what is
 // missing. Any other platform (offscreen, Wayland, a list with a fallback) is left
 // to Qt.
 bool XDisplayUnreachable(int argc, char **argv, QString &why);

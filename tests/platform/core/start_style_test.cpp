@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -275,6 +276,65 @@ TEST(StartStyle, ToolBarsArePaintedAsQtsOwnWithoutItsThreadPool)
         return image;
     };
     // The first paint, of the widest toolbar, starts no thread.
+    const auto before = threads();
+    const QImage first = paint(*QApplication::style(), cases[0]);
+    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(first, paint(*qt, cases[0]));
+    for (const Case &c : cases)
+        EXPECT_EQ(paint(*QApplication::style(), c), paint(*qt, c)) << c.what;
+}
+
+TEST(StartStyle, TabWidgetFramesArePaintedAsQtsOwnWithoutItsThreadPool)
+{
+    const auto threads = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    kv::installStartStyle();
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_TRUE(proxy);
+    std::unique_ptr<QStyle> qt(QStyleFactory::create(proxy->baseStyle()->name()));
+    ASSERT_TRUE(qt);
+
+    struct Case {
+        const char *what;
+        QSize size;
+        QTabBar::Shape shape;
+        QImage::Format format;
+        QPoint offset;
+        QRect clip; // the painter's own clip, if any
+    };
+    const Case cases[] = {
+        {"a settings window's pages", {576, 446}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
+        {"tabs below", {400, 300}, QTabBar::RoundedSouth, QImage::Format_RGB32, {3, 5}, {}},
+        {"tabs on the left", {300, 700}, QTabBar::RoundedWest, QImage::Format_ARGB32_Premultiplied, {0, 2}, {}},
+        {"tabs on the right", {97, 33}, QTabBar::TriangularEast, QImage::Format_RGB32, {1, 1}, {}},
+        {"under a clip of its own", {500, 500}, QTabBar::RoundedNorth, QImage::Format_RGB32, {4, 4}, {70, 10, 300, 200}},
+        {"one band and a row", {200, 33}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
+        {"one pixel", {1, 1}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
+        {"empty", {20, 0}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
+    };
+    // A frame as QTabWidget paints it, on a background of varied pixels so that
+    // every blend shows, a few pixels into a larger picture.
+    const auto paint = [](const QStyle &style, const Case &c) {
+        QImage image(c.size + QSize(20, 20), c.format);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+        QPainter painter(&image);
+        painter.translate(c.offset);
+        if (!c.clip.isNull())
+            painter.setClipRect(c.clip);
+        QStyleOptionTabWidgetFrame option;
+        option.rect = QRect(QPoint(5, 5), c.size);
+        option.palette = QApplication::palette();
+        option.state = QStyle::State_Enabled;
+        option.shape = c.shape;
+        option.tabBarSize = QSize(120, 22);
+        option.tabBarRect = QRect(2, 0, 120, 22);
+        style.drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, nullptr);
+        return image;
+    };
+    // The first paint, of the settings window's frame, starts no thread.
     const auto before = threads();
     const QImage first = paint(*QApplication::style(), cases[0]);
     EXPECT_EQ(threads(), before);
