@@ -59,6 +59,53 @@ const QStyle::StandardPixmap kToolbarIcons[] = {
     QStyle::SP_TitleBarMaxButton,
 };
 
+
+// The threads of this process.
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// The start style installed for the application, and a fresh instance of the Qt
+// style under it, to compare with.
+std::unique_ptr<QStyle> installStartStyleBesideQts()
+{
+    kv::installStartStyle();
+    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    return proxy ? std::unique_ptr<QStyle>(QStyleFactory::create(proxy->baseStyle()->name())) : nullptr;
+}
+
+// What 'draw' paints into a picture of 'size' plus a 20-pixel margin, on a
+// background of varied pixels so that every blend shows, moved by 'offset' and
+// clipped to 'clip' when that is given.
+template <typename Draw>
+QImage paintedOnPattern(QSize size, QImage::Format format, QPoint offset, QRect clip, const Draw &draw)
+{
+    QImage image(size + QSize(20, 20), format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+    QPainter painter(&image);
+    painter.translate(offset);
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    draw(painter);
+    return image;
+}
+
+// Each case painted in the application's style is Qt's own picture, and the
+// first one ('cases' holds the largest first) starts no thread.
+template <typename Case, size_t N, typename Paint>
+void expectQtsPixelsWithoutThreads(const QStyle &qt, const Case (&cases)[N], const Paint &paint)
+{
+    const auto before = threadCount();
+    const QImage first = paint(*QApplication::style(), cases[0]);
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(first, paint(qt, cases[0]));
+    for (const Case &c : cases)
+        EXPECT_EQ(paint(*QApplication::style(), c), paint(qt, c)) << c.what;
+}
+
 } // namespace
 
 // Runs first in the file: once a plugin is loaded it stays.
@@ -221,13 +268,7 @@ TEST(StartStyle, PngHeaderSizeTakesOnlyAWellFormedHeader)
 
 TEST(StartStyle, ToolBarsArePaintedAsQtsOwnWithoutItsThreadPool)
 {
-    const auto threads = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    };
-    kv::installStartStyle();
-    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
-    ASSERT_TRUE(proxy);
-    std::unique_ptr<QStyle> qt(QStyleFactory::create(proxy->baseStyle()->name()));
+    const std::unique_ptr<QStyle> qt = installStartStyleBesideQts();
     ASSERT_TRUE(qt);
 
     struct Case {
@@ -252,47 +293,28 @@ TEST(StartStyle, ToolBarsArePaintedAsQtsOwnWithoutItsThreadPool)
         {"one pixel", {1, 1}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
         {"empty", {0, 20}, Qt::TopToolBarArea, P::OnlyOne, P::OnlyOne, QImage::Format_RGB32, {}, {}},
     };
-    // A toolbar as its widget paints it, on a background of varied pixels so that
-    // every blend shows, a few pixels into a larger picture.
+    // A toolbar as its widget paints it, a few pixels into a larger picture.
     const auto paint = [](const QStyle &style, const Case &c) {
-        QImage image(c.size + QSize(20, 20), c.format);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
-        QPainter painter(&image);
-        painter.translate(c.offset);
-        if (!c.clip.isNull())
-            painter.setClipRect(c.clip);
-        QStyleOptionToolBar option;
-        option.rect = QRect(QPoint(5, 5), c.size);
-        option.palette = QApplication::palette();
-        option.state = QStyle::State_Enabled;
-        if (c.area == Qt::TopToolBarArea || c.area == Qt::BottomToolBarArea)
-            option.state |= QStyle::State_Horizontal;
-        option.toolBarArea = c.area;
-        option.positionOfLine = c.line;
-        option.positionWithinLine = c.within;
-        style.drawControl(QStyle::CE_ToolBar, &option, &painter, nullptr);
-        return image;
+        return paintedOnPattern(c.size, c.format, c.offset, c.clip, [&](QPainter &painter) {
+            QStyleOptionToolBar option;
+            option.rect = QRect(QPoint(5, 5), c.size);
+            option.palette = QApplication::palette();
+            option.state = QStyle::State_Enabled;
+            if (c.area == Qt::TopToolBarArea || c.area == Qt::BottomToolBarArea)
+                option.state |= QStyle::State_Horizontal;
+            option.toolBarArea = c.area;
+            option.positionOfLine = c.line;
+            option.positionWithinLine = c.within;
+            style.drawControl(QStyle::CE_ToolBar, &option, &painter, nullptr);
+        });
     };
     // The first paint, of the widest toolbar, starts no thread.
-    const auto before = threads();
-    const QImage first = paint(*QApplication::style(), cases[0]);
-    EXPECT_EQ(threads(), before);
-    EXPECT_EQ(first, paint(*qt, cases[0]));
-    for (const Case &c : cases)
-        EXPECT_EQ(paint(*QApplication::style(), c), paint(*qt, c)) << c.what;
+    expectQtsPixelsWithoutThreads(*qt, cases, paint);
 }
 
 TEST(StartStyle, TabWidgetFramesArePaintedAsQtsOwnWithoutItsThreadPool)
 {
-    const auto threads = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    };
-    kv::installStartStyle();
-    auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
-    ASSERT_TRUE(proxy);
-    std::unique_ptr<QStyle> qt(QStyleFactory::create(proxy->baseStyle()->name()));
+    const std::unique_ptr<QStyle> qt = installStartStyleBesideQts();
     ASSERT_TRUE(qt);
 
     struct Case {
@@ -313,32 +335,19 @@ TEST(StartStyle, TabWidgetFramesArePaintedAsQtsOwnWithoutItsThreadPool)
         {"one pixel", {1, 1}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
         {"empty", {20, 0}, QTabBar::RoundedNorth, QImage::Format_RGB32, {}, {}},
     };
-    // A frame as QTabWidget paints it, on a background of varied pixels so that
-    // every blend shows, a few pixels into a larger picture.
+    // A frame as QTabWidget paints it, a few pixels into a larger picture.
     const auto paint = [](const QStyle &style, const Case &c) {
-        QImage image(c.size + QSize(20, 20), c.format);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
-        QPainter painter(&image);
-        painter.translate(c.offset);
-        if (!c.clip.isNull())
-            painter.setClipRect(c.clip);
-        QStyleOptionTabWidgetFrame option;
-        option.rect = QRect(QPoint(5, 5), c.size);
-        option.palette = QApplication::palette();
-        option.state = QStyle::State_Enabled;
-        option.shape = c.shape;
-        option.tabBarSize = QSize(120, 22);
-        option.tabBarRect = QRect(2, 0, 120, 22);
-        style.drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, nullptr);
-        return image;
+        return paintedOnPattern(c.size, c.format, c.offset, c.clip, [&](QPainter &painter) {
+            QStyleOptionTabWidgetFrame option;
+            option.rect = QRect(QPoint(5, 5), c.size);
+            option.palette = QApplication::palette();
+            option.state = QStyle::State_Enabled;
+            option.shape = c.shape;
+            option.tabBarSize = QSize(120, 22);
+            option.tabBarRect = QRect(2, 0, 120, 22);
+            style.drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, nullptr);
+        });
     };
     // The first paint, of the settings window's frame, starts no thread.
-    const auto before = threads();
-    const QImage first = paint(*QApplication::style(), cases[0]);
-    EXPECT_EQ(threads(), before);
-    EXPECT_EQ(first, paint(*qt, cases[0]));
-    for (const Case &c : cases)
-        EXPECT_EQ(paint(*QApplication::style(), c), paint(*qt, c)) << c.what;
+    expectQtsPixelsWithoutThreads(*qt, cases, paint);
 }
