@@ -321,10 +321,11 @@ void TfmKVUIDesigner::startUp()
     m_manager = manager;
     m_managerWindow = WorkArea->addSubWindow(manager, Qt::FramelessWindowHint | Qt::SubWindow);
     m_managerWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_managerWindow->move(0, 0);
     m_managerWindow->resize(227, 540);
-    m_managerWindow->show();
+    // Placed at its height beside the work area before it is shown, so that it is
+    // laid out once.
     fitManager();
+    m_managerWindow->show();
 
     freshSkin();
     bool opened = false;
