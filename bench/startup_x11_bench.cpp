@@ -236,7 +236,10 @@ int main(int argc, char **argv)
     for (const Program &p : kPrograms)
         benchmark::RegisterBenchmark((std::string("BM_Startup/") + p.name).c_str(),
                                      [&p](benchmark::State &state) { BM_Startup(state, p); })
-            ->Iterations(5)
+            // A start moves by several milliseconds from one to the next on a
+            // shared machine: fifteen pairs of starts keep the ratio's median steady
+            // from run to run (five let it move by a tenth).
+            ->Iterations(15)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     return kvbench::runBenchmarks(argc, argv);
