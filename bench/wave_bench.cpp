@@ -10,8 +10,9 @@
 //   Sample/NAME: a built sample (<build>/samples) on the shows' path;
 //   *Shown: the same scenes on the path the shows run (KVScr, KVCSaver): a frame
 //     budget of 32 ms, so frames render on the calling thread while they fit.
-// Every frame case gives vs_copy: its median frame over a copy of the frame's
-// bytes timed in the same process (copy_ms); the shows' goal is at most 1.3.
+// Every frame case gives vs_copy: its median frame over the median copy of the
+// frame's bytes, a copy timed right after each frame (copy_ms); the shows' goal
+// is at most 1.3.
 #include "engine/uKVProject.h"
 #include "engine/uWaveGenerator.h"
 #include "bench/BenchSupport.h"
@@ -85,22 +86,33 @@ void BM_MemcpyFrame(benchmark::State &state)
 }
 
 // Renders the benchmark's frames and sets its counters: bands, and vs_copy, the
-// median frame's time over a copy of the frame's bytes timed in this process
-// right after (copy_ms).
+// median frame's time over the median time of a copy of the frame's bytes
+// (copy_ms). A copy is timed right after each frame, outside the benchmark's own
+// time: the machine's memory speed moves by half from one moment to the next, and
+// so paired, the frame and its copy meet the same.
 void renderFrames(benchmark::State &state, TWaveGenerator &gen)
 {
     gen.NextFrame();
-    std::vector<double> frameMs;
+    QImage copy(gen.GetOutput().size(), gen.GetOutput().format());
+    copy.fill(0); // its pages are there before the first copy is timed
+    std::vector<double> frameMs, copyMs;
     for (auto _ : state) {
         const double t0 = kvbench::nowMs();
         gen.NextFrame();
         benchmark::DoNotOptimize(gen.GetOutput().constBits());
         frameMs.push_back(kvbench::nowMs() - t0);
+        state.PauseTiming();
+        const double c0 = kvbench::nowMs();
+        const QImage &output = gen.GetOutput();
+        std::memcpy(copy.bits(), output.constBits(), size_t(output.sizeInBytes()));
+        benchmark::ClobberMemory();
+        copyMs.push_back(kvbench::nowMs() - c0);
+        state.ResumeTiming();
     }
     state.counters["bands"] = gen.LastRenderBands();
-    const double copyMs = kvbench::frameCopyMs(gen.GetOutput());
-    state.counters["copy_ms"] = copyMs;
-    state.counters["vs_copy"] = copyMs > 0 ? kvbench::median(frameMs) / copyMs : 0;
+    const double copyMedian = kvbench::median(copyMs);
+    state.counters["copy_ms"] = copyMedian;
+    state.counters["vs_copy"] = copyMedian > 0 ? kvbench::median(frameMs) / copyMedian : 0;
 }
 
 void runFrames(benchmark::State &state, Scene scene, bool plain, int budgetMs = 0)
